@@ -1,0 +1,61 @@
+// Tessel's side of the trace channel: writes trace text into the console's socket and
+// starts the console on request.
+#pragma once
+
+#include <cstdarg>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "LocalSocket.h"
+
+// How launchConsole starts the console when it is not running.
+struct ConsoleLaunch {
+    std::string startDir;         // working directory of the console
+    std::string terminal;         // terminal program; empty: x-terminal-emulator, gnome-terminal, konsole, xterm
+    std::string consoleProgram;   // console program; empty: "brevcons" beside this executable, else on PATH
+    std::function<void(bool)> busy;  // shows (true) and restores (false) a wait cursor; optional
+};
+
+class CTracer {
+public:
+    static constexpr int kMaxConnectAttempts = 10;
+
+    // Makes the one start-up attempt to connect to the socket at socketPath (empty: the
+    // trace socket in the runtime folder). A failure is not counted as a lazy attempt.
+    explicit CTracer(std::string socketPath = {});
+    virtual ~CTracer();
+    CTracer(const CTracer&) = delete;
+    CTracer& operator=(const CTracer&) = delete;
+
+    // Formats like printf (a null format is the empty text) and writes the result.
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void vprintf(const char* format, va_list args);
+    // Writes a text unchanged, with the same connection and length rules.
+    void write(std::string_view text);
+
+    // Reconnects, starting the console when nobody serves the socket. True when connected.
+    bool launchConsole(const ConsoleLaunch& launch);
+
+    // Also writes every trace text to standard output (batch mode), connected or not.
+    void setEchoToStdout(bool on) { m_echo = on; }
+
+    bool connected() const { return m_fd.valid(); }
+    int connectAttempts() const { return m_connectAttempts; }
+    const std::string& socketPath() const { return m_socketPath; }
+
+private:
+    bool tryConnect();
+
+    std::string m_socketPath;
+    trace::UniqueFd m_fd;
+    int m_connectAttempts = 0;
+    bool m_echo = false;
+};
+
+// The process's tracer: the one start-up attempt happens during static initialization.
+CTracer& theTracer();
+
+void tracePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void traceWrite(std::string_view text);
+bool launchConsole(const ConsoleLaunch& launch);
