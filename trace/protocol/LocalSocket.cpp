@@ -159,6 +159,8 @@ bool peerIsSameUser(int fd) {
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = ::write(fd, data, size);  // a terminal, file or pipe
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -173,23 +175,26 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 bool sendRequest(const std::string& path, std::uint32_t code, std::uint32_t sender,
                  std::string_view text, int timeoutMs) {
     UniqueFd fd = connectTo(path);
-    if (!fd.valid())
-        return false;
+    return fd.valid() && exchangeRequest(fd.get(), code, sender, text, timeoutMs);
+}
+
+bool exchangeRequest(int fd, std::uint32_t code, std::uint32_t sender, std::string_view text,
+                     int timeoutMs) {
     const std::string frame = encodeRequest(code, sender, text);
-    if (!writeAll(fd.get(), frame.data(), frame.size()))
+    if (!writeAll(fd, frame.data(), frame.size()))
         return false;
     // Synchronous like a sent window message: wait until the receiver closes its end.
     const bool limited = timeoutMs >= 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
     char sink[256];
     for (;;) {
-        pollfd p {fd.get(), POLLIN, 0};
+        pollfd p {fd, POLLIN, 0};
         int rc = poll(&p, 1, remainingMs(deadline, limited));
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc <= 0)
             return false;
-        ssize_t n = recv(fd.get(), sink, sizeof sink, 0);
+        ssize_t n = recv(fd, sink, sizeof sink, 0);
         if (n == 0)
             return true;
         if (n < 0 && errno != EINTR)

@@ -47,7 +47,8 @@ UniqueFd listenAt(const std::string& path, std::string* error = nullptr);
 // True when the connected peer runs as the same user as this process.
 bool peerIsSameUser(int fd);
 
-// Writes all bytes, retrying after interruptions; never raises SIGPIPE. False on failure.
+// Writes all bytes, retrying after interruptions; on a socket it never raises SIGPIPE.
+// Also takes descriptors that are not sockets. False on failure.
 bool writeAll(int fd, const char* data, std::size_t size);
 
 // Sends one host request to the socket at path and waits until the receiver has handled it
@@ -55,6 +56,10 @@ bool writeAll(int fd, const char* data, std::size_t size);
 // False when nobody listens there or the exchange fails.
 bool sendRequest(const std::string& path, std::uint32_t code, std::uint32_t sender,
                  std::string_view text, int timeoutMs = -1);
+
+// The same on a connection already made.
+bool exchangeRequest(int fd, std::uint32_t code, std::uint32_t sender, std::string_view text,
+                     int timeoutMs = -1);
 
 // Reads one request frame from a connected socket, at most timeoutMs milliseconds
 // (negative: no limit). False when the frame is incomplete or invalid.

@@ -42,6 +42,8 @@ public:
 
     bool connected() const { return m_fd.valid(); }
     int connectAttempts() const { return m_connectAttempts; }
+    // The connection, for tools that watch its send queue (benchmarks); -1 when none.
+    int socketFd() const { return m_fd.get(); }
     const std::string& socketPath() const { return m_socketPath; }
 
 private:
