@@ -7,6 +7,32 @@
 
 namespace dorvel::db {
 
+std::int64_t SqlVariant::integer() const
+{
+    const auto *value = std::get_if<std::int64_t>(&value_);
+    return value ? *value : 0;
+}
+
+double SqlVariant::real() const
+{
+    const auto *value = std::get_if<double>(&value_);
+    return value ? *value : 0.0;
+}
+
+const QString &SqlVariant::text() const
+{
+    static const QString none;
+    const auto *value = std::get_if<QString>(&value_);
+    return value ? *value : none;
+}
+
+const SqlVariant::Array &SqlVariant::array() const
+{
+    static const Array none;
+    const auto *value = std::get_if<Array>(&value_);
+    return value ? *value : none;
+}
+
 bool SqlVariant::toInt64(std::int64_t &out) const
 {
     out = 0;

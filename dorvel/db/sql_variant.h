@@ -23,10 +23,11 @@ public:
     Kind kind() const { return static_cast<Kind>(value_.index()); }
     bool isNull() const { return kind() == Kind::Null; }
 
-    std::int64_t integer() const { return std::get<std::int64_t>(value_); }
-    double real() const { return std::get<double>(value_); }
-    const QString &text() const { return std::get<QString>(value_); }
-    const Array &array() const { return std::get<Array>(value_); }
+    // The value of that kind; 0, 0.0, an empty text or an empty array when it is another kind.
+    std::int64_t integer() const;
+    double real() const;
+    const QString &text() const;
+    const Array &array() const;
 
     // The value as a whole number: integers as they are, doubles with no fraction, texts that
     // read as whole numbers. False (and 0) for anything else.

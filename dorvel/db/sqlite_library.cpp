@@ -38,7 +38,14 @@ QString resolveLibraryPath(const QString &fileName)
     return fileName;
 }
 
-SQLiteLibrary programLibrary;
+// Made on first use, so that it is released after any object that bound it at start (objects
+// are destroyed in the reverse order of their construction).
+SQLiteLibrary &programLibrary()
+{
+    static SQLiteLibrary library;
+    return library;
+}
+
 SQLiteLibrary *activeLibrary = nullptr;
 
 } // namespace
@@ -114,17 +121,17 @@ QString ProgramFolder()
 
 bool LoadSQLiteLibrary(const QString &fileName)
 {
-    return programLibrary.load(fileName);
+    return programLibrary().load(fileName);
 }
 
 bool SQLiteLibraryLoaded()
 {
-    return programLibrary.isLoaded();
+    return programLibrary().isLoaded();
 }
 
 const SQLiteEntryPoints &SQLite()
 {
-    return activeLibrary ? activeLibrary->entryPoints() : programLibrary.entryPoints();
+    return activeLibrary ? activeLibrary->entryPoints() : programLibrary().entryPoints();
 }
 
 SQLiteLibrary *SetActiveSQLiteLibrary(SQLiteLibrary *library)

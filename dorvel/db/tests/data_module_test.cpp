@@ -125,7 +125,8 @@ TEST_F(DataModuleTest, NameListsOfTheSampleDatabase)
     ASSERT_GE(ExecSQL(dm->Connection(), QStringLiteral(
         "create view \"Big 'Invoices'\" as select * from Invoice where Total > 15;"
         "create trigger trg_audit after update on Invoice begin select 1; end;"
-        "create trigger \"a=b\" after insert on \"Track\" begin select 1; end;")), 0)
+        "create trigger \"a=b\" after insert on \"Track\" begin select 1; end;"
+        "create table gone(a); create view broken as select * from gone; drop table gone;")), 0)
         << LastErrorText().toStdString();
 
     NameValueList list;
@@ -137,10 +138,11 @@ TEST_F(DataModuleTest, NameListsOfTheSampleDatabase)
     EXPECT_EQ(list.last(), (NameValueItem{QStringLiteral("Track"), QStringLiteral("3503")}));
 
     dm->GetViewNamesEx(0, list);
-    ASSERT_EQ(list.size(), 1);
+    ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].name, QStringLiteral("Big 'Invoices'"));
     EXPECT_EQ(list[0].value, QueryValue(dm->Connection(),
         QStringLiteral("select count(*) from Invoice where Total > 15")).toText());
+    EXPECT_EQ(list[1], (NameValueItem{QStringLiteral("broken"), QStringLiteral("0")})); // count fails
 
     dm->GetTriggerNamesEx(0, list);
     EXPECT_EQ(list, (NameValueList{{QStringLiteral("a=b"), QStringLiteral("Track")},
