@@ -110,6 +110,17 @@ bool SQLiteLibrary::load(const QString &fileName)
     return loaded_;
 }
 
+QStringList SQLiteLibrary::missingEntryPoints() const
+{
+    QStringList missing;
+#define DORVEL_SQLITE_MISSING(name)                                                                \
+    if (!entryPoints_.name)                                                                        \
+        missing << QLatin1String(#name);
+    DORVEL_SQLITE_ENTRY_POINTS(DORVEL_SQLITE_MISSING)
+#undef DORVEL_SQLITE_MISSING
+    return missing;
+}
+
 QString ProgramFolder()
 {
     char buffer[PATH_MAX];

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QString>
+#include <QStringList>
 
 namespace dorvel::db {
 
@@ -62,6 +63,8 @@ public:
     bool load(const QString &fileName);
     bool isLoaded() const { return loaded_; }
     const SQLiteEntryPoints &entryPoints() const { return entryPoints_; }
+    // Names of the entry points that the loaded library lacks, in binding order.
+    QStringList missingEntryPoints() const;
     // The path or name that the library was loaded from (empty when none was loaded).
     QString loadedFrom() const { return loadedFrom_; }
 

@@ -25,10 +25,7 @@ TEST(Binding, SystemEngineBindsEveryEntryPoint)
     SQLiteLibrary library;
     ASSERT_TRUE(library.load(QLatin1String(SQLiteLibraryFileName)));
     const auto &api = library.entryPoints();
-    // The table is a plain run of function pointers: none may be left empty by the real engine.
-    const auto *pointers = reinterpret_cast<void *const *>(&api);
-    for (int i = 0; i < SQLiteEntryPointCount(); ++i)
-        EXPECT_NE(pointers[i], nullptr) << SQLiteEntryPointName(i);
+    EXPECT_TRUE(library.missingEntryPoints().isEmpty()) << library.missingEntryPoints().join(' ').toStdString();
     EXPECT_TRUE(QString::fromLatin1(api.sqlite3_libversion()).startsWith(QLatin1String("3.")));
 }
 
@@ -40,7 +37,7 @@ TEST(Binding, LibraryWithoutReadinessEntryPointIsRefused)
     // The other entry points of the library were looked up all the same.
     ASSERT_NE(library.entryPoints().sqlite3_libversion, nullptr);
     EXPECT_STREQ(library.entryPoints().sqlite3_libversion(), "0.0.0-fake");
-    EXPECT_EQ(library.entryPoints().sqlite3_prepare_v2, nullptr);
+    EXPECT_EQ(library.missingEntryPoints().size(), SQLiteEntryPointCount() - 3); // it has three
 }
 
 TEST(Binding, MissingLibraryIsRefused)
@@ -69,7 +66,7 @@ TEST_F(SubstituteEngineTest, EngineWithoutColumnMetadataGivesEmptyReaders)
     const QString name = QStringLiteral(DORVEL_FAKE_WITHOUT_METADATA_NAME);
     ASSERT_TRUE(substitute.load(name));
     EXPECT_EQ(substitute.loadedFrom(), ProgramFolder() + QLatin1Char('/') + name);
-    EXPECT_EQ(substitute.entryPoints().sqlite3_table_column_metadata, nullptr);
+    EXPECT_TRUE(substitute.missingEntryPoints().contains(QStringLiteral("sqlite3_table_column_metadata")));
     SetActiveSQLiteLibrary(&substitute);
 
     Tdm_dorv_Main dm(folder.path() + QLatin1Char('/'));
