@@ -77,15 +77,18 @@ bool SQLiteLibrary::load(const QString &fileName)
     const QString path = resolveLibraryPath(fileName);
     const QByteArray namePart = QFile::encodeName(QFileInfo(fileName).fileName());
     // A library of that name already in the process is used as it is.
+    QString from = QFile::decodeName(namePart);
     void *handle = dlopen(namePart.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (!handle)
+    if (!handle) {
         handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        from = path;
+    }
     if (!handle)
         return false;
     if (handle_)
         dlclose(handle_);
     handle_ = handle;
-    loadedFrom_ = path;
+    loadedFrom_ = from;
 
     // dlsym finds symbols in the library's dependencies too; only the library's own ones count.
     const auto ownSymbol = [handle](const char *name) -> void * {
