@@ -40,7 +40,7 @@ int hookTrampoline(lua_State* L) {
 
 // Runs the hook's Lua function protected; false when it raised (or could not be called).
 bool runHook(HookCall& call) {
-    lua_State* L = call.db->callbackState;
+    lua_State* L = ActiveCall::callbackStateFor(call.db);
     if (!L || refsOf(call.db, call.hook).funcRef == LUA_NOREF || !lua_checkstack(L, 4))
         return false;
     const int top = lua_gettop(L);
@@ -199,7 +199,7 @@ int compareCallback(void* data, int leftLength, const void* left, int rightLengt
     Comparison cmp{static_cast<CollationData*>(data), static_cast<const char*>(left),
                    static_cast<size_t>(leftLength), static_cast<const char*>(right),
                    static_cast<size_t>(rightLength)};
-    lua_State* L = cmp.collation->db->callbackState;
+    lua_State* L = ActiveCall::callbackStateFor(cmp.collation->db);
     if (!L || !lua_checkstack(L, 4))
         return 0;
     const int top = lua_gettop(L);

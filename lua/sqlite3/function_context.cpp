@@ -120,9 +120,9 @@ int callTrampoline(lua_State* L) {
 // Runs the Lua side protected; a Lua error becomes the SQL function's error.
 void runFunction(FunctionCall call) {
     auto* function = static_cast<FunctionData*>(sqlite3_user_data(call.sqlite));
-    lua_State* L = function->db->callbackState;
+    lua_State* L = ActiveCall::callbackStateFor(function->db);
     if (!L || !lua_checkstack(L, 4)) {
-        sqlite3_result_error(call.sqlite, "cannot call the Lua function here", -1);
+        sqlite3_result_error(call.sqlite, "the Lua function cannot run: its Lua state is not calling", -1);
         return;
     }
     const int top = lua_gettop(L);

@@ -26,6 +26,7 @@ DatabaseBox* pushNewDatabaseBox(lua_State* L) {
 int openDatabase(lua_State* L, const char* filename, int flags) {
     DatabaseBox* box = pushNewDatabaseBox(L);
     auto db = std::make_unique<Database>();
+    db->mainThread = mainThreadOf(L);
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(filename, &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -65,6 +66,7 @@ int openPtr(lua_State* L) {
     auto* handle = static_cast<sqlite3*>(lua_touserdata(L, 1));
     DatabaseBox* box = pushNewDatabaseBox(L);
     auto db = std::make_unique<Database>();
+    db->mainThread = mainThreadOf(L);
     if (!ConnectionRegistry::instance().retain(handle))
         return luaL_argerror(L, 1, "not a valid SQLite3 pointer");
     db->handle = handle;

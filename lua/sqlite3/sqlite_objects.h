@@ -69,6 +69,7 @@ struct Database {
     sqlite3* handle = nullptr;
     // The Lua thread that callbacks run on: the thread whose call is currently inside SQLite.
     lua_State* callbackState = nullptr;
+    lua_State* mainThread = nullptr;  // identifies the Lua state the object belongs to
     int activeCalls = 0;  // calls into SQLite in progress (callbacks may be running)
     std::unordered_set<Statement*> statements;
     std::unordered_set<Backup*> backups;
@@ -94,20 +95,20 @@ struct Context {
 // calling thread; restores the previous thread afterwards (calls may nest through callbacks).
 class ActiveCall {
 public:
-    ActiveCall(Database* db, lua_State* L) : db_(db), previous_(db->callbackState) {
-        db_->callbackState = L;
-        ++db_->activeCalls;
-    }
-    ~ActiveCall() {
-        --db_->activeCalls;
-        db_->callbackState = previous_;
-    }
+    ActiveCall(Database* db, lua_State* L);
+    ~ActiveCall();
     ActiveCall(const ActiveCall&) = delete;
     ActiveCall& operator=(const ActiveCall&) = delete;
+
+    // The thread a callback registered through `db` runs on: the thread of db's own call, else
+    // (a connection shared by several objects) the innermost call made from the same Lua state.
+    // Null when no call from that state is in progress.
+    static lua_State* callbackStateFor(const Database* db);
 
 private:
     Database* db_;
     lua_State* previous_;
+    ActiveCall* outer_;
 };
 
 // Wraps a C function registered with Lua: a C++ exception becomes a Lua error instead of
@@ -125,6 +126,9 @@ int guarded(lua_State* L) {
     }
     return luaL_error(L, "%s", message);
 }
+
+// The main thread of L's Lua state.
+lua_State* mainThreadOf(lua_State* L);
 
 // Object access; the check functions raise for a wrong type or a closed object.
 Database* checkDatabase(lua_State* L, int index);

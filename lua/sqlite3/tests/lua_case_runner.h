@@ -20,6 +20,19 @@ protected:
     // Closes the state (collecting every object) and opens a fresh one.
     void restartState();
 
+    // Runs each case in a fresh state; a case passes when its snippet raises nothing.
+    struct Case {
+        const char* name;
+        const char* code;
+    };
+    template <size_t N>
+    void runCases(const Case (&cases)[N]) {
+        for (const Case& c : cases) {
+            restartState();
+            EXPECT_EQ(run(c.code), "") << c.name;
+        }
+    }
+
     lua_State* L = nullptr;
     std::filesystem::path folder;
 
