@@ -121,11 +121,12 @@ struct ExecRow {
     int columns;
     char** values;
     char** names;
-    bool namesFilled;
+    int* filledColumns;  // entries the two tables hold from earlier rows
 };
 
-// Stack: row (light userdata), func, udata, values, names. Fills the tables and calls
-// func(udata, ncols, values, names); returns its first result.
+// Stack: row (light userdata), func, udata, values, names. Brings the tables up to date and
+// calls func(udata, ncols, values, names); returns its first result. The tables are the same
+// objects for every row; names are rewritten only where a statement's columns differ.
 int execRowCall(lua_State* L) {
     auto* row = static_cast<ExecRow*>(lua_touserdata(L, 1));
     for (int i = 0; i < row->columns; ++i) {
@@ -134,14 +135,21 @@ int execRowCall(lua_State* L) {
         else
             lua_pushnil(L);
         lua_rawseti(L, 4, i + 1);
-    }
-    if (!row->namesFilled) {
-        for (int i = 0; i < row->columns; ++i) {
+        const bool same = lua_rawgeti(L, 5, i + 1) == LUA_TSTRING &&
+                          std::strcmp(lua_tostring(L, -1), row->names[i]) == 0;
+        lua_pop(L, 1);
+        if (!same) {
             lua_pushstring(L, row->names[i]);
             lua_rawseti(L, 5, i + 1);
         }
-        row->namesFilled = true;
     }
+    for (int i = row->columns; i < *row->filledColumns; ++i) {
+        lua_pushnil(L);
+        lua_rawseti(L, 4, i + 1);
+        lua_pushnil(L);
+        lua_rawseti(L, 5, i + 1);
+    }
+    *row->filledColumns = row->columns;
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_pushinteger(L, row->columns);
@@ -154,7 +162,7 @@ int execRowCall(lua_State* L) {
 struct ExecState {
     lua_State* L;
     int firstSlot;  // func, udata, values, names sit in four slots from here
-    bool namesFilled = false;
+    int filledColumns = 0;
 };
 
 // Called by sqlite3_exec for each row; 0 continues, anything else aborts the exec.
@@ -164,14 +172,13 @@ int execCallback(void* data, int columns, char** values, char** names) {
     if (!lua_checkstack(L, 8))
         return 1;
     const int top = lua_gettop(L);
-    ExecRow row{columns, values, names, state->namesFilled};
+    ExecRow row{columns, values, names, &state->filledColumns};
     lua_pushcfunction(L, guarded<execRowCall>);
     lua_pushlightuserdata(L, &row);
     for (int i = 0; i < 4; ++i)
         lua_pushvalue(L, state->firstSlot + i);
     int result = 1;
     if (lua_pcall(L, 5, 1, 0) == LUA_OK) {
-        state->namesFilled = row.namesFilled;
         if (lua_type(L, -1) == LUA_TSTRING && lua_stringtonumber(L, lua_tostring(L, -1)) != 0)
             lua_replace(L, -2);
         int isNumber = 0;
@@ -193,7 +200,7 @@ int dbExec(lua_State* L) {
     luaL_checktype(L, 3, LUA_TFUNCTION);
     lua_settop(L, 4);  // 3 func, 4 udata
     lua_newtable(L);   // 5 values (reused for every row)
-    lua_newtable(L);   // 6 names (filled on the first row)
+    lua_newtable(L);   // 6 names (reused, rewritten when the columns change)
     ExecState state{L, 3};
     int rc;
     {
@@ -318,7 +325,9 @@ int dbGetPtr(lua_State* L) {
     return 1;
 }
 
-// With a file: enables extension loading and loads it. Without: disables extension loading.
+// With a file: loads that extension library. Without: switches extension loading off.
+// Loading is enabled for the C interface only: the SQL function load_extension() stays off, so
+// SQL text (which may come from data) can never load a library.
 int dbLoadExtension(lua_State* L) {
     Database* db = checkDatabase(L, 1);
     if (lua_isnoneornil(L, 2)) {
@@ -328,7 +337,7 @@ int dbLoadExtension(lua_State* L) {
     }
     const char* file = luaL_checkstring(L, 2);
     const char* entry = luaL_optstring(L, 3, nullptr);
-    sqlite3_enable_load_extension(db->handle, 1);
+    sqlite3_db_config(db->handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
     char* error = nullptr;
     int rc;
     {

@@ -101,6 +101,16 @@ TEST_F(LuaSqliteTest, ExecCallbackGetsTextValuesInReusedTables) {
         assert(rows[1][1] == "1" and rows[1][2] == "x" and rows[1][3] == "a" and rows[1][4] == "b")
         assert(rows[2][1] == "2.5" and rows[2][2] == nil)
         assert(db:exec("SELECT 1") == 0)
+
+        -- a later statement of the same call sees its own column names, and no stale values
+        local seen = {}
+        db:exec("SELECT a, b FROM t LIMIT 1; SELECT 'z' AS c", function(_, n, values, names)
+            seen[#seen + 1] = {n, names[1], names[2], values[1], values[2]}
+            return 0
+        end)
+        assert(seen[1][2] == "a" and seen[1][3] == "b")
+        assert(seen[2][1] == 1 and seen[2][2] == "c" and seen[2][3] == nil)
+        assert(seen[2][4] == "z" and seen[2][5] == nil)
         assert(db:execute("SELEC 1") == sqlite3.ERROR and db:errmsg() == 'near "SELEC": syntax error')
     )lua");
 }
@@ -186,6 +196,9 @@ TEST_F(LuaSqliteTest, ConnectionStatusFunctions) {
         assert(type(db:get_ptr()) == "userdata")
         local ok, msg = db:load_extension(dir .. "no-such-extension")
         assert(ok == false and type(msg) == "string")
+        -- loading from SQL text stays off
+        assert(db:exec("SELECT load_extension('" .. dir .. "no-such-extension')") == sqlite3.ERROR)
+        assert(db:errmsg() == "not authorized", db:errmsg())
         assert(db:load_extension() == true)
     )lua");
 }
