@@ -11,8 +11,8 @@ namespace lsqlite3 {
 
 namespace {
 
-// The interface level of this binding, reported by sqlite3.lversion().
-constexpr const char* kBindingVersion = "0.9.6";
+// The version of this binding (the project's version), reported by sqlite3.lversion().
+constexpr const char* kBindingVersion = LSQLITE3_BINDING_VERSION;
 
 // Pushes a database object around a connection already registered with ConnectionRegistry.
 DatabaseBox* pushNewDatabaseBox(lua_State* L) {

@@ -2,7 +2,7 @@
 // handlers. Errors raised there become SQLite-level answers and never unwind through SQLite.
 #include "lua_case_runner.h"
 
-TEST_F(LuaSqliteTest, ScalarFunctionResultsAndErrors) {
+TEST_F(SqliteModuleTest, ScalarFunctionResultsAndErrors) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         local function value(sql)
@@ -68,7 +68,7 @@ TEST_F(LuaSqliteTest, ScalarFunctionResultsAndErrors) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, AggregateKeepsOneContextPerGroup) {
+TEST_F(SqliteModuleTest, AggregateKeepsOneContextPerGroup) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         db:exec("CREATE TABLE t(g, x); INSERT INTO t VALUES('a', 1), ('a', 2), ('b', 3); CREATE TABLE empty(x)")
@@ -97,7 +97,7 @@ TEST_F(LuaSqliteTest, AggregateKeepsOneContextPerGroup) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, CollationOrdersAndSurvivesErrors) {
+TEST_F(SqliteModuleTest, CollationOrdersAndSurvivesErrors) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         db:exec("CREATE TABLE t(s); INSERT INTO t VALUES('b'), ('a'), ('c')")
@@ -121,7 +121,7 @@ TEST_F(LuaSqliteTest, CollationOrdersAndSurvivesErrors) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, CommitAndRollbackHooks) {
+TEST_F(SqliteModuleTest, CommitAndRollbackHooks) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         db:exec("CREATE TABLE t(x)")
@@ -140,7 +140,7 @@ TEST_F(LuaSqliteTest, CommitAndRollbackHooks) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, UpdateHookAndTrace) {
+TEST_F(SqliteModuleTest, UpdateHookAndTrace) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         db:exec("CREATE TABLE t(x)")
@@ -163,7 +163,7 @@ TEST_F(LuaSqliteTest, UpdateHookAndTrace) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, ProgressHandlerInterruptsOnTrueValues) {
+TEST_F(SqliteModuleTest, ProgressHandlerInterruptsOnTrueValues) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         local sql = "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) SELECT count(*) FROM c"
@@ -181,7 +181,7 @@ TEST_F(LuaSqliteTest, ProgressHandlerInterruptsOnTrueValues) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, BusyHandlerRetriesOnTrueValues) {
+TEST_F(SqliteModuleTest, BusyHandlerRetriesOnTrueValues) {
     EXPECT_LUA_OK(R"lua(
         local holder = sqlite3.open(dir .. "busy.db")
         holder:exec("CREATE TABLE t(x)")
@@ -207,7 +207,7 @@ TEST_F(LuaSqliteTest, BusyHandlerRetriesOnTrueValues) {
 
 // A callback may use the database, but not close it, nor reset, rebind or finalize the
 // statement whose step is running it.
-TEST_F(LuaSqliteTest, CallbacksCannotPullTheGroundFromUnderSqlite) {
+TEST_F(SqliteModuleTest, CallbacksCannotPullTheGroundFromUnderSqlite) {
     const Case cases[] = {
         {"close inside a function", R"lua(
             local db = sqlite3.open_memory()
@@ -250,7 +250,7 @@ TEST_F(LuaSqliteTest, CallbacksCannotPullTheGroundFromUnderSqlite) {
 
 // Callbacks run on the thread that called into SQLite, so a database opened in a coroutine
 // that has since finished still works, and a coroutine may use one opened elsewhere.
-TEST_F(LuaSqliteTest, CallbacksRunOnTheCallingThread) {
+TEST_F(SqliteModuleTest, CallbacksRunOnTheCallingThread) {
     EXPECT_LUA_OK(R"lua(
         local db = coroutine.wrap(function()
             local d = sqlite3.open_memory()

@@ -2,7 +2,7 @@
 // prepare, status functions, closed-object use, garbage collection order and backups.
 #include "lua_case_runner.h"
 
-TEST_F(LuaSqliteTest, OpenAndCloseFollowTheReturnConventions) {
+TEST_F(SqliteModuleTest, OpenAndCloseFollowTheReturnConventions) {
     EXPECT_LUA_OK(R"lua(
         local db, code, msg = sqlite3.open("/nonexistent/dir/x.db")
         assert(db == nil and code == 14 and msg == "unable to open database file", tostring(msg))
@@ -26,7 +26,7 @@ TEST_F(LuaSqliteTest, OpenAndCloseFollowTheReturnConventions) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, EveryMethodOfAClosedDatabaseRaises) {
+TEST_F(SqliteModuleTest, EveryMethodOfAClosedDatabaseRaises) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         db:close()
@@ -51,7 +51,7 @@ TEST_F(LuaSqliteTest, EveryMethodOfAClosedDatabaseRaises) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, ModuleTableHoldsFunctionsAndConstants) {
+TEST_F(SqliteModuleTest, ModuleTableHoldsFunctionsAndConstants) {
     EXPECT_LUA_OK(R"lua(
         local ok, err = pcall(function() sqlite3.foo = 1 end)
         assert(not ok and err == "attempt to change readonly table", err)
@@ -75,7 +75,7 @@ TEST_F(LuaSqliteTest, ModuleTableHoldsFunctionsAndConstants) {
         assert(sqlite3.AUTH == nil)
         assert(sqlite3.complete("select 1") == false and sqlite3.complete("select 1;") == true)
         assert(sqlite3.version() == "3.40.1" or sqlite3.version():match("^3%.%d+%.%d+$"))
-        assert(type(sqlite3.lversion()) == "string")
+        assert(sqlite3.lversion():match("^%d+%.%d+%.%d+$"))
         assert(getmetatable(sqlite3) == sqlite3)
         local db = sqlite3.open_memory()
         assert(getmetatable(db).exec == db.exec and getmetatable(db).__name == ":sqlite3")
@@ -83,7 +83,7 @@ TEST_F(LuaSqliteTest, ModuleTableHoldsFunctionsAndConstants) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, ExecCallbackGetsTextValuesInReusedTables) {
+TEST_F(SqliteModuleTest, ExecCallbackGetsTextValuesInReusedTables) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         assert(db:exec("CREATE TABLE t(a, b); INSERT INTO t VALUES(1, 'x'); INSERT INTO t VALUES(2.5, NULL)") == 0)
@@ -115,7 +115,7 @@ TEST_F(LuaSqliteTest, ExecCallbackGetsTextValuesInReusedTables) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, ExecCallbackAnswerDecidesWhetherToGoOn) {
+TEST_F(SqliteModuleTest, ExecCallbackAnswerDecidesWhetherToGoOn) {
     struct AbortCase {
         const char* body;
         int code;
@@ -150,7 +150,7 @@ TEST_F(LuaSqliteTest, ExecCallbackAnswerDecidesWhetherToGoOn) {
     EXPECT_NE(run("sqlite3.open_memory():exec('SELECT 1', 5)").find("function expected"), std::string::npos);
 }
 
-TEST_F(LuaSqliteTest, ArgumentsAreNotConvertedBetweenStringsAndNumbers) {
+TEST_F(SqliteModuleTest, ArgumentsAreNotConvertedBetweenStringsAndNumbers) {
     const Case cases[] = {
         {"exec", R"lua(local ok, e = pcall(sqlite3.open_memory().exec, sqlite3.open_memory(), 5)
                     assert(not ok and e:find("string expected, got number"), e))lua"},
@@ -163,7 +163,7 @@ TEST_F(LuaSqliteTest, ArgumentsAreNotConvertedBetweenStringsAndNumbers) {
     runCases(cases);
 }
 
-TEST_F(LuaSqliteTest, PrepareReturnsStatementAndTail) {
+TEST_F(SqliteModuleTest, PrepareReturnsStatementAndTail) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         local stmt, tail = db:prepare("SELECT 1; SELECT 2")
@@ -181,7 +181,7 @@ TEST_F(LuaSqliteTest, PrepareReturnsStatementAndTail) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, ConnectionStatusFunctions) {
+TEST_F(SqliteModuleTest, ConnectionStatusFunctions) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open(dir .. "s.db")
         assert(db:errcode() == 0 and db:error_message() == "not an error")
@@ -203,7 +203,7 @@ TEST_F(LuaSqliteTest, ConnectionStatusFunctions) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, FileDatabaseKeepsDataAcrossStates) {
+TEST_F(SqliteModuleTest, FileDatabaseKeepsDataAcrossStates) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open(dir .. "keep.db")
         db:exec("CREATE TABLE t(v); INSERT INTO t VALUES('kept')")
@@ -215,7 +215,7 @@ TEST_F(LuaSqliteTest, FileDatabaseKeepsDataAcrossStates) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, TempDirectoryReturnsThePreviousValue) {
+TEST_F(SqliteModuleTest, TempDirectoryReturnsThePreviousValue) {
     EXPECT_LUA_OK(R"lua(
         local original = sqlite3.temp_directory()
         assert(sqlite3.temp_directory(dir .. "one") == original)
@@ -228,7 +228,7 @@ TEST_F(LuaSqliteTest, TempDirectoryReturnsThePreviousValue) {
 
 // Objects collected in any order (also all at once when the state closes) never touch freed
 // memory; a statement keeps its database alive.
-TEST_F(LuaSqliteTest, GarbageCollectionInAnyOrderIsSafe) {
+TEST_F(SqliteModuleTest, GarbageCollectionInAnyOrderIsSafe) {
     EXPECT_LUA_OK(R"lua(
         local stmt = sqlite3.open_memory():prepare("SELECT 1")
         collectgarbage(); collectgarbage()
@@ -253,7 +253,7 @@ TEST_F(LuaSqliteTest, GarbageCollectionInAnyOrderIsSafe) {
     EXPECT_LUA_OK("assert(sqlite3.open_memory():isopen())");
 }
 
-TEST_F(LuaSqliteTest, CloseVmFinalizesStatements) {
+TEST_F(SqliteModuleTest, CloseVmFinalizesStatements) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         local user = db:prepare("SELECT 1")
@@ -268,7 +268,7 @@ TEST_F(LuaSqliteTest, CloseVmFinalizesStatements) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, BackupCopiesAndReportsErrorsOnTheTarget) {
+TEST_F(SqliteModuleTest, BackupCopiesAndReportsErrorsOnTheTarget) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         assert(select("#", sqlite3.backup_init(db, "main", db, "main")) == 0)
@@ -298,7 +298,7 @@ TEST_F(LuaSqliteTest, BackupCopiesAndReportsErrorsOnTheTarget) {
 
 // Two objects may wrap one connection (db:get_ptr + sqlite3.open_ptr): the connection stays
 // open until the last wrapper closes, and a closed wrapper's functions no longer run.
-TEST_F(LuaSqliteTest, SharedConnectionClosesWithItsLastWrapper) {
+TEST_F(SqliteModuleTest, SharedConnectionClosesWithItsLastWrapper) {
     EXPECT_LUA_OK(R"lua(
         local a = sqlite3.open_memory()
         a:exec("CREATE TABLE t(x); INSERT INTO t VALUES(7)")
@@ -320,7 +320,7 @@ TEST_F(LuaSqliteTest, SharedConnectionClosesWithItsLastWrapper) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, RealDatabaseCanBeQueried) {
+TEST_F(SqliteModuleTest, RealDatabaseCanBeQueried) {
     const std::filesystem::path source = std::filesystem::path(LSQLITE3_SHARED_DATA) / "chinook.sqlite";
     if (!std::filesystem::exists(source))
         GTEST_SKIP() << "sample database not found: " << source;

@@ -9,7 +9,7 @@
 #include "lua.h"
 #include "lualib.h"
 
-void LuaSqliteTest::SetUp() {
+void SqliteModuleTest::SetUp() {
     const char* tmp = std::getenv("TMPDIR");
     std::filesystem::path base = tmp && *tmp ? tmp : std::filesystem::temp_directory_path();
     std::random_device random;
@@ -19,7 +19,7 @@ void LuaSqliteTest::SetUp() {
     openState();
 }
 
-void LuaSqliteTest::TearDown() {
+void SqliteModuleTest::TearDown() {
     if (L)
         lua_close(L);
     L = nullptr;
@@ -27,7 +27,7 @@ void LuaSqliteTest::TearDown() {
     std::filesystem::remove_all(folder, ignored);
 }
 
-void LuaSqliteTest::openState() {
+void SqliteModuleTest::openState() {
     L = luaL_newstate();
     luaL_openlibs(L);
     luaL_requiref(L, "sqlite3", luaopen_lsqlite3, 1);
@@ -37,12 +37,12 @@ void LuaSqliteTest::openState() {
     lua_setglobal(L, "dir");
 }
 
-void LuaSqliteTest::restartState() {
+void SqliteModuleTest::restartState() {
     lua_close(L);
     openState();
 }
 
-std::string LuaSqliteTest::run(const std::string& code) {
+std::string SqliteModuleTest::run(const std::string& code) {
     if (luaL_loadbuffer(L, code.data(), code.size(), "=case") != LUA_OK ||
         lua_pcall(L, 0, 0, 0) != LUA_OK) {
         const char* message = lua_tostring(L, -1);

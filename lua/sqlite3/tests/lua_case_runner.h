@@ -9,7 +9,7 @@
 
 struct lua_State;
 
-class LuaSqliteTest : public ::testing::Test {
+class SqliteModuleTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

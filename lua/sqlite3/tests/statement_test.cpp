@@ -1,7 +1,7 @@
 // The statement object: value mapping, binding, column access rules and the row iterators.
 #include "lua_case_runner.h"
 
-TEST_F(LuaSqliteTest, ValuesKeepTheirTypeBothWays) {
+TEST_F(SqliteModuleTest, ValuesKeepTheirTypeBothWays) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         db:exec("CREATE TABLE t(v)")
@@ -37,7 +37,7 @@ TEST_F(LuaSqliteTest, ValuesKeepTheirTypeBothWays) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, BindingHelpers) {
+TEST_F(SqliteModuleTest, BindingHelpers) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         db:exec("CREATE TABLE t(a, b)")
@@ -70,7 +70,7 @@ TEST_F(LuaSqliteTest, BindingHelpers) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, ColumnAccessNeedsACurrentRow) {
+TEST_F(SqliteModuleTest, ColumnAccessNeedsACurrentRow) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         db:exec("CREATE TABLE t(id INTEGER, name TEXT, w REAL, b BLOB); INSERT INTO t VALUES(1, 'n', 0.5, NULL)")
@@ -111,7 +111,7 @@ TEST_F(LuaSqliteTest, ColumnAccessNeedsACurrentRow) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, StepResetAndFinalizeReturnCodes) {
+TEST_F(SqliteModuleTest, StepResetAndFinalizeReturnCodes) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         db:exec("CREATE TABLE t(x UNIQUE); INSERT INTO t VALUES(1)")
@@ -133,7 +133,7 @@ TEST_F(LuaSqliteTest, StepResetAndFinalizeReturnCodes) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, DatabaseIteratorsUseAHiddenStatement) {
+TEST_F(SqliteModuleTest, DatabaseIteratorsUseAHiddenStatement) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         db:exec("CREATE TABLE t(a, b); INSERT INTO t VALUES(1, NULL); INSERT INTO t VALUES(2, 'x')")
@@ -164,7 +164,7 @@ TEST_F(LuaSqliteTest, DatabaseIteratorsUseAHiddenStatement) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, StatementIteratorsResetAtTheEnd) {
+TEST_F(SqliteModuleTest, StatementIteratorsResetAtTheEnd) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         local s = db:prepare("SELECT ? UNION ALL SELECT ? + 1")
@@ -182,7 +182,7 @@ TEST_F(LuaSqliteTest, StatementIteratorsResetAtTheEnd) {
     )lua");
 }
 
-TEST_F(LuaSqliteTest, ParameterisedDatabaseIterators) {
+TEST_F(SqliteModuleTest, ParameterisedDatabaseIterators) {
     const Case cases[] = {
         {"positional", R"lua(
             local db = sqlite3.open_memory()
@@ -209,7 +209,7 @@ TEST_F(LuaSqliteTest, ParameterisedDatabaseIterators) {
     runCases(cases);
 }
 
-TEST_F(LuaSqliteTest, StatementOfAClosedDatabaseRaises) {
+TEST_F(SqliteModuleTest, StatementOfAClosedDatabaseRaises) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
         local s = db:prepare("SELECT 1")
