@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 #include <climits>
+#include <string>
+#include <type_traits>
 
 #include "connection_registry.h"
 #include "function_calls.h"
@@ -142,11 +144,40 @@ void installHook(Database* db, Hook hook, bool on, int progressSteps = 0) {
     }
 }
 
-void recordOwner(Database* db, Installed::Kind kind, int number, const char* name, const void* owner) {
+// SQLite matches function and collation names without regard to ASCII case.
+std::string lowerCase(const char* name) {
     std::string key = name ? name : "";
     std::transform(key.begin(), key.end(), key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    ConnectionRegistry::instance().setOwner(db->handle, Installed{kind, number, key}, owner);
+    return key;
+}
+
+void recordOwner(Database* db, Installed::Kind kind, int number, const char* name, const void* owner) {
+    ConnectionRegistry::instance().setOwner(db->handle, Installed{kind, number, lowerCase(name)}, owner);
+}
+
+void releaseFunction(lua_State* L, FunctionData& data) {
+    releaseRef(L, data.funcRef);
+    releaseRef(L, data.stepRef);
+    releaseRef(L, data.finalRef);
+    releaseRef(L, data.udataRef);
+}
+
+// Frees the data of earlier registrations under `key` that SQLite no longer calls.
+template <class Data>
+void dropReplaced(lua_State* L, std::vector<std::unique_ptr<Data>>& list, const std::string& key,
+                  const Data* current) {
+    for (auto it = list.begin(); it != list.end();) {
+        if ((*it)->key == key && it->get() != current) {
+            if constexpr (std::is_same_v<Data, FunctionData>)
+                releaseFunction(L, **it);
+            else
+                releaseRef(L, (*it)->funcRef);
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // Sets (function at `funcIndex`, user value at funcIndex + 1) or removes (nil) a hook.
@@ -210,18 +241,10 @@ int compareCallback(void* data, int leftLength, const void* left, int rightLengt
     return status == LUA_OK ? cmp.result : 0;
 }
 
-void removeCollation(lua_State* L, Database* db, CollationData* collation) {
-    auto& list = db->collations;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == collation; });
-    if (it == list.end())
-        return;
-    releaseRef(L, (*it)->funcRef);
-    list.erase(it);
-}
-
 // Registers `data` as a scalar (step == nullptr) or aggregate function; true on success.
 bool registerFunction(lua_State* L, Database* db, const char* name, int nargs,
                       std::unique_ptr<FunctionData> data, bool aggregate) {
+    data->key = lowerCase(name) + "/" + std::to_string(nargs);
     db->functions.reserve(db->functions.size() + 1);
     const int rc = aggregate
         ? sqlite3_create_function(db->handle, name, nargs, SQLITE_UTF8, data.get(), nullptr,
@@ -229,14 +252,13 @@ bool registerFunction(lua_State* L, Database* db, const char* name, int nargs,
         : sqlite3_create_function(db->handle, name, nargs, SQLITE_UTF8, data.get(), scalarFunction,
                                   nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        releaseRef(L, data->funcRef);
-        releaseRef(L, data->stepRef);
-        releaseRef(L, data->finalRef);
-        releaseRef(L, data->udataRef);
+        releaseFunction(L, *data);
         return false;
     }
     recordOwner(db, Installed::Kind::Function, nargs, name, db);
+    const std::string key = data->key;
     db->functions.push_back(std::move(data));
+    dropReplaced(L, db->functions, key, db->functions.back().get());
     return true;
 }
 
@@ -290,12 +312,8 @@ void releaseCallbackData(lua_State* L, Database* db) {
         releaseRef(L, refs.funcRef);
         releaseRef(L, refs.udataRef);
     }
-    for (auto& function : db->functions) {
-        releaseRef(L, function->funcRef);
-        releaseRef(L, function->stepRef);
-        releaseRef(L, function->finalRef);
-        releaseRef(L, function->udataRef);
-    }
+    for (auto& function : db->functions)
+        releaseFunction(L, *function);
     db->functions.clear();
     for (auto& collation : db->collations)
         releaseRef(L, collation->funcRef);
@@ -383,23 +401,28 @@ int dbCreateAggregate(lua_State* L) {
 int dbCreateCollation(lua_State* L) {
     Database* db = checkDatabase(L, 1);
     const char* name = luaL_checkstring(L, 2);
+    const std::string key = lowerCase(name);
     if (lua_isnoneornil(L, 3)) {
-        sqlite3_create_collation(db->handle, name, SQLITE_UTF8, nullptr, nullptr);
-        recordOwner(db, Installed::Kind::Collation, 0, name, nullptr);
+        if (sqlite3_create_collation(db->handle, name, SQLITE_UTF8, nullptr, nullptr) == SQLITE_OK) {
+            recordOwner(db, Installed::Kind::Collation, 0, name, nullptr);
+            dropReplaced<CollationData>(L, db->collations, key, nullptr);
+        }
         return 0;
     }
     if (lua_type(L, 3) != LUA_TFUNCTION)
         return luaL_error(L, "create_collation: function or nil expected");
     auto data = std::make_unique<CollationData>();
     data->db = db;
+    data->key = key;
     data->funcRef = refValue(L, 3);
     db->collations.reserve(db->collations.size() + 1);
-    CollationData* raw = data.get();
+    if (sqlite3_create_collation(db->handle, name, SQLITE_UTF8, data.get(), compareCallback) != SQLITE_OK) {
+        releaseRef(L, data->funcRef);
+        return 0;
+    }
+    recordOwner(db, Installed::Kind::Collation, 0, name, db);
     db->collations.push_back(std::move(data));
-    if (sqlite3_create_collation(db->handle, name, SQLITE_UTF8, raw, compareCallback) != SQLITE_OK)
-        removeCollation(L, db, raw);
-    else
-        recordOwner(db, Installed::Kind::Collation, 0, name, db);
+    dropReplaced(L, db->collations, key, db->collations.back().get());
     return 0;
 }
 

@@ -44,6 +44,7 @@ struct Backup {
 // A Lua function registered with SQLite: scalar (func) or aggregate (step + final).
 struct FunctionData {
     Database* db = nullptr;
+    std::string key;  // lower-case name and argument count: a new registration replaces it
     int funcRef = LUA_NOREF;
     int stepRef = LUA_NOREF;
     int finalRef = LUA_NOREF;
@@ -52,6 +53,7 @@ struct FunctionData {
 
 struct CollationData {
     Database* db = nullptr;
+    std::string key;  // lower-case name
     int funcRef = LUA_NOREF;
 };
 
@@ -141,8 +143,6 @@ void pushSqlValue(lua_State* L, sqlite3_value* value);
 int bindLuaValue(lua_State* L, sqlite3_stmt* stmt, int parameter, int luaIndex);
 int bindByNames(lua_State* L, sqlite3_stmt* stmt, int tableIndex);
 const char* checkTextOrNumber(lua_State* L, int index, size_t* length);
-// The text of an error object left by a failed lua_pcall (never raises).
-std::string errorText(lua_State* L, int index);
 
 // Statement lifetime (statement.cpp).
 int finalizeStatement(Statement* stmt);

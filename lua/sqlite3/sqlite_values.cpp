@@ -100,13 +100,4 @@ const char* checkTextOrNumber(lua_State* L, int index, size_t* length) {
     return luaL_checklstring(L, index, length);
 }
 
-std::string errorText(lua_State* L, int index) {
-    if (lua_type(L, index) == LUA_TSTRING) {
-        size_t length = 0;
-        const char* text = lua_tolstring(L, index, &length);
-        return std::string(text, length);
-    }
-    return "(error object is not a string)";
-}
-
 }  // namespace lsqlite3

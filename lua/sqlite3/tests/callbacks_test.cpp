@@ -68,6 +68,32 @@ TEST_F(SqliteModuleTest, ScalarFunctionResultsAndErrors) {
     )lua");
 }
 
+// Registering a name again replaces the function and lets the old Lua function be collected.
+TEST_F(SqliteModuleTest, RegisteringAgainReplacesAndReleases) {
+    EXPECT_LUA_OK(R"lua(
+        local db = sqlite3.open_memory()
+        local old = setmetatable({}, {__mode = "k"})
+        for i = 1, 3 do
+            local f = function(ctx) ctx:result(i) end
+            old[f] = true
+            assert(db:create_function("F", 0, f))
+            local c = function(a, b) return 0 end
+            old[c] = true
+            db:create_collation("C", c)
+        end
+        for v in db:urows("SELECT f()") do assert(v == 3) end
+        collectgarbage(); collectgarbage()
+        local left = 0
+        for _ in pairs(old) do left = left + 1 end
+        assert(left == 2, left)  -- only the current function and collation remain
+        db:create_collation("c", nil)
+        collectgarbage(); collectgarbage()
+        left = 0
+        for _ in pairs(old) do left = left + 1 end
+        assert(left == 1, left)
+    )lua");
+}
+
 TEST_F(SqliteModuleTest, AggregateKeepsOneContextPerGroup) {
     EXPECT_LUA_OK(R"lua(
         local db = sqlite3.open_memory()
