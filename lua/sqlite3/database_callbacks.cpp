@@ -241,7 +241,8 @@ int compareCallback(void* data, int leftLength, const void* left, int rightLengt
     return status == LUA_OK ? cmp.result : 0;
 }
 
-// Registers `data` as a scalar (step == nullptr) or aggregate function; true on success.
+// Registers `data` as a scalar or an aggregate function; true on success. A registration
+// that replaces an earlier one of this object frees the earlier data.
 bool registerFunction(lua_State* L, Database* db, const char* name, int nargs,
                       std::unique_ptr<FunctionData> data, bool aggregate) {
     data->key = lowerCase(name) + "/" + std::to_string(nargs);
