@@ -108,11 +108,7 @@ int finishBackup(Backup* backup) {
 }
 
 void registerBackup(lua_State* L) {
-    luaL_newmetatable(L, kBackupMeta);
-    luaL_setfuncs(L, kBackupMethods, 0);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
-    lua_pop(L, 1);
+    newObjectMetatable(L, kBackupMeta, kBackupMethods);
 }
 
 }  // namespace lsqlite3

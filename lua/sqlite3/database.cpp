@@ -321,6 +321,12 @@ int dbLoadExtension(lua_State* L) {
     return 2;
 }
 
+template <Hook H>
+int setHookMethod(lua_State* L) { return dbSetHook(L, H); }
+
+template <bool Aggregate>
+int createFunctionMethod(lua_State* L) { return dbCreateFunction(L, Aggregate); }
+
 const luaL_Reg kDatabaseMethods[] = {
     {"isopen", guarded<dbIsOpen>},
     {"close", guarded<dbClose>},
@@ -343,14 +349,14 @@ const luaL_Reg kDatabaseMethods[] = {
     {"get_ptr", guarded<dbGetPtr>},
     {"load_extension", guarded<dbLoadExtension>},
     {"busy_timeout", guarded<dbBusyTimeout>},
-    {"busy_handler", guarded<dbBusyHandler>},
+    {"busy_handler", guarded<setHookMethod<Hook::Busy>>},
     {"progress_handler", guarded<dbProgressHandler>},
-    {"trace", guarded<dbTrace>},
-    {"update_hook", guarded<dbUpdateHook>},
-    {"commit_hook", guarded<dbCommitHook>},
-    {"rollback_hook", guarded<dbRollbackHook>},
-    {"create_function", guarded<dbCreateFunction>},
-    {"create_aggregate", guarded<dbCreateAggregate>},
+    {"trace", guarded<setHookMethod<Hook::Trace>>},
+    {"update_hook", guarded<setHookMethod<Hook::Update>>},
+    {"commit_hook", guarded<setHookMethod<Hook::Commit>>},
+    {"rollback_hook", guarded<setHookMethod<Hook::Rollback>>},
+    {"create_function", guarded<createFunctionMethod<false>>},
+    {"create_aggregate", guarded<createFunctionMethod<true>>},
     {"create_collation", guarded<dbCreateCollation>},
     {"__tostring", guarded<dbToString>},
     {"__gc", guarded<dbGc>},
@@ -360,11 +366,7 @@ const luaL_Reg kDatabaseMethods[] = {
 }  // namespace
 
 void registerDatabase(lua_State* L) {
-    luaL_newmetatable(L, kDatabaseMeta);
-    luaL_setfuncs(L, kDatabaseMethods, 0);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
-    lua_pop(L, 1);
+    newObjectMetatable(L, kDatabaseMeta, kDatabaseMethods);
 }
 
 }  // namespace lsqlite3

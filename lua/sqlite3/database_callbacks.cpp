@@ -332,8 +332,8 @@ int dbBusyTimeout(lua_State* L) {
     return 0;
 }
 
-int dbBusyHandler(lua_State* L) {
-    setHook(L, checkDatabase(L, 1), Hook::Busy, 2);
+int dbSetHook(lua_State* L, Hook hook) {
+    setHook(L, checkDatabase(L, 1), hook, 2);
     return 0;
 }
 
@@ -349,53 +349,24 @@ int dbProgressHandler(lua_State* L) {
     return 0;
 }
 
-int dbTrace(lua_State* L) {
-    setHook(L, checkDatabase(L, 1), Hook::Trace, 2);
-    return 0;
-}
-
-int dbUpdateHook(lua_State* L) {
-    setHook(L, checkDatabase(L, 1), Hook::Update, 2);
-    return 0;
-}
-
-int dbCommitHook(lua_State* L) {
-    setHook(L, checkDatabase(L, 1), Hook::Commit, 2);
-    return 0;
-}
-
-int dbRollbackHook(lua_State* L) {
-    setHook(L, checkDatabase(L, 1), Hook::Rollback, 2);
-    return 0;
-}
-
-int dbCreateFunction(lua_State* L) {
+// db:create_function(name, nargs, func [, udata]) and
+// db:create_aggregate(name, nargs, step, final [, udata]).
+int dbCreateFunction(lua_State* L, bool aggregate) {
     Database* db = checkDatabase(L, 1);
     const char* name = luaL_checkstring(L, 2);
     const lua_Integer nargs = luaL_checkinteger(L, 3);
     luaL_checktype(L, 4, LUA_TFUNCTION);
+    if (aggregate)
+        luaL_checktype(L, 5, LUA_TFUNCTION);
     auto data = std::make_unique<FunctionData>();
     data->db = db;
-    data->funcRef = refValue(L, 4);
-    data->udataRef = refValue(L, 5);
+    (aggregate ? data->stepRef : data->funcRef) = refValue(L, 4);
+    if (aggregate)
+        data->finalRef = refValue(L, 5);
+    data->udataRef = refValue(L, aggregate ? 6 : 5);
+    // SQLite refuses counts outside -1..127 itself; keep out-of-range values out of range.
     const int count = nargs < -1 || nargs > INT_MAX ? INT_MAX : static_cast<int>(nargs);
-    lua_pushboolean(L, registerFunction(L, db, name, count, std::move(data), false));
-    return 1;
-}
-
-int dbCreateAggregate(lua_State* L) {
-    Database* db = checkDatabase(L, 1);
-    const char* name = luaL_checkstring(L, 2);
-    const lua_Integer nargs = luaL_checkinteger(L, 3);
-    luaL_checktype(L, 4, LUA_TFUNCTION);
-    luaL_checktype(L, 5, LUA_TFUNCTION);
-    auto data = std::make_unique<FunctionData>();
-    data->db = db;
-    data->stepRef = refValue(L, 4);
-    data->finalRef = refValue(L, 5);
-    data->udataRef = refValue(L, 6);
-    const int count = nargs < -1 || nargs > INT_MAX ? INT_MAX : static_cast<int>(nargs);
-    lua_pushboolean(L, registerFunction(L, db, name, count, std::move(data), true));
+    lua_pushboolean(L, registerFunction(L, db, name, count, std::move(data), aggregate));
     return 1;
 }
 

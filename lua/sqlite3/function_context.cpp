@@ -272,11 +272,7 @@ void aggregateFinal(sqlite3_context* sqlite) {
 }
 
 void registerContext(lua_State* L) {
-    luaL_newmetatable(L, kContextMeta);
-    luaL_setfuncs(L, kContextMethods, 0);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
-    lua_pop(L, 1);
+    newObjectMetatable(L, kContextMeta, kContextMethods);
 }
 
 }  // namespace lsqlite3

@@ -163,6 +163,15 @@ void clearHook(lua_State* L, Database* db, Hook hook);
 void removeCallbacks(Database* db, bool connectionClosing);
 void releaseCallbackData(lua_State* L, Database* db);
 
+// Creates the registry metatable `name` holding `methods`, its own __index.
+inline void newObjectMetatable(lua_State* L, const char* name, const luaL_Reg* methods) {
+    luaL_newmetatable(L, name);
+    luaL_setfuncs(L, methods, 0);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 1);
+}
+
 // Metatable registration, one per object kind.
 void registerDatabase(lua_State* L);
 void registerStatement(lua_State* L);
@@ -171,14 +180,10 @@ void registerContext(lua_State* L);
 
 // Callbacks on the database object (database_callbacks.cpp), listed in the database metatable.
 int dbBusyTimeout(lua_State* L);
-int dbBusyHandler(lua_State* L);
+// db:busy_handler, db:trace and the hooks: (func [, udata]) sets, nil or nothing removes.
+int dbSetHook(lua_State* L, Hook hook);
 int dbProgressHandler(lua_State* L);
-int dbTrace(lua_State* L);
-int dbUpdateHook(lua_State* L);
-int dbCommitHook(lua_State* L);
-int dbRollbackHook(lua_State* L);
-int dbCreateFunction(lua_State* L);
-int dbCreateAggregate(lua_State* L);
+int dbCreateFunction(lua_State* L, bool aggregate);
 int dbCreateCollation(lua_State* L);
 
 }  // namespace lsqlite3

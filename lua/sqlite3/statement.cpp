@@ -430,11 +430,7 @@ int iterateUnpackedRows(lua_State* L) {
 }
 
 void registerStatement(lua_State* L) {
-    luaL_newmetatable(L, kStatementMeta);
-    luaL_setfuncs(L, kStatementMethods, 0);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
-    lua_pop(L, 1);
+    newObjectMetatable(L, kStatementMeta, kStatementMethods);
 }
 
 }  // namespace lsqlite3
