@@ -131,7 +131,8 @@ ConsoleProcess::~ConsoleProcess() {
         waitForExit();
     }
     closeInput();
-    m_reader.join();
+    if (m_reader.joinable())
+        m_reader.join();
     close(m_stdout);
 }
 
@@ -172,5 +173,8 @@ bool ConsoleProcess::running() {
 
 int ConsoleProcess::waitForExit(std::chrono::milliseconds limit) {
     eventually([&] { return !running(); }, limit);
+    // Once the program has ended, its last output is in the pipe: take all of it.
+    if (!running() && m_reader.joinable())
+        m_reader.join();
     return m_status;
 }
