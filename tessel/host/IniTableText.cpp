@@ -176,7 +176,9 @@ std::string serializeIniTable(lua_State* L, int idx) {
             out += ", ";
         first = false;
         if (lua_isinteger(L, -2)) {
-            out += "[" + std::to_string(static_cast<std::int32_t>(lua_tointeger(L, -2))) + "]";
+            out += '[';
+            out += std::to_string(static_cast<std::int32_t>(lua_tointeger(L, -2)));
+            out += ']';
         } else if (lua_type(L, -2) == LUA_TSTRING) {
             size_t length = 0;
             const char* k = lua_tolstring(L, -2, &length);

@@ -3,13 +3,14 @@
 // and kept in lastError; nothing here ends the program.
 #include "cLua.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "CTracer.h"
 #include "LuaLibraries.h"
@@ -23,22 +24,24 @@ namespace {
 
 char g_lastError[512];
 
-// Number of host protected calls running on each state. A Lua error raised on a state with
-// none running would have no handler to catch it (Lua would panic and abort).
-std::unordered_map<lua_State*, int>& activeCalls() {
-    static std::unordered_map<lua_State*, int> calls;
-    return calls;
-}
+// The states on which host protected calls are running, innermost last. A Lua error raised
+// on a state with none running would have no handler to catch it (Lua would panic and
+// abort). Calls nest strictly, so entries are pushed and popped at the back.
+std::vector<lua_State*> g_runningStates;
 
 bool callActive(lua_State* L) {
-    auto& calls = activeCalls();
-    return !calls.empty() && calls.count(L) != 0;
+    for (auto it = g_runningStates.rbegin(); it != g_runningStates.rend(); ++it)
+        if (*it == L)
+            return true;
+    return false;
 }
 
 // --- interrupt signal -------------------------------------------------------------------
 
+// Plain (relaxed) loads and stores suffice: the signal handler runs on this same thread.
 std::atomic<lua_State*> g_interruptTarget{nullptr};
 std::atomic<bool> g_handlerInstalled{false};
+std::atomic<bool> g_interrupted{false};  // the handler ran since the last check
 
 void interruptHook(lua_State* L, lua_Debug*) {
     lua_sethook(L, nullptr, 0, 0);
@@ -49,12 +52,13 @@ void interruptHook(lua_State* L, lua_Debug*) {
 // next instruction. With no call running the signal gets its default action.
 void onInterrupt(int sig) {
     std::signal(sig, SIG_DFL);
-    g_handlerInstalled.store(false);
-    lua_State* L = g_interruptTarget.load();
+    g_handlerInstalled.store(false, std::memory_order_relaxed);
+    lua_State* L = g_interruptTarget.load(std::memory_order_relaxed);
     if (!L) {
         std::raise(sig);
         return;
     }
+    g_interrupted.store(true, std::memory_order_relaxed);
     lua_sethook(L, interruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
 }
 
@@ -63,22 +67,22 @@ void onInterrupt(int sig) {
 // between calls (and then acts as the default), which spares two system calls per call.
 class RunningCall {
 public:
-    explicit RunningCall(lua_State* L) : m_L(L), m_previousTarget(g_interruptTarget.exchange(L)) {
-        ++activeCalls()[L];
-        if (!g_handlerInstalled.load()) {
-            g_handlerInstalled.store(true);
+    explicit RunningCall(lua_State* L) : m_L(L), m_previousTarget(g_interruptTarget.load(std::memory_order_relaxed)) {
+        g_interruptTarget.store(L, std::memory_order_relaxed);
+        g_runningStates.push_back(L);
+        if (!g_handlerInstalled.load(std::memory_order_relaxed)) {
+            g_handlerInstalled.store(true, std::memory_order_relaxed);
             std::signal(SIGINT, onInterrupt);
         }
     }
     ~RunningCall() {
-        g_interruptTarget.store(m_previousTarget);
-        auto& calls = activeCalls();
-        auto it = calls.find(m_L);
-        if (it != calls.end() && --it->second <= 0)
-            calls.erase(it);
+        g_interruptTarget.store(m_previousTarget, std::memory_order_relaxed);
+        g_runningStates.pop_back();
         // An interrupt that came after the Lua code finished must not stop the next call.
-        if (lua_gethook(m_L) == interruptHook)
+        if (g_interrupted.load(std::memory_order_relaxed) && lua_gethook(m_L) == interruptHook)
             lua_sethook(m_L, nullptr, 0, 0);
+        if (g_runningStates.empty())
+            g_interrupted.store(false, std::memory_order_relaxed);
     }
     RunningCall(const RunningCall&) = delete;
     RunningCall& operator=(const RunningCall&) = delete;
@@ -92,41 +96,6 @@ private:
 
 void traceSink(const char* text, size_t length, int) {
     traceWrite(std::string_view(text, length));
-}
-
-// --- calls made with no Lua call running -------------------------------------------------
-
-// Runs body inside lua_pcall so that the Lua errors it raises itself are caught. The
-// arguments already pushed (count) are handed to the body's frame; whatever the body leaves
-// in its frame is left on the stack afterwards.
-template <typename Body>
-int runProtected(cLua& host, int count, Body& body) {
-    lua_State* L = host.state();
-    lua_pushlightuserdata(L, &body);
-    lua_pushcclosure(L, [](lua_State* inner) -> int {
-        auto* b = static_cast<Body*>(lua_touserdata(inner, lua_upvalueindex(1)));
-        std::string message;
-        try {
-            (*b)(inner);
-            return lua_gettop(inner);
-        } catch (const std::exception& e) {
-            message = e.what();
-        }
-        return luaL_error(inner, "%s", message.c_str());
-    }, 1);
-    lua_insert(L, -(count + 1));
-    return host.protectedCall(count, LUA_MULTRET);
-}
-
-const char* stripOptional(const char* name, bool& optional) {
-    optional = name && name[0] == '?';
-    return optional ? name + 1 : (name ? name : "");
-}
-
-void pushInterfaceTable(lua_State* L, int interfaceRef) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, interfaceRef);
-    if (!lua_istable(L, -1))
-        luaL_error(L, "Interface table not found");
 }
 
 }  // namespace
@@ -193,13 +162,14 @@ int cLua::protectedCall(int arguments, int results) {
     int base = lua_gettop(L) - arguments;
     lua_pushcfunction(L, messageHandler);
     lua_insert(L, base);
-    int status;
-    {
-        RunningCall running(L);
-        status = lua_pcall(L, arguments, results, base);
-    }
+    int status = pcallWithHandlerAt(base, arguments, results);
     lua_remove(L, base);
     return status;
+}
+
+int cLua::pcallWithHandlerAt(int handlerIndex, int arguments, int results) {
+    RunningCall running(m_state);
+    return lua_pcall(m_state, arguments, results, handlerIndex);
 }
 
 int cLua::report(int status) {
@@ -286,130 +256,210 @@ bool cLua::doModule(const char* name) {
 }
 
 // --- interface-table calls ----------------------------------------------------------------
+//
+// The errors of the call operations themselves (no interface table, absent required
+// function, bad signature letter, no stack space, wrong result type) are raised as Lua errors
+// when a host call is running on the state, so that the enclosing protected call gets them.
+// With no call running nothing could catch a Lua error (Lua would abort), so the operation
+// then reports the error like a failed call instead. Everything is checked without raising;
+// only the callback itself runs under a protected call.
 
 namespace {
 
-bool callFunctionBody(cLua& host, int interfaceRef, const char* name, const char* signature, va_list args) {
+const char* stripOptional(const char* name, bool& optional) {
+    optional = name && name[0] == '?';
+    return optional ? name + 1 : (name ? name : "");
+}
+
+// Raises the message (nested) or reports it. Returns true: the call counts as made and failed.
+bool operationError(cLua& host, bool nested, const std::string& message) {
     lua_State* L = host.state();
-    bool optional = false;
-    const char* key = stripOptional(name, optional);
-    pushInterfaceTable(L, interfaceRef);
-    lua_getfield(L, -1, key);
-    lua_remove(L, -2);
-    if (!lua_isfunction(L, -1)) {
-        if (optional) {
-            lua_pop(L, 1);
-            return false;
-        }
-        luaL_error(L, "function %s - not found", key);
-    }
-    const char* p = signature ? signature : "";
-    int arguments = 0;
-    for (; *p && *p != '>'; ++p, ++arguments) {
-        luaL_checkstack(L, 1, "too many arguments");
-        switch (*p) {
-        case 'b': lua_pushboolean(L, (va_arg(args, int) & 0xFF) != 0); break;
-        case 'd': lua_pushnumber(L, va_arg(args, double)); break;
-        case 'i': lua_pushinteger(L, va_arg(args, int)); break;
-        case 's': {
-            const char* s = va_arg(args, const char*);
-            if (s)
-                lua_pushstring(L, s);
-            else
-                lua_pushnil(L);
-            break;
-        }
-        default: luaL_error(L, "invalid option (%c)", *p);
-        }
-    }
-    const char* resultLetters = *p == '>' ? p + 1 : p;
-    int results = static_cast<int>(std::strlen(resultLetters));
-    int status = host.protectedCall(arguments, results);
-    if (status != LUA_OK) {
-        host.report(status);  // the caller's output variables keep their values
-    } else {
-        // Every result is checked before any is stored, so a wrong one changes nothing.
-        int first = lua_gettop(L) - results + 1;
-        for (int i = 0; i < results; ++i) {
-            int idx = first + i;
-            switch (resultLetters[i]) {
-            case 'b': if (!lua_isboolean(L, idx)) luaL_error(L, "wrong result type"); break;
-            case 'd':
-            case 'i': if (lua_type(L, idx) != LUA_TNUMBER) luaL_error(L, "wrong result type"); break;
-            case 's': if (lua_type(L, idx) != LUA_TSTRING) luaL_error(L, "wrong result type"); break;
-            default: luaL_error(L, "invalid option (%c)", resultLetters[i]);
-            }
-        }
-        for (int i = 0; i < results; ++i) {
-            int idx = first + i;
-            switch (resultLetters[i]) {
-            case 'b': *va_arg(args, bool*) = lua_toboolean(L, idx) != 0; break;
-            case 'd': *va_arg(args, double*) = lua_tonumber(L, idx); break;
-            case 'i': *va_arg(args, int*) = static_cast<int>(lua_tointegerx(L, idx, nullptr)); break;
-            case 's': *va_arg(args, const char**) = lua_tostring(L, idx); break;
-            }
-        }
-    }
-    lua_settop(L, 0);
+    if (nested)
+        luaL_error(L, "%s", message.c_str());
+    lua_pushlstring(L, message.data(), message.size());
+    host.report(LUA_ERRRUN);
     return true;
 }
 
-bool callPushedBody(cLua& host, const char* name, int interfaceRef, int arguments, int results) {
-    lua_State* L = host.state();
-    bool optional = false;
-    const char* key = stripOptional(name, optional);
-    pushInterfaceTable(L, interfaceRef);
-    if (int index = numtext::atoi(key))
-        lua_geti(L, -1, index);
-    else
-        lua_getfield(L, -1, key);
-    lua_remove(L, -2);
-    if (!lua_isfunction(L, -1)) {
-        if (optional) {
-            lua_pop(L, 1 + arguments);
-            return false;
-        }
-        luaL_error(L, "function %s - not found", key);
-    }
-    lua_insert(L, -(arguments + 1));
-    host.report(host.protectedCall(arguments, results));
-    return true;
+enum class Lookup { Found, NoTable, Absent, Failed };
+
+int protectedGet(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
 }
+
+// Pushes the interface table's function (Found) or nothing. A plain table is read raw (the
+// same value, without the metamethod machinery). An interface table with a metatable may run
+// Lua code in __index; with no call running that lookup is protected (its failure is
+// reported: Failed). keepTable leaves the table below the function, for callers that empty
+// the stack afterwards anyway.
+Lookup pushCallback(cLua& host, bool nested, int interfaceRef, const char* key, lua_Integer index,
+                    bool keepTable) {
+    lua_State* L = host.state();
+    if (lua_rawgeti(L, LUA_REGISTRYINDEX, interfaceRef) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        return Lookup::NoTable;
+    }
+    int type;
+    if (!lua_getmetatable(L, -1)) {
+        if (index) {
+            type = lua_rawgeti(L, -1, index);
+        } else {
+            lua_pushstring(L, key);
+            type = lua_rawget(L, -2);
+        }
+        if (!keepTable)
+            lua_remove(L, -2);
+    } else if (nested) {
+        lua_pop(L, 1);
+        type = index ? lua_geti(L, -1, index) : lua_getfield(L, -1, key);
+        if (!keepTable)
+            lua_remove(L, -2);
+    } else {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, protectedGet);
+        lua_insert(L, -2);
+        if (index)
+            lua_pushinteger(L, index);
+        else
+            lua_pushstring(L, key);
+        if (host.report(host.protectedCall(2, 1)) != LUA_OK)
+            return Lookup::Failed;
+        type = lua_type(L, -1);
+    }
+    if (type != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        return Lookup::Absent;
+    }
+    return Lookup::Found;
+}
+
+std::string invalidOption(char letter) { return std::string("invalid option (") + letter + ")"; }
 
 }  // namespace
 
 bool cLua::callFunction(int interfaceRef, const char* name, const char* signature, ...) {
-    if (!m_state)
+    lua_State* L = m_state;
+    if (!L)
         return false;
+    const bool nested = callActive(L);
+    bool optional = false;
+    const char* key = stripOptional(name, optional);
+    const char* arguments = signature ? signature : "";
+    const char* arrow = arguments;
+    while (*arrow && *arrow != '>')
+        ++arrow;
+    const int argumentCount = static_cast<int>(arrow - arguments);
+    const char* results = *arrow ? arrow + 1 : arrow;
+    int resultCount = 0;
+    while (results[resultCount])
+        ++resultCount;
+
+    // Room for the handler, the table, the function and the arguments.
+    if (!lua_checkstack(L, argumentCount + 3))
+        return operationError(*this, nested, "stack overflow (too many arguments)");
+    // The message handler goes first, below the function: the stack is emptied at the end
+    // anyway, so nothing has to be moved.
+    const int handler = lua_gettop(L) + 1;
+    lua_pushcfunction(L, messageHandler);
+    switch (pushCallback(*this, nested, interfaceRef, key, 0, true)) {
+    case Lookup::Found: break;
+    case Lookup::NoTable: operationError(*this, nested, "Interface table not found"); lua_settop(L, 0); return true;
+    case Lookup::Failed: lua_settop(L, 0); return true;
+    case Lookup::Absent:
+        if (optional) {
+            lua_settop(L, handler - 1);
+            return false;
+        }
+        operationError(*this, nested, std::string("function ") + key + " - not found");
+        lua_settop(L, 0);
+        return true;
+    }
+
     va_list args;
     va_start(args, signature);
-    bool called = false;
-    if (callActive(m_state)) {
-        // Inside a running call: the operation's own errors go to the enclosing handler.
-        called = callFunctionBody(*this, interfaceRef, name, signature, args);
-    } else {
-        auto body = [&](lua_State*) { called = callFunctionBody(*this, interfaceRef, name, signature, args); };
-        if (report(runProtected(*this, 0, body)) != LUA_OK)
-            called = true;  // an error of the call operation itself counts as a failed call
-        lua_settop(m_state, 0);
+    char badLetter = 0;
+    bool wrongType = false;
+    for (const char* p = arguments; p < arrow && !badLetter; ++p) {
+        switch (*p) {
+        case 'b': lua_pushboolean(L, (va_arg(args, int) & 0xFF) != 0); break;
+        case 'd': lua_pushnumber(L, va_arg(args, double)); break;
+        case 'i': lua_pushinteger(L, va_arg(args, int)); break;
+        case 's':
+            if (const char* s = va_arg(args, const char*))
+                lua_pushstring(L, s);
+            else
+                lua_pushnil(L);
+            break;
+        default: badLetter = *p;
+        }
+    }
+    if (!badLetter) {
+        int status = pcallWithHandlerAt(handler, argumentCount, resultCount);
+        if (status != LUA_OK) {
+            report(status);  // the caller's output variables keep their values
+        } else {
+            // Every result is checked before any is stored, so a wrong one changes nothing.
+            const int first = lua_gettop(L) - resultCount + 1;
+            for (int i = 0; i < resultCount && !badLetter && !wrongType; ++i) {
+                const int type = lua_type(L, first + i);
+                switch (results[i]) {
+                case 'b': wrongType = type != LUA_TBOOLEAN; break;
+                case 'd':
+                case 'i': wrongType = type != LUA_TNUMBER; break;
+                case 's': wrongType = type != LUA_TSTRING; break;
+                default: badLetter = results[i];
+                }
+            }
+            for (int i = 0; i < resultCount && !badLetter && !wrongType; ++i) {
+                const int idx = first + i;
+                switch (results[i]) {
+                case 'b': *va_arg(args, bool*) = lua_toboolean(L, idx) != 0; break;
+                case 'd': *va_arg(args, double*) = lua_tonumber(L, idx); break;
+                case 'i': *va_arg(args, int*) = static_cast<int>(lua_tointegerx(L, idx, nullptr)); break;
+                case 's': *va_arg(args, const char**) = lua_tostring(L, idx); break;
+                }
+            }
+        }
     }
     va_end(args);
-    return called;
+    if (badLetter)
+        operationError(*this, nested, invalidOption(badLetter));
+    else if (wrongType)
+        operationError(*this, nested, "wrong result type");
+    lua_settop(L, 0);
+    return true;
 }
 
 bool cLua::callPushed(const char* name, int interfaceRef, int arguments, int results) {
     if (!m_state)
         return false;
-    if (callActive(m_state))
-        return callPushedBody(*this, name, interfaceRef, arguments, results);
-    bool called = false;
-    auto body = [&](lua_State*) { called = callPushedBody(*this, name, interfaceRef, arguments, results); };
-    int status = runProtected(*this, arguments, body);
-    if (status != LUA_OK) {
-        report(status);
-        return true;  // an error of the call operation itself counts as a failed call
+    lua_State* L = m_state;
+    const bool nested = callActive(L);
+    bool optional = false;
+    const char* key = stripOptional(name, optional);
+    // A name that reads as a non-zero number ("?8") selects an integer key.
+    const lua_Integer index = numtext::atoi(key);
+    std::string error;
+    switch (pushCallback(*this, nested, interfaceRef, key, index, false)) {
+    case Lookup::Found:
+        lua_insert(L, -(arguments + 1));
+        report(protectedCall(arguments, results));
+        return true;
+    case Lookup::Failed: lua_pop(L, arguments); return true;
+    case Lookup::NoTable: error = "Interface table not found"; break;
+    case Lookup::Absent:
+        if (optional) {
+            lua_pop(L, arguments);
+            return false;
+        }
+        error = std::string("function ") + key + " - not found";
+        break;
     }
-    return called;
+    // Like a failed call, the error consumes the arguments.
+    if (!nested)
+        lua_pop(L, arguments);
+    return operationError(*this, nested, error);
 }
 
 // --- host requests --------------------------------------------------------------------------

@@ -54,6 +54,8 @@ protected:
 
 private:
     bool loadAndCall(int loadStatus, int arguments, int results);
+    // lua_pcall with the message handler already at handlerIndex, the interrupt armed.
+    int pcallWithHandlerAt(int handlerIndex, int arguments, int results);
 };
 
 class cSheet : public cLua {
