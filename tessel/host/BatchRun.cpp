@@ -35,13 +35,17 @@ void setArgTable(lua_State* L, const std::string& programName, const std::string
 
 }  // namespace
 
+void prepareProcess() {
+    paths::setStartDirToCurrent();
+    char codePage[32];
+    appIni().readString("app", "codepage", "0", codePage, sizeof codePage);
+    CodePage::select(numtext::atoi(codePage));
+}
+
 int runBatch(const std::string& programName, const std::string& file, const std::vector<std::string>& arguments) {
     try {
-        paths::setStartDirToCurrent();
         theTracer().setEchoToStdout(true);
-        char codePage[32];
-        appIni().readString("app", "codepage", "0", codePage, sizeof codePage);
-        CodePage::select(numtext::atoi(codePage));
+        prepareProcess();
 
         cLua& lua = mainLua();
         if (!lua.open()) {

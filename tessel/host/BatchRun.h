@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// Fixes the start directory (the current directory) and selects the code page named in
+// Tessel.ini ([app] codepage), as the program does before it prepares the main state.
+void prepareProcess();
+
 // Returns the process exit code: 0 on success, 1 after a reported error.
 int runBatch(const std::string& programName, const std::string& file, const std::vector<std::string>& arguments);
 

@@ -16,7 +16,13 @@ std::string& startDirStorage() {
 }
 }  // namespace
 
-const std::string& startDir() { return startDirStorage(); }
+const std::string& startDir() {
+    // Never empty: a program that did not set it gets the current directory, so that a
+    // name "without a folder" never lands in the file system's root.
+    if (startDirStorage().empty())
+        setStartDirToCurrent();
+    return startDirStorage();
+}
 
 void setStartDir(std::string dir) {
     while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\'))

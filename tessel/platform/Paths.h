@@ -7,7 +7,8 @@
 
 namespace paths {
 
-// The current directory at program start, without a trailing separator.
+// The current directory at program start, without a trailing separator (the current
+// directory when it was never set).
 const std::string& startDir();
 void setStartDir(std::string dir);
 // Sets the start directory to the process's current directory.
