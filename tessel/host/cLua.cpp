@@ -3,12 +3,10 @@
 // and kept in lastError; nothing here ends the program.
 #include "cLua.h"
 
-#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -27,7 +25,11 @@ char g_lastError[512];
 // The states on which host protected calls are running, innermost last. A Lua error raised
 // on a state with none running would have no handler to catch it (Lua would panic and
 // abort). Calls nest strictly, so entries are pushed and popped at the back.
-std::vector<lua_State*> g_runningStates;
+std::vector<lua_State*> g_runningStates = [] {
+    std::vector<lua_State*> states;
+    states.reserve(64);  // so that starting a call does not allocate
+    return states;
+}();
 
 bool callActive(lua_State* L) {
     for (auto it = g_runningStates.rbegin(); it != g_runningStates.rend(); ++it)
@@ -305,7 +307,9 @@ Lookup pushCallback(cLua& host, bool nested, int interfaceRef, const char* key, 
         if (index) {
             type = lua_rawgeti(L, -1, index);
         } else {
-            lua_pushstring(L, key);
+            // pushlstring interns through the string table; pushstring's address-keyed cache
+            // costs more here, as the key's address rarely repeats in its slot.
+            lua_pushlstring(L, key, std::strlen(key));
             type = lua_rawget(L, -2);
         }
         if (!keepTable)
