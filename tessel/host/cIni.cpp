@@ -1,6 +1,8 @@
 #include "cIni.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -95,6 +97,33 @@ void cIni::write(const char* key, const char* value) {
         return;
     }
     writeString(m_section.c_str(), key, encodeValue(value).c_str());
+}
+
+bool cIni::readRect(const char* key, int rect[4]) {
+    std::string text = read(key, "");
+    if (text.size() <= 7)
+        return false;
+    const char* p = text.c_str();
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        long v = std::strtol(p, &end, 10);
+        if (end == p)
+            break;
+        rect[i] = static_cast<int>(v);
+        p = end;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p != ',')
+            break;
+        ++p;
+    }
+    return true;
+}
+
+void cIni::writeRect(const char* key, const int rect[4]) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d, %d, %d, %d", rect[0], rect[1], rect[2], rect[3]);
+    write(key, text);
 }
 
 std::vector<std::string> cIni::mruFiles() {

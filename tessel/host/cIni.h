@@ -42,6 +42,12 @@ public:
     // Characters of the last value read.
     std::size_t count() const { return m_readLength; }
 
+    // Rectangles (window placements) stored as "%d, %d, %d, %d": left, top, right, bottom.
+    // Reading fills up to four comma-separated integers into rect; a stored value of 7
+    // characters or less is ignored and rect keeps the caller's default. True when read.
+    bool readRect(const char* key, int rect[4]);
+    void writeRect(const char* key, const int rect[4]);
+
     std::vector<std::string> mruFiles();
     void mruPush(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include "Paths.h"
 #include "ProfileFiles.h"
 #include "TestSupport.h"
+#include "cIni.h"
 #include "cLua.h"
 #include "lua.h"
 
@@ -298,6 +299,39 @@ TEST(CodePageTest, NamesAndConversions) {
     EXPECT_EQ(CodePage::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xe4\xb8\xad"), "caf\xe9 \x80 ?");
     CodePage::select(999999);  // unknown: the locale's character set
     EXPECT_NE(CodePage::charset(), "CP999999");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IniRects, StoredRectanglesAndShortValues) {
+    TempFolder dir;
+    paths::setStartDir(dir.path());
+    cIni ini("rects.ini");
+    ini.setSection("app");
+    const int placement[4] = {10, -20, 810, 600};
+    ini.writeRect("win_rect", placement);
+    EXPECT_EQ(readFile(dir / "rects.ini"), "[app]\nwin_rect=10, -20, 810, 600\n");
+    struct Case {
+        const char* stored;
+        bool read;
+        int expected[4];
+    };
+    const Case cases[] = {
+        {"10, -20, 810, 600", true, {10, -20, 810, 600}},
+        {"1,2,3,4", false, {7, 7, 7, 7}},      // 7 characters: the default stays
+        {"100,200,300", true, {100, 200, 300, 7}},  // fewer numbers fill the first fields
+        {"12345678", true, {12345678, 7, 7, 7}},
+        {"garbage!", true, {7, 7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(profile::writeString("app", "r", c.stored, "rects.ini"));
+        int rect[4] = {7, 7, 7, 7};
+        EXPECT_EQ(ini.readRect("r", rect), c.read) << c.stored;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(rect[i], c.expected[i]) << c.stored << " field " << i;
+    }
 }
 
 }  // namespace
