@@ -147,6 +147,16 @@ TEST_F(LuaHost, CallFunctionPassesEveryLetterBothWays) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+TEST_F(LuaHost, InterfaceTablesMayInheritTheirFunctions) {
+    int ref = makeInterface("return setmetatable({}, {__index = {get = function(r, c) return 'inherited' end}})");
+    const char* out = nullptr;
+    ASSERT_TRUE(lua.callFunction(ref, "get", "ii>s", 1, 2, &out));
+    EXPECT_STREQ(out, "inherited");
+    lua_pushinteger(L, 1);
+    ASSERT_TRUE(lua.callPushed("get", ref, 1, 1));
+    EXPECT_STREQ(lua_tostring(L, -1), "inherited");
+}
+
 TEST_F(LuaHost, FailedCallsReportAndLeaveOutputsUntouched) {
     struct Case {
         const char* interface;
@@ -163,6 +173,8 @@ TEST_F(LuaHost, FailedCallsReportAndLeaveOutputsUntouched) {
         {"return { get = function() return 7 end }", "get", "ii>s", true, "wrong result type"},
         {"return { get = function() return 'a', 'b' end }", "get", "ii>is", true, "wrong result type"},
         {"return { get = function() error('boom') end }", "get", "ii>s", true, "boom"},
+        {"return setmetatable({}, {__index = function() error('index fails') end})", "get", "ii>s", true,
+         "index fails"},
         {"return { get = function() return 's' end }", "get", "ix>s", true, "invalid option (x)"},
         {"return { get = function() return 's' end }", "get", "ii>q", true, "invalid option (q)"},
     };
@@ -206,6 +218,30 @@ TEST_F(LuaHost, CallErrorsInsideARunningCallReachTheScript) {
     ASSERT_TRUE(lua.doString("ok, err = pcall(callMissing)"));
     EXPECT_EQ(global("err"), "function missing - not found");
     EXPECT_STREQ(lastError(), "");
+}
+
+cSheet* g_sheet = nullptr;
+int callSheetMissing(lua_State*) {
+    g_sheet->callFunction(g_sheet->interfaceRef, "missing", ">");
+    return 0;
+}
+
+TEST_F(LuaHost, SheetThreadsReportTheirOwnCallErrors) {
+    lua_State* thread = lua_newthread(L);
+    int threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    cSheet sheet(thread);
+    sheet.interfaceRef = makeInterface("return { get = function() return 'sheet' end }");
+    const char* out = nullptr;
+    ASSERT_TRUE(sheet.callFunction(sheet.interfaceRef, "get", ">s", &out));
+    EXPECT_STREQ(out, "sheet");
+    // Called from a script on the main state, an error of the sheet's call is reported on the
+    // sheet's thread: nothing there could catch it as a Lua error.
+    g_sheet = &sheet;
+    lua_register(L, "callSheetMissing", callSheetMissing);
+    ASSERT_TRUE(lua.doString("callSheetMissing(); after = 'went on'")) << lastError();
+    EXPECT_EQ(global("after"), "went on");
+    EXPECT_NE(std::string(lastError()).find("function missing - not found"), std::string::npos) << lastError();
+    luaL_unref(L, LUA_REGISTRYINDEX, threadRef);
 }
 
 TEST_F(LuaHost, CallPushedUsesIntegerKeysAndKeepsTheStack) {
