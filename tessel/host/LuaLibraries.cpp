@@ -3,6 +3,7 @@
 #include "LuaLibraries.h"
 
 #include "LuaGuard.h"
+#include "cLua.h"
 #include "lauxlib.h"
 #include "lfs.h"
 #include "lua.h"
@@ -16,6 +17,25 @@ namespace {
 
 void requireGlobal(lua_State* L, const char* name, lua_CFunction open) {
     luaL_requiref(L, name, open, 1);
+    lua_pop(L, 1);
+}
+
+// os.exit through the host: the host learns that the process ends inside a Lua call (and
+// maybe after Lua closed the state), so that nothing closes the state again at exit.
+int exitThroughHost(lua_State* L) {
+    markProcessExiting();
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
+void routeExitThroughHost(lua_State* L) {
+    lua_getglobal(L, LUA_OSLIBNAME);
+    lua_getfield(L, -1, "exit");
+    if (lua_tocfunction(L, -1)) {
+        lua_pushcclosure(L, exitThroughHost, 1);
+        lua_setfield(L, -2, "exit");
+    } else {
+        lua_pop(L, 1);
+    }
     lua_pop(L, 1);
 }
 
@@ -36,6 +56,7 @@ int prepare(lua_State* L) {
     };
     for (const luaL_Reg& lib : standard)
         requireGlobal(L, lib.name, lib.func);
+    routeExitThroughHost(L);
 
     openMathExtras(L);
 

@@ -21,6 +21,7 @@
 namespace {
 
 char g_lastError[512];
+bool g_processExiting = false;
 
 // The states on which host protected calls are running, innermost last. A Lua error raised
 // on a state with none running would have no handler to catch it (Lua would panic and
@@ -104,6 +105,8 @@ void traceSink(const char* text, size_t length, int) {
 
 // --- process-wide host data ---------------------------------------------------------------
 
+void markProcessExiting() { g_processExiting = true; }
+
 cLua& mainLua() {
     static cLua host;
     return host;
@@ -118,7 +121,9 @@ void clearLastError() { g_lastError[0] = '\0'; }
 cLua::~cLua() { close(); }
 
 void cLua::close() {
-    if (m_state && !m_borrowed) {
+    // When a script ends the process (os.exit), the state may already be closed by Lua or be
+    // in the middle of a call: closing it again from a destructor at exit would crash.
+    if (m_state && !m_borrowed && !g_processExiting) {
         lua_State* L = m_state;
         m_state = nullptr;
         lua_close(L);

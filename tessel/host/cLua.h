@@ -73,5 +73,8 @@ cLua& mainLua();
 const char* lastError();
 void clearLastError();
 
+// Called when a script ends the process: states are then left to the system, not closed.
+void markProcessExiting();
+
 // Runs a command text on the main state: "=expr" prints the expression's value.
 void runCommand(const char* command);

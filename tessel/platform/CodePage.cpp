@@ -8,8 +8,8 @@
 
 namespace {
 std::string& selected() {
-    static std::string name;
-    return name;
+    static auto* name = new std::string;  // never destroyed: used by finalizers at exit
+    return *name;
 }
 
 std::string localeCharset() {

@@ -11,8 +11,8 @@
 namespace paths {
 namespace {
 std::string& startDirStorage() {
-    static std::string dir;
-    return dir;
+    static auto* dir = new std::string;  // never destroyed: used by finalizers at exit
+    return *dir;
 }
 }  // namespace
 

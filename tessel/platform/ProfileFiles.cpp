@@ -30,9 +30,11 @@ struct Cached {
     IniDocument doc;
 };
 
+// Never destroyed: INI objects that live until the program ends (the application INI) use
+// it from their destructors at exit.
 std::map<std::string, Cached>& cache() {
-    static std::map<std::string, Cached> files;
-    return files;
+    static auto* files = new std::map<std::string, Cached>;
+    return *files;
 }
 
 std::optional<Stamp> stampOf(const std::string& path) {

@@ -87,6 +87,25 @@ TEST(BatchMode, ReportedErrorsExitWithOne) {
     EXPECT_EQ(runTessel(dir.path(), {"job.lua"}).exitCode, 2);
 }
 
+TEST(BatchMode, ScriptsMayEndTheProcessThemselves) {
+    TempFolder dir;
+    struct Case {
+        const char* script;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"Ini('x.ini'):set('a', 1) print('out') os.exit(3)", 3},
+        {"local keep = Ini('x.ini') print('out') os.exit(true, true)", 0},
+        {"setmetatable({}, {__gc = function() print('out') end}) os.exit(false, true)", 1},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "end.lua", c.script);
+        Outcome r = runTessel(dir.path(), {"--run", "end.lua"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.script;
+        EXPECT_EQ(r.out, "out\n") << c.script;
+    }
+}
+
 TEST(BatchMode, ScriptsUseSqlite) {
 #ifndef TESSEL_HAVE_LSQLITE3
     GTEST_SKIP() << "built without the sqlite3 module";
