@@ -33,8 +33,8 @@ std::vector<lua_State*> g_runningStates = [] {
 }();
 
 bool callActive(lua_State* L) {
-    for (auto it = g_runningStates.rbegin(); it != g_runningStates.rend(); ++it)
-        if (*it == L)
+    for (std::size_t i = g_runningStates.size(); i-- > 0;)
+        if (g_runningStates[i] == L)
             return true;
     return false;
 }
@@ -295,11 +295,12 @@ int protectedGet(lua_State* L) {
     return 1;
 }
 
-// Pushes the interface table's function (Found) or nothing. A plain table is read raw (the
-// same value, without the metamethod machinery). An interface table with a metatable may run
-// Lua code in __index; with no call running that lookup is protected (its failure is
-// reported: Failed). keepTable leaves the table below the function, for callers that empty
-// the stack afterwards anyway.
+// Pushes the interface table's function (Found) or nothing. The raw field is read first: a
+// table consults __index only for an absent field, so that read gives the same value in the
+// usual case without the metamethod machinery. An absent field of a table with a metatable
+// is then looked up in full; with no call running that lookup is protected, since __index
+// may run Lua code that fails (its failure is reported: Failed). keepTable leaves the table
+// below the function, for callers that empty the stack afterwards anyway.
 Lookup pushCallback(cLua& host, bool nested, int interfaceRef, const char* key, lua_Integer index,
                     bool keepTable) {
     lua_State* L = host.state();
@@ -308,34 +309,34 @@ Lookup pushCallback(cLua& host, bool nested, int interfaceRef, const char* key, 
         return Lookup::NoTable;
     }
     int type;
-    if (!lua_getmetatable(L, -1)) {
-        if (index) {
-            type = lua_rawgeti(L, -1, index);
-        } else {
-            // pushlstring interns through the string table; pushstring's address-keyed cache
-            // costs more here, as the key's address rarely repeats in its slot.
-            lua_pushlstring(L, key, std::strlen(key));
-            type = lua_rawget(L, -2);
-        }
-        if (!keepTable)
-            lua_remove(L, -2);
-    } else if (nested) {
-        lua_pop(L, 1);
-        type = index ? lua_geti(L, -1, index) : lua_getfield(L, -1, key);
-        if (!keepTable)
-            lua_remove(L, -2);
+    if (index) {
+        type = lua_rawgeti(L, -1, index);
     } else {
-        lua_pop(L, 1);
-        lua_pushcfunction(L, protectedGet);
-        lua_insert(L, -2);
-        if (index)
-            lua_pushinteger(L, index);
-        else
-            lua_pushstring(L, key);
-        if (host.report(host.protectedCall(2, 1)) != LUA_OK)
-            return Lookup::Failed;
-        type = lua_type(L, -1);
+        // pushlstring interns through the string table; pushstring's address-keyed cache
+        // costs more here, as the key's address rarely repeats in its slot.
+        lua_pushlstring(L, key, std::strlen(key));
+        type = lua_rawget(L, -2);
     }
+    if (type == LUA_TNIL && lua_getmetatable(L, -2)) {
+        lua_pop(L, 2);  // the metatable and the raw nil
+        if (nested) {
+            type = index ? lua_geti(L, -1, index) : lua_getfield(L, -1, key);
+        } else {
+            lua_pushcfunction(L, protectedGet);
+            lua_insert(L, -2);
+            if (index)
+                lua_pushinteger(L, index);
+            else
+                lua_pushstring(L, key);
+            if (host.report(host.protectedCall(2, 1)) != LUA_OK)
+                return Lookup::Failed;
+            type = lua_type(L, -1);
+            lua_pushnil(L);  // stands in for the consumed table, removed below
+            lua_insert(L, -2);
+        }
+    }
+    if (!keepTable)
+        lua_remove(L, -2);
     if (type != LUA_TFUNCTION) {
         lua_pop(L, 1);
         return Lookup::Absent;
