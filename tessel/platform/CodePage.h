@@ -14,7 +14,7 @@ public:
     static void select(int codePage);
     // The iconv name of the selected code page ("UTF-8", "CP1252", ...).
     static const std::string& charset();
-    // The iconv name for a Windows code page number; empty for 0.
+    // The iconv name for a code page number (1252, 65001, ...); empty for 0.
     static std::string charsetFor(int codePage);
 
     // Converts between the selected code page and UTF-8. Bytes that cannot be converted

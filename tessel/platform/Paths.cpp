@@ -65,16 +65,16 @@ bool fileExists(const std::string& path) {
 }
 
 std::string withExtension(const std::string& base, std::string_view ext) {
-    std::string designed = base + std::string(ext);
-    if (fileExists(designed))
-        return designed;
+    std::string asGiven = base + std::string(ext);
+    if (fileExists(asGiven))
+        return asGiven;
     std::string lower(ext);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::string alternative = base + lower;
     if (lower != ext && fileExists(alternative))
         return alternative;
-    return designed;
+    return asGiven;
 }
 
 }  // namespace paths

@@ -26,7 +26,7 @@ bool hasFolder(std::string_view name);
 bool fileExists(const std::string& path);
 
 // base + ext when that file exists, else base + ext in lower case when that one exists,
-// else base + ext (so that a loader reports the designed name as missing).
+// else base + ext (so that a loader reports the name with ext as missing).
 std::string withExtension(const std::string& base, std::string_view ext);
 
 }  // namespace paths
