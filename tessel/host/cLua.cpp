@@ -1,0 +1,486 @@
+// The Lua host's operations. Every Lua call goes through protectedCall, which adds the
+// traceback handler and arms the interrupt signal; failures are reported to the trace channel
+// and kept in lastError; nothing here ends the program.
+#include "cLua.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CTracer.h"
+#include "LuaLibraries.h"
+#include "NumberText.h"
+#include "Paths.h"
+#include "lauxlib.h"
+#include "lua.h"
+#include "luahooks.h"
+
+namespace {
+
+char g_lastError[512];
+bool g_processExiting = false;
+
+// The states on which host protected calls are running, innermost last. A Lua error raised
+// on a state with none running would have no handler to catch it (Lua would panic and
+// abort). Calls nest strictly, so entries are pushed and popped at the back.
+std::vector<lua_State*> g_runningStates = [] {
+    std::vector<lua_State*> states;
+    states.reserve(64);  // so that starting a call does not allocate
+    return states;
+}();
+
+bool callActive(lua_State* L) {
+    for (std::size_t i = g_runningStates.size(); i-- > 0;)
+        if (g_runningStates[i] == L)
+            return true;
+    return false;
+}
+
+// --- interrupt signal -------------------------------------------------------------------
+
+// Plain (relaxed) loads and stores suffice: the signal handler runs on this same thread.
+std::atomic<lua_State*> g_interruptTarget{nullptr};
+std::atomic<bool> g_handlerInstalled{false};
+std::atomic<bool> g_interrupted{false};  // the handler ran since the last check
+
+void interruptHook(lua_State* L, lua_Debug*) {
+    lua_sethook(L, nullptr, 0, 0);
+    luaL_error(L, "interrupted!");
+}
+
+// Resets itself to the default action, then stops the Lua code of the running call at its
+// next instruction. With no call running the signal gets its default action.
+void onInterrupt(int sig) {
+    std::signal(sig, SIG_DFL);
+    g_handlerInstalled.store(false, std::memory_order_relaxed);
+    lua_State* L = g_interruptTarget.load(std::memory_order_relaxed);
+    if (!L) {
+        std::raise(sig);
+        return;
+    }
+    g_interrupted.store(true, std::memory_order_relaxed);
+    lua_sethook(L, interruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
+
+// Marks a protected call as running on a state for its duration: the state becomes the
+// interrupt target and the interrupt handler is installed. The handler stays installed
+// between calls (and then acts as the default), which spares two system calls per call.
+class RunningCall {
+public:
+    explicit RunningCall(lua_State* L) : m_L(L), m_previousTarget(g_interruptTarget.load(std::memory_order_relaxed)) {
+        g_interruptTarget.store(L, std::memory_order_relaxed);
+        g_runningStates.push_back(L);
+        if (!g_handlerInstalled.load(std::memory_order_relaxed)) {
+            g_handlerInstalled.store(true, std::memory_order_relaxed);
+            std::signal(SIGINT, onInterrupt);
+        }
+    }
+    ~RunningCall() {
+        g_interruptTarget.store(m_previousTarget, std::memory_order_relaxed);
+        g_runningStates.pop_back();
+        // An interrupt that came after the Lua code finished must not stop the next call.
+        if (g_interrupted.load(std::memory_order_relaxed) && lua_gethook(m_L) == interruptHook)
+            lua_sethook(m_L, nullptr, 0, 0);
+        if (g_runningStates.empty())
+            g_interrupted.store(false, std::memory_order_relaxed);
+    }
+    RunningCall(const RunningCall&) = delete;
+    RunningCall& operator=(const RunningCall&) = delete;
+
+private:
+    lua_State* m_L;
+    lua_State* m_previousTarget;
+};
+
+// --- library output ---------------------------------------------------------------------
+
+void traceSink(const char* text, size_t length, int) {
+    traceWrite(std::string_view(text, length));
+}
+
+}  // namespace
+
+// --- process-wide host data ---------------------------------------------------------------
+
+void markProcessExiting() { g_processExiting = true; }
+
+cLua& mainLua() {
+    static cLua host;
+    return host;
+}
+
+const char* lastError() { return g_lastError; }
+
+void clearLastError() { g_lastError[0] = '\0'; }
+
+// --- state ------------------------------------------------------------------------------
+
+cLua::~cLua() { close(); }
+
+void cLua::close() {
+    // When a script ends the process (os.exit), the state may already be closed by Lua or be
+    // in the middle of a call: closing it again from a destructor at exit would crash.
+    if (m_state && !m_borrowed && !g_processExiting) {
+        lua_State* L = m_state;
+        m_state = nullptr;
+        lua_close(L);
+    }
+    m_state = nullptr;
+}
+
+bool cLua::open() {
+    close();
+    m_borrowed = false;
+    lua_State* L = luaL_newstate();
+    if (!L)
+        return false;
+    m_state = L;
+    luaSetTextSink(traceSink);
+    lua_warning(L, "@on", 0);  // warnings are on from the start
+    lua_pushcfunction(L, prepareTesselState);
+    if (report(protectedCall(0, 0)) != LUA_OK) {
+        close();
+        return false;
+    }
+    lua_settop(L, 0);
+    return true;
+}
+
+// --- running code -------------------------------------------------------------------------
+
+int cLua::messageHandler(lua_State* L) {
+    const char* msg = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
+    if (!msg) {
+        if (lua_isnoneornil(L, 1))
+            return 1;  // returned unchanged
+        if (luaL_callmeta(L, 1, "__tostring"))
+            return 1;  // whatever it gives; a non-string is reported as such
+        msg = lua_pushliteral(L, "(no error message)");
+    }
+    luaL_traceback(L, L, msg, 1);
+    return 1;
+}
+
+int cLua::protectedCall(int arguments, int results) {
+    lua_State* L = m_state;
+    int base = lua_gettop(L) - arguments;
+    lua_pushcfunction(L, messageHandler);
+    lua_insert(L, base);
+    int status = pcallWithHandlerAt(base, arguments, results);
+    lua_remove(L, base);
+    return status;
+}
+
+int cLua::pcallWithHandlerAt(int handlerIndex, int arguments, int results) {
+    RunningCall running(m_state);
+    return lua_pcall(m_state, arguments, results, handlerIndex);
+}
+
+int cLua::report(int status) {
+    lua_State* L = m_state;
+    if (status == LUA_OK || !L || lua_gettop(L) == 0)
+        return status;
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);  // nothing to tell, but callers expect the stack without it
+        return status;
+    }
+    const char* msg = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)";
+    tracePrintf("%s: \n", "SOURCE");
+    traceWrite(msg);
+    traceWrite("\n");
+    std::snprintf(g_lastError, sizeof g_lastError, "SOURCE\n%s", msg);
+    lua_pop(L, 1);
+    lua_gc(L, LUA_GCCOLLECT);
+    return status;
+}
+
+bool cLua::loadAndCall(int loadStatus, int arguments, int results) {
+    int status = loadStatus;
+    if (status == LUA_OK)
+        status = protectedCall(arguments, results);
+    else
+        lua_pop(m_state, arguments);  // the arguments sit above the loader's message
+    return report(status) == LUA_OK;
+}
+
+bool cLua::doString(const char* text, int results) {
+    if (!m_state || !text)
+        return false;
+    return loadAndCall(luaL_loadbuffer(m_state, text, std::strlen(text), "=(command line)"), 0, results);
+}
+
+// A path of fewer than five characters, or one whose fourth character from the end is ".",
+// is loaded as given. Otherwise path.LUA is run, and when that fails path.OUT; each attempt
+// that fails is reported.
+bool cLua::doFile(const char* path, const std::vector<std::string>& arguments) {
+    if (!m_state || !path)
+        return false;
+    lua_State* L = m_state;
+    std::string name = paths::withSlashes(path);
+    auto attempt = [&](const std::string& file) {
+        int status = luaL_loadfilex(L, file.c_str(), nullptr);
+        if (status == LUA_OK) {
+            if (!lua_checkstack(L, static_cast<int>(arguments.size()) + 1)) {
+                lua_pop(L, 1);
+                lua_pushliteral(L, "stack overflow (too many arguments)");
+                return loadAndCall(LUA_ERRRUN, 0, 0);
+            }
+            for (const std::string& a : arguments)
+                lua_pushlstring(L, a.data(), a.size());
+            return loadAndCall(status, static_cast<int>(arguments.size()), 0);
+        }
+        return loadAndCall(status, 0, 0);
+    };
+    if (name.size() < 5 || name[name.size() - 4] == '.')
+        return attempt(name);
+    if (attempt(paths::withExtension(name, ".LUA")))
+        return true;
+    return attempt(paths::withExtension(name, ".OUT"));
+}
+
+// The module is looked for in the start directory: name.OUT as a precompiled chunk, else
+// name.LUA as source (a .OUT that holds source is refused). A name with a "." is loaded as
+// given. On success the chunk's first result is on the stack.
+bool cLua::doModule(const char* name) {
+    if (!m_state || !name || !*name)
+        return false;
+    lua_State* L = m_state;
+    std::string full = paths::inStartDir(name);
+    int status;
+    if (std::strchr(name, '.')) {
+        status = luaL_loadfilex(L, full.c_str(), nullptr);
+    } else {
+        status = luaL_loadfilex(L, paths::withExtension(full, ".OUT").c_str(), "b");
+        if (status != LUA_OK) {
+            lua_pop(L, 1);
+            status = luaL_loadfilex(L, paths::withExtension(full, ".LUA").c_str(), "t");
+        }
+    }
+    return loadAndCall(status, 0, 1);
+}
+
+// --- interface-table calls ----------------------------------------------------------------
+//
+// The errors of the call operations themselves (no interface table, absent required
+// function, bad signature letter, no stack space, wrong result type) are raised as Lua errors
+// when a host call is running on the state, so that the enclosing protected call gets them.
+// With no call running nothing could catch a Lua error (Lua would abort), so the operation
+// then reports the error like a failed call instead. Everything is checked without raising;
+// only the callback itself runs under a protected call.
+
+namespace {
+
+const char* stripOptional(const char* name, bool& optional) {
+    optional = name && name[0] == '?';
+    return optional ? name + 1 : (name ? name : "");
+}
+
+// Raises the message (nested) or reports it. Returns true: the call counts as made and failed.
+bool operationError(cLua& host, bool nested, const std::string& message) {
+    lua_State* L = host.state();
+    if (nested)
+        luaL_error(L, "%s", message.c_str());
+    lua_pushlstring(L, message.data(), message.size());
+    host.report(LUA_ERRRUN);
+    return true;
+}
+
+enum class Lookup { Found, NoTable, Absent, Failed };
+
+int protectedGet(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+// Pushes the interface table's function (Found) or nothing. The raw field is read first: a
+// table consults __index only for an absent field, so that read gives the same value in the
+// usual case without the metamethod machinery. An absent field of a table with a metatable
+// is then looked up in full; with no call running that lookup is protected, since __index
+// may run Lua code that fails (its failure is reported: Failed). keepTable leaves the table
+// below the function, for callers that empty the stack afterwards anyway.
+Lookup pushCallback(cLua& host, bool nested, int interfaceRef, const char* key, lua_Integer index,
+                    bool keepTable) {
+    lua_State* L = host.state();
+    if (lua_rawgeti(L, LUA_REGISTRYINDEX, interfaceRef) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        return Lookup::NoTable;
+    }
+    int type;
+    if (index) {
+        type = lua_rawgeti(L, -1, index);
+    } else {
+        // pushlstring interns through the string table; pushstring's address-keyed cache
+        // costs more here, as the key's address rarely repeats in its slot.
+        lua_pushlstring(L, key, std::strlen(key));
+        type = lua_rawget(L, -2);
+    }
+    if (type == LUA_TNIL && lua_getmetatable(L, -2)) {
+        lua_pop(L, 2);  // the metatable and the raw nil
+        if (nested) {
+            type = index ? lua_geti(L, -1, index) : lua_getfield(L, -1, key);
+        } else {
+            lua_pushcfunction(L, protectedGet);
+            lua_insert(L, -2);
+            if (index)
+                lua_pushinteger(L, index);
+            else
+                lua_pushstring(L, key);
+            if (host.report(host.protectedCall(2, 1)) != LUA_OK)
+                return Lookup::Failed;
+            type = lua_type(L, -1);
+            lua_pushnil(L);  // stands in for the consumed table, removed below
+            lua_insert(L, -2);
+        }
+    }
+    if (!keepTable)
+        lua_remove(L, -2);
+    if (type != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        return Lookup::Absent;
+    }
+    return Lookup::Found;
+}
+
+std::string invalidOption(char letter) { return std::string("invalid option (") + letter + ")"; }
+
+}  // namespace
+
+bool cLua::callFunction(int interfaceRef, const char* name, const char* signature, ...) {
+    lua_State* L = m_state;
+    if (!L)
+        return false;
+    const bool nested = callActive(L);
+    bool optional = false;
+    const char* key = stripOptional(name, optional);
+    const char* arguments = signature ? signature : "";
+    const char* arrow = arguments;
+    while (*arrow && *arrow != '>')
+        ++arrow;
+    const int argumentCount = static_cast<int>(arrow - arguments);
+    const char* results = *arrow ? arrow + 1 : arrow;
+    int resultCount = 0;
+    while (results[resultCount])
+        ++resultCount;
+
+    // Room for the handler, the table, the function and the arguments.
+    if (!lua_checkstack(L, argumentCount + 3))
+        return operationError(*this, nested, "stack overflow (too many arguments)");
+    // The message handler goes first, below the function: the stack is emptied at the end
+    // anyway, so nothing has to be moved.
+    const int handler = lua_gettop(L) + 1;
+    lua_pushcfunction(L, messageHandler);
+    switch (pushCallback(*this, nested, interfaceRef, key, 0, true)) {
+    case Lookup::Found: break;
+    case Lookup::NoTable: operationError(*this, nested, "Interface table not found"); lua_settop(L, 0); return true;
+    case Lookup::Failed: lua_settop(L, 0); return true;
+    case Lookup::Absent:
+        if (optional) {
+            lua_settop(L, handler - 1);
+            return false;
+        }
+        operationError(*this, nested, std::string("function ") + key + " - not found");
+        lua_settop(L, 0);
+        return true;
+    }
+
+    va_list args;
+    va_start(args, signature);
+    char badLetter = 0;
+    bool wrongType = false;
+    for (const char* p = arguments; p < arrow && !badLetter; ++p) {
+        switch (*p) {
+        case 'b': lua_pushboolean(L, (va_arg(args, int) & 0xFF) != 0); break;
+        case 'd': lua_pushnumber(L, va_arg(args, double)); break;
+        case 'i': lua_pushinteger(L, va_arg(args, int)); break;
+        case 's':
+            if (const char* s = va_arg(args, const char*))
+                lua_pushstring(L, s);
+            else
+                lua_pushnil(L);
+            break;
+        default: badLetter = *p;
+        }
+    }
+    if (!badLetter) {
+        int status = pcallWithHandlerAt(handler, argumentCount, resultCount);
+        if (status != LUA_OK) {
+            report(status);  // the caller's output variables keep their values
+        } else {
+            // Every result is checked before any is stored, so a wrong one changes nothing.
+            const int first = lua_gettop(L) - resultCount + 1;
+            for (int i = 0; i < resultCount && !badLetter && !wrongType; ++i) {
+                const int type = lua_type(L, first + i);
+                switch (results[i]) {
+                case 'b': wrongType = type != LUA_TBOOLEAN; break;
+                case 'd':
+                case 'i': wrongType = type != LUA_TNUMBER; break;
+                case 's': wrongType = type != LUA_TSTRING; break;
+                default: badLetter = results[i];
+                }
+            }
+            for (int i = 0; i < resultCount && !badLetter && !wrongType; ++i) {
+                const int idx = first + i;
+                switch (results[i]) {
+                case 'b': *va_arg(args, bool*) = lua_toboolean(L, idx) != 0; break;
+                case 'd': *va_arg(args, double*) = lua_tonumber(L, idx); break;
+                case 'i': *va_arg(args, int*) = static_cast<int>(lua_tointegerx(L, idx, nullptr)); break;
+                case 's': *va_arg(args, const char**) = lua_tostring(L, idx); break;
+                }
+            }
+        }
+    }
+    va_end(args);
+    if (badLetter)
+        operationError(*this, nested, invalidOption(badLetter));
+    else if (wrongType)
+        operationError(*this, nested, "wrong result type");
+    lua_settop(L, 0);
+    return true;
+}
+
+bool cLua::callPushed(const char* name, int interfaceRef, int arguments, int results) {
+    if (!m_state)
+        return false;
+    lua_State* L = m_state;
+    const bool nested = callActive(L);
+    bool optional = false;
+    const char* key = stripOptional(name, optional);
+    // A name that reads as a non-zero number ("?8") selects an integer key.
+    const lua_Integer index = numtext::atoi(key);
+    std::string error;
+    switch (pushCallback(*this, nested, interfaceRef, key, index, false)) {
+    case Lookup::Found:
+        lua_insert(L, -(arguments + 1));
+        report(protectedCall(arguments, results));
+        return true;
+    case Lookup::Failed: lua_pop(L, arguments); return true;
+    case Lookup::NoTable: error = "Interface table not found"; break;
+    case Lookup::Absent:
+        if (optional) {
+            lua_pop(L, arguments);
+            return false;
+        }
+        error = std::string("function ") + key + " - not found";
+        break;
+    }
+    // Like a failed call, the error consumes the arguments.
+    if (!nested)
+        lua_pop(L, arguments);
+    return operationError(*this, nested, error);
+}
+
+// --- host requests --------------------------------------------------------------------------
+
+void runCommand(const char* command) {
+    if (!command || !*command || !mainLua().state())
+        return;
+    try {
+        std::string text = command[0] == '=' ? "print(" + std::string(command + 1) + ")" : std::string(command);
+        mainLua().doString(text.c_str(), 0);
+    } catch (...) {
+        traceWrite("Lua error");
+    }
+}

@@ -1,0 +1,80 @@
+// The Lua host: one Lua state (or a thread of one) with the operations the rest of Tessel
+// uses to prepare it, run texts, files and modules, call interface-table functions by name
+// and report errors to the trace channel.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct lua_State;
+
+class cLua {
+public:
+    cLua() = default;
+    // Wraps a state or thread owned elsewhere; it is never closed by this object.
+    explicit cLua(lua_State* borrowedState) : m_state(borrowedState), m_borrowed(true) {}
+    virtual ~cLua();
+    cLua(const cLua&) = delete;
+    cLua& operator=(const cLua&) = delete;
+
+    lua_State* state() const { return m_state; }
+    bool borrowed() const { return m_borrowed; }
+
+    // Prepares a new owned state with Tessel's libraries; an existing owned state is closed
+    // first. True when a state exists afterwards.
+    bool open();
+    void close();
+
+    // Runs a text under the chunk name "(command line)"; the results stay on the stack.
+    bool doString(const char* text, int results = 0);
+    // Runs a file (see the .cpp for the extension rules); the arguments are passed to the
+    // chunk as its "..." values.
+    bool doFile(const char* path, const std::vector<std::string>& arguments = {});
+    // Runs a module of the start directory; on success its first result is on the stack.
+    bool doModule(const char* name);
+
+    // lua_pcall with the message handler and the interrupt signal armed.
+    int protectedCall(int arguments, int results);
+    // Reports a failed status to the trace channel and lastError; returns the status.
+    int report(int status);
+
+    // Calls the interface-table function name with the signature's arguments and results
+    // (letters b, d, i, s; ">" separates results). False when an optional function ("?")
+    // is absent; true when the function was called, also when it failed.
+    bool callFunction(int interfaceRef, const char* name, const char* signature, ...);
+    // Calls with arguments the caller has pushed; the results stay on the stack.
+    bool callPushed(const char* name, int interfaceRef, int arguments, int results);
+
+    // The message handler of every protected call: appends a traceback.
+    static int messageHandler(lua_State* L);
+
+protected:
+    lua_State* m_state = nullptr;
+    bool m_borrowed = false;
+
+private:
+    bool loadAndCall(int loadStatus, int arguments, int results);
+    // lua_pcall with the message handler already at handlerIndex, the interrupt armed.
+    int pcallWithHandlerAt(int handlerIndex, int arguments, int results);
+};
+
+class cSheet : public cLua {
+public:
+    static constexpr int kNoInterface = -2;
+    explicit cSheet(lua_State* thread) : cLua(thread) {}
+    int interfaceRef = kNoInterface;
+};
+
+// The main state's host; it owns the main state.
+cLua& mainLua();
+
+// Text of the last reported error ("SOURCE", a newline and the message), at most 511
+// characters. A host request's reply reads and clears it.
+const char* lastError();
+void clearLastError();
+
+// Called when a script ends the process: states are then left to the system, not closed.
+void markProcessExiting();
+
+// Runs a command text on the main state: "=expr" prints the expression's value.
+void runCommand(const char* command);

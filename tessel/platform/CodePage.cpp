@@ -1,0 +1,93 @@
+#include "CodePage.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+std::string& selected() {
+    static auto* name = new std::string;  // never destroyed: used by finalizers at exit
+    return *name;
+}
+
+std::string localeCharset() {
+    const char* cs = ::nl_langinfo(CODESET);
+    // "ANSI_X3.4-1968" is the C locale; current desktops use UTF-8 and so do we then.
+    if (!cs || !*cs || std::strcmp(cs, "ANSI_X3.4-1968") == 0)
+        return "UTF-8";
+    return cs;
+}
+
+bool usable(const std::string& name) {
+    iconv_t cd = ::iconv_open("UTF-8", name.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    ::iconv_close(cd);
+    return true;
+}
+}  // namespace
+
+std::string CodePage::charsetFor(int codePage) {
+    if (codePage <= 0)
+        return {};
+    if (codePage == 65001)
+        return "UTF-8";
+    if (codePage == 20127)
+        return "ASCII";
+    if (codePage >= 28591 && codePage <= 28599)
+        return "ISO-8859-" + std::to_string(codePage - 28590);
+    return "CP" + std::to_string(codePage);
+}
+
+void CodePage::select(int codePage) {
+    std::string name = charsetFor(codePage);
+    selected() = !name.empty() && usable(name) ? name : localeCharset();
+}
+
+const std::string& CodePage::charset() {
+    if (selected().empty())
+        selected() = localeCharset();
+    return selected();
+}
+
+std::string CodePage::toUtf8(std::string_view ansi) { return convert(ansi, charset().c_str(), "UTF-8"); }
+
+std::string CodePage::fromUtf8(std::string_view utf8) { return convert(utf8, "UTF-8", charset().c_str()); }
+
+std::string CodePage::convert(std::string_view text, const char* from, const char* to) {
+    if (std::strcmp(from, to) == 0)
+        return std::string(text);
+    iconv_t cd = ::iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() * 2);
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char buffer[1024];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        std::size_t rc = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, sizeof buffer - outLeft);
+        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // An invalid or unconvertible byte: replace it and go on after it.
+            out.push_back('?');
+            ++in;
+            --inLeft;
+            if (std::strcmp(from, "UTF-8") == 0)
+                while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+                    ++in;
+                    --inLeft;
+                }
+        }
+    }
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    ::iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, sizeof buffer - outLeft);
+    ::iconv_close(cd);
+    return out;
+}
