@@ -13,15 +13,6 @@
 namespace {
 const char* kAppIniName = "Tessel.ini";
 
-std::size_t copyCut(std::string_view text, char* buffer, std::size_t size) {
-    if (size == 0)
-        return 0;
-    std::size_t n = std::min(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return n;
-}
-
 // Backslash followed by "n" becomes CR LF.
 std::string expandLineBreaks(std::string_view s) {
     std::string out;
@@ -199,11 +190,11 @@ std::size_t cIniLuaTable::readString(const char* section, const char* key, const
             const char* s = lua_tolstring(L, -1, &length);
             result = std::string_view(s, length);
         }
-        std::size_t n = copyCut(result, buffer, size);
+        std::size_t n = profile::copyText(result, buffer, size);
         lua_pop(L, 3);
         return n;
     }
-    std::size_t n = copyCut(result, buffer, size);
+    std::size_t n = profile::copyText(result, buffer, size);
     lua_pop(L, 2);
     return n;
 }

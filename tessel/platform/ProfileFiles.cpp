@@ -174,6 +174,14 @@ std::size_t copyList(const std::vector<std::string>& names, char* buffer, std::s
     return pos == 0 ? 0 : pos;
 }
 
+std::string_view unquoted(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+}  // namespace
+
 std::size_t copyText(std::string_view text, char* buffer, std::size_t size) {
     if (size == 0)
         return 0;
@@ -183,13 +191,6 @@ std::size_t copyText(std::string_view text, char* buffer, std::size_t size) {
     return n;
 }
 
-std::string_view unquoted(std::string_view v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        return v.substr(1, v.size() - 2);
-    return v;
-}
-
-}  // namespace
 
 std::string resolve(const std::string& file) {
     if (!paths::hasFolder(file))

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace profile {
 
@@ -19,6 +20,10 @@ namespace profile {
 //   matching quotes loses them; a value that does not fit is cut to size - 1 characters.
 std::size_t getString(const char* section, const char* key, const char* defaultValue,
                       char* buffer, std::size_t size, const std::string& file);
+
+// Copies text into buffer (size bytes), cut to size - 1 characters and zero-terminated;
+// returns the number of characters copied.
+std::size_t copyText(std::string_view text, char* buffer, std::size_t size);
 
 // value null: deletes the key; key null: deletes the section; section, key and value all
 // null: flush. False when the file could not be written (it is then left unchanged).
