@@ -1,0 +1,1 @@
+#include "workspace_test_support.h"
