@@ -13,7 +13,7 @@ namespace dorvel::workspace::test {
 QString MaskedLine(const QString &line)
 {
     static const QRegularExpression figure(QStringLiteral("\\d+([.,]\\d+)? (ms|s)\\b"));
-    if (!line.startsWith(QLatin1String("Exec time: ")) && !line.startsWith(QLatin1String("Done: ")))
+    if (!line.contains(QLatin1String("Exec time: ")) && !line.contains(QLatin1String("Done: ")))
         return line;
     QString masked = line;
     masked.replace(figure, QStringLiteral("# \\2"));
