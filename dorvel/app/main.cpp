@@ -42,8 +42,9 @@ int main(int argc, char *argv[])
         TBatchOptions options;
         QString error;
         if (!TBatchRun::ParseArguments(arguments, options, error)) {
-            std::fprintf(stderr, "%s\n%s\n", error.toLocal8Bit().constData(),
-                         TBatchRun::UsageText().toLocal8Bit().constData());
+            if (!error.isEmpty())
+                std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+            std::fprintf(stderr, "%s\n", TBatchRun::UsageText().toLocal8Bit().constData());
             return TBatchRun::ExitUsage;
         }
         catchInterrupt();

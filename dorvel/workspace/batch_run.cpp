@@ -81,7 +81,7 @@ bool TBatchRun::ParseArguments(const QStringList &arguments, TBatchOptions &opti
         }
     }
     if (!run) {
-        error = QStringLiteral("Only the batch mode (--run) is available.");
+        error.clear(); // the usage line says it all
         return false;
     }
     if (!scriptGiven || options.script.isEmpty()) {

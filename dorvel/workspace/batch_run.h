@@ -26,8 +26,8 @@ public:
 
     static QString UsageText();
 
-    // Reads the arguments after the program name. False, with error set, when they are not a
-    // batch run (no --run, a missing script, an unknown option).
+    // Reads the arguments after the program name. False when they are not a batch run: error
+    // names a missing script or an unknown option, and is empty when --run is missing.
     static bool ParseArguments(const QStringList &arguments, TBatchOptions &options, QString &error);
 
     // Runs the script with the settings stored in dataFolder (overridden by the options) and
