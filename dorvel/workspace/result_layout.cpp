@@ -38,7 +38,7 @@ TResultLayout::TResultLayout(int formatType, int textFieldDefaultSize)
 {
 }
 
-db::TSQLiteField TResultLayout::DescribeColumn(sqlite3_stmt *stmt, int column)
+db::TSQLiteField TResultLayout::DescribeColumn(sqlite3_stmt *stmt, int column, bool hasRow)
 {
     const auto &api = db::SQLite();
     db::TSQLiteField field;
@@ -47,9 +47,10 @@ db::TSQLiteField TResultLayout::DescribeColumn(sqlite3_stmt *stmt, int column)
         field.tableName = db::EngineText(api.sqlite3_column_table_name(stmt, column));
     field.fieldName = db::EngineText(api.sqlite3_column_name(stmt, column));
     field.dataType = db::EngineText(api.sqlite3_column_decltype(stmt, column));
-    // The class first: asking for the size converts the value to text.
-    field.fieldType = api.sqlite3_column_type(stmt, column);
-    field.Size = api.sqlite3_column_bytes(stmt, column);
+    // The class first: asking for the size converts the value to text. Without a row the
+    // engine has no value to ask (and would record a range error on the connection).
+    field.fieldType = hasRow ? api.sqlite3_column_type(stmt, column) : SQLITE_NULL;
+    field.Size = hasRow ? api.sqlite3_column_bytes(stmt, column) : 0;
     if (field.dataType.isEmpty())
         field.dataType = fallbackType(field.fieldType);
     field.isBLOB = field.fieldType == SQLITE_BLOB || field.dataType.toUpper().contains(QLatin1String("BLOB"));
@@ -121,13 +122,13 @@ void TResultLayout::AppendCell(QString &line, const QString &text, int width, bo
     }
 }
 
-void TResultLayout::Describe(sqlite3_stmt *stmt)
+void TResultLayout::Describe(sqlite3_stmt *stmt, bool hasRow)
 {
     db::TSQLiteFieldInfo fields;
     const int count = db::SQLite().sqlite3_column_count(stmt);
     fields.reserve(count);
     for (int column = 0; column < count; ++column)
-        fields.append(DescribeColumn(stmt, column));
+        fields.append(DescribeColumn(stmt, column, hasRow));
     SetFields(fields);
 }
 

@@ -20,8 +20,8 @@ public:
     TResultLayout(int formatType, int textFieldDefaultSize);
 
     // Describes the result columns of stmt; call after the first step, since sizes and storage
-    // classes come from the first row (a query without rows gives size 0 and class NULL).
-    void Describe(sqlite3_stmt *stmt);
+    // classes come from the first row. Without a row (hasRow false) size is 0 and class NULL.
+    void Describe(sqlite3_stmt *stmt, bool hasRow);
     // Or from descriptions made elsewhere.
     void SetFields(const db::TSQLiteFieldInfo &fields);
 
@@ -41,8 +41,8 @@ public:
 
     // The text of one value: "(null)", "(BLOB)" for columns declared as BLOB, else the text.
     static QString ValueText(sqlite3_stmt *stmt, int column, bool blobColumn);
-    // The description of one result column from the current row.
-    static db::TSQLiteField DescribeColumn(sqlite3_stmt *stmt, int column);
+    // The description of one result column from the current row (if any).
+    static db::TSQLiteField DescribeColumn(sqlite3_stmt *stmt, int column, bool hasRow);
     // The number between the first "(" and the first ")" of a declared type, 0 when none.
     static int DeclaredSize(const QString &dataType);
     // The table layout width of a column.

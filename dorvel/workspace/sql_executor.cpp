@@ -280,7 +280,7 @@ bool TSQLExecutor::fetchRows()
     FRecCount = 0;
     int result = api.sqlite3_step(FStmt);
     TResultLayout layout(FSettings.FormatType, TextFieldDefaultSize);
-    layout.Describe(FStmt);
+    layout.Describe(FStmt, result == SQLITE_ROW);
     for (const QString &header : layout.HeaderLines())
         line(header);
     const TEditorUpdateAction rowAction = layout.TableLayout() ? euaLine : euaLines;

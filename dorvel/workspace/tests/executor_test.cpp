@@ -257,6 +257,30 @@ TEST_F(StopTest, StopBetweenStatementsRunsNoFurtherStatement)
     EXPECT_EQ(logRows(), 1);
 }
 
+TEST_F(StopTest, ASecondEditorRunsToItsEndInsideTheFirstOnesPause)
+{
+    TResultBuffer secondBuffer(2);
+    TSQLExecutor second(*dm, secondBuffer, *history, settings);
+    int pauses = 0;
+    executor->Hooks.ProcessMessages = [&] {
+        if (++pauses != 1)
+            return;
+        executor->Run(QStringLiteral("insert into log values (0);")); // its own run is refused
+        second.Run(QStringLiteral("insert into log values (2);"));
+    };
+    run(QStringLiteral("select n from big where n <= 3;"));
+
+    EXPECT_EQ(buffer->Lines().mid(5, 3), QStringList({right("1", 12), right("2", 12), right("3", 12)}));
+    EXPECT_EQ(executor->ErrorCount(), 0);
+    EXPECT_EQ(Masked(secondBuffer.Lines()), joined({"[#1: Insert]", "", "1 row(s) affected.", "Exec time: # ms", ""}));
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(x) from log")).toText(),
+              QStringLiteral("2"));
+    // The history has the insert first (it ended first), then the select above it.
+    ASSERT_EQ(history->Lines().size(), 4);
+    EXPECT_EQ(history->Lines().at(1), QStringLiteral("select n from big where n <= 3;"));
+    EXPECT_EQ(history->Lines().at(3), QStringLiteral("insert into log values (2);"));
+}
+
 TEST_F(StopTest, ProgressEveryThousandRows)
 {
     QStringList statuses;
