@@ -99,6 +99,7 @@ void TSQLExecutor::Run(const QString &text)
     QElapsedTimer runTimer;
     runTimer.start();
     const auto &api = db::SQLite();
+    bool started = false;
     try {
         FSink.SetCodeFolding(false);
         FSink.UpdateResult(QVariant(), euaClearMsg);
@@ -107,6 +108,7 @@ void TSQLExecutor::Run(const QString &text)
         FStmtCount = 0;
         FExecErrorCount = 0;
         FExecuting = true;
+        started = true;
         if (Hooks.ExecutionStarted)
             Hooks.ExecutionStarted();
         FSink.UpdateResult(QVariant(), euaBeginUpdate);
@@ -132,10 +134,8 @@ void TSQLExecutor::Run(const QString &text)
             if (FSettings.StopOnError && FExecErrorCount > 0)
                 break;
             ++FStmtCount;
-            QElapsedTimer statementTimer;
-            statementTimer.start();
-
             Statement statement;
+            statement.started.start(); // the statement's time includes its preparation
             statement.connection = FDataModule.Connection();
             const char *tail = scriptEnd;
             if (statement.connection) {
@@ -198,7 +198,7 @@ void TSQLExecutor::Run(const QString &text)
                    .arg(FExecErrorCount)
                    .arg(FixedText(double(runTimer.elapsed()) / 1000.0, 2)));
         FSink.UpdateResult(QVariant(), euaEndUpdate);
-        if (Hooks.ExecutionFinished)
+        if (started && Hooks.ExecutionFinished)
             Hooks.ExecutionFinished(FExecErrorCount);
         FSink.SetCodeFolding(true);
         if (FSettings.CollapseResults)
@@ -212,8 +212,7 @@ void TSQLExecutor::Run(const QString &text)
 bool TSQLExecutor::runStatement(const Statement &statement)
 {
     const auto &api = db::SQLite();
-    QElapsedTimer timer;
-    timer.start();
+    const QElapsedTimer &timer = statement.started;
     status(QStringLiteral("Executing statement #%1").arg(FStmtCount));
     line(QStringLiteral("[#%1: %2]").arg(FStmtCount).arg(db::StatementKindName(statement.kind)));
     line(QString());

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -74,6 +75,7 @@ private:
         int prepareResult = SQLITE_OK;
         QString text;
         db::TStatementKind kind = db::skAction;
+        QElapsedTimer started;
     };
     // Runs one prepared statement and writes its output; false when it failed.
     bool runStatement(const Statement &statement);
