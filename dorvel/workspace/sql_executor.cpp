@@ -141,7 +141,8 @@ void TSQLExecutor::Run(const QString &text)
             if (statement.connection) {
                 statement.prepareResult =
                     api.sqlite3_prepare_v2(statement.connection, remaining, -1, &FStmt, &tail);
-                if (FStmt)
+                // An engine too old to give a statement's text gets no text (kind "Action").
+                if (FStmt && api.sqlite3_sql)
                     statement.text = db::EngineText(api.sqlite3_sql(FStmt));
                 statement.kind = db::GetStatementKind(statement.text);
             } else {
@@ -310,7 +311,7 @@ void TSQLExecutor::reportFailure(const Statement &statement, const QString &exce
     if (statement.connection) {
         message = db::EngineText(api.sqlite3_errmsg(statement.connection));
         code = api.sqlite3_errcode(statement.connection);
-        extendedCode = api.sqlite3_extended_errcode(statement.connection);
+        extendedCode = api.sqlite3_extended_errcode ? api.sqlite3_extended_errcode(statement.connection) : code;
         // A failure that the engine did not report (an exception) is told by its own text.
         if (code == SQLITE_OK && !exceptionText.isEmpty())
             message = exceptionText;
