@@ -44,7 +44,7 @@ using namespace dorvel;
 namespace {
 
 constexpr int rowCount = 300000;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 const char *const query = "select * from bench;";
 
 class CountingSink : public workspace::TResultSink {

@@ -113,12 +113,12 @@ void TResultLayout::AppendCell(QString &line, const QString &text, int width, bo
     }
     const qsizetype padding = width - length;
     if (numeric) {
-        line.append(QString(padding, QLatin1Char(' ')));
+        line.resize(line.size() + padding, QLatin1Char(' '));
         line += text;
         line += QLatin1String("  ");
     } else {
         line += text;
-        line.append(QString(padding + 2, QLatin1Char(' ')));
+        line.resize(line.size() + padding + 2, QLatin1Char(' '));
     }
 }
 
