@@ -1,0 +1,243 @@
+// Times the SQL editor's executor fetching a large table in table layout against the sqlite3
+// shell's column mode on the same query, and compares their peak memory.
+//
+// Builds a table of 300,000 rows and 6 columns (integers, reals, short and long texts, NULLs)
+// in a temporary folder, then measures, each in a process of its own, from start to exit:
+//   ours:  a forked child binds the engine, opens the file as the data module does and runs
+//          "select * from bench;" through the executor in table layout into a sink that only
+//          counts lines; its peak memory is VmHWM, reset just before the run (clear_refs) and
+//          read right after it;
+//   shell: the sqlite3 shell (beside this program, else on PATH), started with an argument
+//          vector (-column, the file, the query) and its output sent to /dev/null; its peak
+//          memory comes from wait4's resource usage.
+// Prints the best times of several rounds, the time ratio (goal: at most 0.5) and both peaks
+// with their ratio (goal: at most 0.1; the shell's column mode holds the whole result to size
+// its columns, the executor streams and sizes from the first row).
+#include "result_sink.h"
+#include "sql_executor.h"
+#include "sql_history.h"
+#include "sql_settings.h"
+
+#include "dm_dorv_main.h"
+#include "sqlite_api.h"
+#include "sqlite_library.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace dorvel;
+
+namespace {
+
+constexpr int rowCount = 300000;
+constexpr int rounds = 5;
+const char *const query = "select * from bench;";
+
+class CountingSink : public workspace::TResultSink {
+public:
+    int UpdateResult(const QVariant &, workspace::TEditorUpdateAction action) override
+    {
+        if (action == workspace::euaLine || action == workspace::euaLines)
+            ++lines;
+        return lines;
+    }
+    int lines = 0;
+};
+
+bool buildDatabase(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    if (db::OpenDatabase(file, db) != SQLITE_OK)
+        return false;
+    const QString sql = QStringLiteral(
+        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+        "create table bench(id integer primary key, amount real, code varchar(12), description text,"
+        " quantity integer, note varchar(40));"
+        "insert into bench with recursive c(x) as (select 1 union all select x + 1 from c where x < %1)"
+        " select x, x * 1.25, 'C-' || (x % 100000),"
+        " 'Item ' || x || ' ' || substr(replace(hex(zeroblob(200)), '00', 'lorem ipsum '), 1, 80 + x % 220),"
+        " case when x % 10 = 0 then null else x % 1000 end,"
+        " case when x % 3 = 0 then null else 'note ' || (x % 977) end from c;")
+                            .arg(rowCount);
+    const bool built = db::ExecSQL(db, sql) >= 0;
+    if (!built)
+        std::fprintf(stderr, "building the table failed: %s\n", qPrintable(db::LastErrorText()));
+    db::CloseDatabase(db);
+    return built;
+}
+
+long statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+struct Measure {
+    double seconds = 0;
+    long peakKiB = 0;      // peak resident memory of the whole process
+    long runPeakKiB = 0;   // ours: the rise of the peak over the memory held before the run
+    long lines = 0;
+};
+
+// The child of ours: reports lines, peak and peak rise through the pipe, then exits.
+[[noreturn]] void runOursInChild(const QString &file, const QString &dataFolder, int reportFd)
+{
+    long report[3] = {-1, -1, -1};
+    if (db::LoadSQLiteLibrary(QLatin1String(db::SQLiteLibraryFileName))) {
+        db::Tdm_dorv_Main dataModule(dataFolder);
+        if (dataModule.AttachDatabase(file) == 0) {
+            workspace::TSQLSettings settings;
+            CountingSink sink;
+            workspace::TSQLHistory history(dataModule);
+            workspace::TSQLExecutor executor(dataModule, sink, history, settings);
+            // Restart the peak from what the process holds now, so the run's own rise shows.
+            const long before = statusKiB("VmRSS");
+            int clear = open("/proc/self/clear_refs", O_WRONLY);
+            if (clear >= 0) {
+                (void)!write(clear, "5", 1);
+                close(clear);
+            }
+            executor.Run(QString::fromLatin1(query));
+            report[0] = sink.lines;
+            report[1] = statusKiB("VmHWM");
+            report[2] = report[1] - before;
+        }
+    }
+    (void)!write(reportFd, report, sizeof report);
+    _exit(report[0] > 0 ? 0 : 1);
+}
+
+bool measureOurs(const QString &file, const QString &dataFolder, Measure &measure)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        close(pipeFds[0]);
+        runOursInChild(file, dataFolder, pipeFds[1]);
+    }
+    close(pipeFds[1]);
+    long report[3] = {-1, -1, -1};
+    const bool read = ::read(pipeFds[0], report, sizeof report) == sizeof report;
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    measure.seconds = double(timer.nsecsElapsed()) / 1e9;
+    measure.lines = report[0];
+    measure.peakKiB = report[1];
+    measure.runPeakKiB = report[2];
+    return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QString shellPath()
+{
+    const QString beside = QFileInfo(db::ProgramFolder() + QStringLiteral("/sqlite3")).absoluteFilePath();
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+}
+
+bool measureShell(const QString &shell, const QString &file, Measure &measure)
+{
+    const QByteArray program = QFile::encodeName(shell);
+    const QByteArray database = QFile::encodeName(file);
+    char *const argv[] = {const_cast<char *>("sqlite3"), const_cast<char *>("-column"),
+                          const_cast<char *>(database.constData()), const_cast<char *>(query), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    measure.seconds = double(timer.nsecsElapsed()) / 1e9;
+    measure.peakKiB = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+int main()
+{
+    if (!db::LoadSQLiteLibrary(QLatin1String(db::SQLiteLibraryFileName))) {
+        std::fprintf(stderr, "SQLite library not found.\n");
+        return 1;
+    }
+    const QString shell = shellPath();
+    if (shell.isEmpty()) {
+        std::fprintf(stderr, "the sqlite3 shell was not found\n");
+        return 1;
+    }
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    const QString file = folder.filePath(QStringLiteral("bench.db"));
+    const QString dataFolder = folder.path() + QLatin1Char('/');
+    std::printf("sql_fetch: building %d rows x 6 columns in %s\n", rowCount, qPrintable(file));
+    std::fflush(stdout);
+    if (!buildDatabase(file))
+        return 1;
+
+    Measure ours{1e9, 0, 0, 0};
+    Measure shell_{1e9, 0, 0, 0};
+    for (int round = 0; round < rounds; ++round) {
+        Measure one;
+        if (!measureOurs(file, dataFolder, one)) {
+            std::fprintf(stderr, "the executor's run failed\n");
+            return 1;
+        }
+        ours.seconds = std::min(ours.seconds, one.seconds);
+        ours.peakKiB = std::max(ours.peakKiB, one.peakKiB);
+        ours.runPeakKiB = std::max(ours.runPeakKiB, one.runPeakKiB);
+        ours.lines = one.lines;
+        if (!measureShell(shell, file, one)) {
+            std::fprintf(stderr, "the sqlite3 shell failed\n");
+            return 1;
+        }
+        shell_.seconds = std::min(shell_.seconds, one.seconds);
+        shell_.peakKiB = std::max(shell_.peakKiB, one.peakKiB);
+    }
+
+    std::printf("ours  (executor, table layout, null sink): %.3f s, peak %ld KiB (rise during the run %ld KiB), "
+                "%ld lines\n",
+                ours.seconds, ours.peakKiB, ours.runPeakKiB, ours.lines);
+    std::printf("shell (%s -column > /dev/null):  %.3f s, peak %ld KiB\n", qPrintable(shell), shell_.seconds,
+                shell_.peakKiB);
+    std::printf("time ratio ours/shell: %.3f (goal <= 0.5)\n", ours.seconds / shell_.seconds);
+    std::printf("peak memory ratio ours/shell: %.3f (goal <= 0.1); counting only the run's rise: %.3f\n",
+                double(ours.peakKiB) / double(shell_.peakKiB), double(ours.runPeakKiB) / double(shell_.peakKiB));
+    return 0;
+}

@@ -1,0 +1,24 @@
+// Number texts.
+#include "number_text.h"
+
+#include <QLocale>
+
+namespace dorvel::workspace {
+
+QString FixedText(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    const QString point = QLocale::system().decimalPoint();
+    if (point != QLatin1String("."))
+        text.replace(QLatin1Char('.'), point);
+    return text;
+}
+
+QString DurationText(qint64 milliseconds)
+{
+    if (milliseconds < 100)
+        return QStringLiteral("%1 ms").arg(milliseconds);
+    return FixedText(double(milliseconds) / 1000.0, 2) + QStringLiteral(" s");
+}
+
+} // namespace dorvel::workspace

@@ -1,0 +1,15 @@
+// Numbers written the way Dorvel's texts show them.
+#pragma once
+
+#include <QString>
+
+namespace dorvel::workspace {
+
+// A number with a fixed count of decimals ("%1.2f"), with the locale's decimal separator and
+// no thousands separators.
+QString FixedText(double value, int decimals);
+
+// An execution time in milliseconds: "%d ms" below 100 ms, else seconds as "%1.2f s".
+QString DurationText(qint64 milliseconds);
+
+} // namespace dorvel::workspace

@@ -1,0 +1,205 @@
+// Column descriptions, widths and row texts of fetched rows.
+#include "result_layout.h"
+
+#include "sql_text.h"
+#include "sqlite_library.h"
+
+#include <algorithm>
+
+namespace dorvel::workspace {
+
+namespace {
+
+bool containsNoCase(const QString &text, const char *part)
+{
+    return text.contains(QLatin1String(part), Qt::CaseInsensitive);
+}
+
+QString fallbackType(int storageClass)
+{
+    switch (storageClass) {
+    case SQLITE_INTEGER:
+        return QStringLiteral("integer");
+    case SQLITE_FLOAT:
+        return QStringLiteral("float");
+    case SQLITE_TEXT:
+        return QStringLiteral("text");
+    case SQLITE_BLOB:
+        return QStringLiteral("BLOB");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+TResultLayout::TResultLayout(int formatType, int textFieldDefaultSize)
+    : FFormatType(formatType), FTextFieldDefaultSize(textFieldDefaultSize)
+{
+}
+
+db::TSQLiteField TResultLayout::DescribeColumn(sqlite3_stmt *stmt, int column, bool hasRow)
+{
+    const auto &api = db::SQLite();
+    db::TSQLiteField field;
+    // The table name needs the engine's column metadata; an engine without it leaves it empty.
+    if (api.sqlite3_column_table_name)
+        field.tableName = db::EngineText(api.sqlite3_column_table_name(stmt, column));
+    field.fieldName = db::EngineText(api.sqlite3_column_name(stmt, column));
+    field.dataType = db::EngineText(api.sqlite3_column_decltype(stmt, column));
+    // The class first: asking for the size converts the value to text. Without a row the
+    // engine has no value to ask (and would record a range error on the connection).
+    field.fieldType = hasRow ? api.sqlite3_column_type(stmt, column) : SQLITE_NULL;
+    field.Size = hasRow ? api.sqlite3_column_bytes(stmt, column) : 0;
+    if (field.dataType.isEmpty())
+        field.dataType = fallbackType(field.fieldType);
+    field.isBLOB = field.fieldType == SQLITE_BLOB || field.dataType.toUpper().contains(QLatin1String("BLOB"));
+    if (field.dataType.contains(QLatin1Char('(')))
+        field.Size = DeclaredSize(field.dataType);
+    return field;
+}
+
+int TResultLayout::DeclaredSize(const QString &dataType)
+{
+    const qsizetype open = dataType.indexOf(QLatin1Char('('));
+    const qsizetype close = dataType.indexOf(QLatin1Char(')'));
+    if (open < 0 || close <= open)
+        return 0;
+    bool number = false;
+    const int size = dataType.mid(open + 1, close - open - 1).trimmed().toInt(&number);
+    return number ? size : 0;
+}
+
+int TResultLayout::ColumnWidth(const db::TSQLiteField &field, int textFieldDefaultSize)
+{
+    const QString &type = field.dataType;
+    int width = field.Size + 1;
+    if (width == 0)
+        width = 50;
+    width = std::max(width, 6);
+    if (type.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0 || (type.isEmpty() && width < 50))
+        width = textFieldDefaultSize;
+    // Later matches win: a DATETIME column contains both "date" and "datetime".
+    if (containsNoCase(type, "blob"))
+        width = 6;
+    if (containsNoCase(type, "int"))
+        width = 12;
+    if (containsNoCase(type, "date"))
+        width = 22;
+    if (containsNoCase(type, "datetime"))
+        width = 25;
+    if (containsNoCase(type, "double") || containsNoCase(type, "num"))
+        width = 20;
+    return std::max({width, int(field.fieldName.size()), int(type.size())});
+}
+
+bool TResultLayout::IsNumericType(const QString &dataType)
+{
+    for (const char *part : {"double", "float", "real", "int", "num"}) {
+        if (containsNoCase(dataType, part))
+            return true;
+    }
+    return false;
+}
+
+void TResultLayout::AppendCell(QString &line, const QString &text, int width, bool numeric)
+{
+    const qsizetype length = text.size();
+    if (length > width) {
+        line += QStringView(text).left(std::max(width - 3, 0));
+        line += QLatin1String("...");
+        line += QLatin1String("  ");
+        return;
+    }
+    const qsizetype padding = width - length;
+    if (numeric) {
+        line.resize(line.size() + padding, QLatin1Char(' '));
+        line += text;
+        line += QLatin1String("  ");
+    } else {
+        line += text;
+        line.resize(line.size() + padding + 2, QLatin1Char(' '));
+    }
+}
+
+void TResultLayout::Describe(sqlite3_stmt *stmt, bool hasRow)
+{
+    db::TSQLiteFieldInfo fields;
+    const int count = db::SQLite().sqlite3_column_count(stmt);
+    fields.reserve(count);
+    for (int column = 0; column < count; ++column)
+        fields.append(DescribeColumn(stmt, column, hasRow));
+    SetFields(fields);
+}
+
+void TResultLayout::SetFields(const db::TSQLiteFieldInfo &fields)
+{
+    FFields = fields;
+    computeLayout();
+}
+
+void TResultLayout::computeLayout()
+{
+    FWidths.clear();
+    FNumeric.clear();
+    FBlob.clear();
+    FNamesLine.clear();
+    FTypesLine.clear();
+    FDashLine.clear();
+    for (const db::TSQLiteField &field : FFields) {
+        FWidths << ColumnWidth(field, FTextFieldDefaultSize);
+        FNumeric << IsNumericType(field.dataType);
+        FBlob << containsNoCase(field.dataType, "blob");
+    }
+    if (!TableLayout())
+        return;
+    for (qsizetype i = 0; i < FFields.size(); ++i) {
+        AppendCell(FNamesLine, FFields[i].fieldName, FWidths[i], FNumeric[i]);
+        AppendCell(FTypesLine, FFields[i].dataType, FWidths[i], FNumeric[i]);
+    }
+    FLineLength = FNamesLine.size();
+    FDashLine = QString(FNamesLine.size(), QLatin1Char('-'));
+}
+
+QStringList TResultLayout::HeaderLines() const
+{
+    if (!TableLayout())
+        return {};
+    QStringList lines{FNamesLine};
+    if (!db::TrimControl(FTypesLine).isEmpty())
+        lines << FTypesLine;
+    lines << FDashLine;
+    return lines;
+}
+
+QString TResultLayout::ValueText(sqlite3_stmt *stmt, int column, bool blobColumn)
+{
+    const auto &api = db::SQLite();
+    if (api.sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return QStringLiteral("(null)");
+    if (blobColumn)
+        return QStringLiteral("(BLOB)");
+    return db::EngineText(api.sqlite3_column_text(stmt, column));
+}
+
+QString TResultLayout::FormatRow(sqlite3_stmt *stmt) const
+{
+    QString row;
+    const int count = int(FFields.size());
+    if (TableLayout()) {
+        row.reserve(FLineLength);
+        for (int column = 0; column < count; ++column)
+            AppendCell(row, ValueText(stmt, column, FBlob[column]), FWidths[column], FNumeric[column]);
+        return row;
+    }
+    for (int column = 0; column < count; ++column) {
+        row += FFields[column].fieldName;
+        row += QLatin1String(": ");
+        row += ValueText(stmt, column, FBlob[column]);
+        row += QLatin1Char('\n');
+    }
+    row += QLatin1Char('\n');
+    return row;
+}
+
+} // namespace dorvel::workspace

@@ -1,0 +1,341 @@
+// Running a script statement by statement and writing its outcome as text.
+#include "sql_executor.h"
+
+#include "number_text.h"
+#include "result_layout.h"
+#include "sql_history.h"
+
+#include "dm_dorv_main.h"
+#include "sql_text.h"
+#include "sqlite_library.h"
+
+#include <QElapsedTimer>
+
+#include <exception>
+
+namespace dorvel::workspace {
+
+namespace {
+
+QString withoutLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+// True when the bytes from begin to end hold more than white space and control characters.
+bool holdsText(const char *begin, const char *end)
+{
+    for (const char *p = begin; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) > 32)
+            return true;
+    }
+    return false;
+}
+
+const char *const NoDatabaseText = "No database is open.";
+
+} // namespace
+
+TSQLExecutor::TSQLExecutor(db::Tdm_dorv_Main &dataModule, TResultSink &sink, TSQLHistory &history,
+                           const TSQLSettings &settings)
+    : FDataModule(dataModule), FSink(sink), FHistory(history), FSettings(settings)
+{
+}
+
+TSQLExecutor::~TSQLExecutor()
+{
+    finalizeStatement();
+}
+
+QString TSQLExecutor::RemoveLineComments(const QString &text)
+{
+    QStringList result;
+    for (const QString &line : SplitLines(text)) {
+        const QString trimmed = db::TrimControl(line);
+        const qsizetype dashes = trimmed.indexOf(QLatin1String("--"));
+        if (dashes < 0) {
+            result << line;
+            continue;
+        }
+        const qsizetype quotes = QStringView(trimmed).left(dashes).count(QLatin1Char('"'));
+        if (quotes % 2 == 1)
+            result << line; // the "--" lies inside a quoted identifier
+        else if (dashes > 0)
+            result << trimmed.left(dashes);
+        // a line that starts with "--" is left out
+    }
+    return result.join(QLatin1Char('\n'));
+}
+
+QString TSQLExecutor::ScriptToRun(const QString &selection, const QString &script)
+{
+    const QString &text = db::TrimControl(selection).isEmpty() ? script : selection;
+    if (text.isEmpty())
+        return QString();
+    return RemoveLineComments(text);
+}
+
+void TSQLExecutor::processMessages()
+{
+    if (Hooks.ProcessMessages)
+        Hooks.ProcessMessages();
+}
+
+void TSQLExecutor::finalizeStatement()
+{
+    if (FStmt)
+        db::SQLite().sqlite3_finalize(FStmt);
+    FStmt = nullptr;
+}
+
+void TSQLExecutor::Run(const QString &text)
+{
+    if (FExecuting)
+        return;
+    const QByteArray script = db::TrimControl(text).toUtf8();
+    QElapsedTimer runTimer;
+    runTimer.start();
+    const auto &api = db::SQLite();
+    bool started = false;
+    try {
+        FSink.SetCodeFolding(false);
+        FSink.UpdateResult(QVariant(), euaClearMsg);
+        if (FSettings.ClearBuffer)
+            FSink.UpdateResult(QVariant(), euaClear);
+        FStmtCount = 0;
+        FExecErrorCount = 0;
+        FExecuting = true;
+        started = true;
+        if (Hooks.ExecutionStarted)
+            Hooks.ExecutionStarted();
+        FSink.UpdateResult(QVariant(), euaBeginUpdate);
+
+        if (sqlite3 *connection = FDataModule.Connection()) {
+            sqlite3_stmt *pragma = nullptr;
+            api.sqlite3_prepare_v2(connection, "PRAGMA synchronous=NORMAL", -1, &pragma, nullptr);
+            if (pragma) {
+                api.sqlite3_step(pragma);
+                api.sqlite3_finalize(pragma);
+            }
+        }
+
+        // The remaining text is the script from this offset on; the engine's tail moves it.
+        const char *const scriptEnd = script.constData() + script.size();
+        const char *remaining = script.constData();
+        while (remaining < scriptEnd) {
+            // A Stop that came while the previous statement's events were processed.
+            if (!FExecuting) {
+                line(QStringLiteral("Cancelled."));
+                break;
+            }
+            if (FSettings.StopOnError && FExecErrorCount > 0)
+                break;
+            ++FStmtCount;
+            Statement statement;
+            statement.started.start(); // the statement's time includes its preparation
+            statement.connection = FDataModule.Connection();
+            const char *tail = scriptEnd;
+            if (statement.connection) {
+                statement.prepareResult =
+                    api.sqlite3_prepare_v2(statement.connection, remaining, -1, &FStmt, &tail);
+                // An engine too old to give a statement's text gets no text (kind "Action").
+                if (FStmt && api.sqlite3_sql)
+                    statement.text = db::EngineText(api.sqlite3_sql(FStmt));
+                statement.kind = db::GetStatementKind(statement.text);
+            } else {
+                // Nothing can be prepared, so the rest of the script is one failed statement.
+                statement.prepareResult = SQLITE_MISUSE;
+                statement.text = db::TrimControl(QString::fromUtf8(remaining, scriptEnd - remaining));
+                statement.kind = db::GetStatementKind(statement.text);
+                if (statement.kind == db::skComment)
+                    statement.kind = db::skAction;
+            }
+
+            if (statement.kind == db::skComment) {
+                finalizeStatement();
+            } else {
+                bool succeeded = false;
+                QString exceptionText;
+                try {
+                    succeeded = runStatement(statement);
+                    if (succeeded && (statement.kind == db::skDDL || statement.kind == db::skAttach
+                                      || statement.kind == db::skDetach))
+                        afterSchemaChange();
+                } catch (const std::exception &error) {
+                    succeeded = false;
+                    exceptionText = QString::fromLocal8Bit(error.what());
+                } catch (...) {
+                    succeeded = false;
+                    exceptionText = QStringLiteral("Unknown error.");
+                }
+                if (!succeeded)
+                    reportFailure(statement, exceptionText);
+            }
+
+            line(QString());
+            // No progress (only white space consumed, or no tail) ends the script.
+            if (tail && tail > remaining && tail <= scriptEnd && holdsText(remaining, tail))
+                remaining = tail;
+            else
+                remaining = scriptEnd;
+
+            if (!FExecuting) {
+                line(QStringLiteral("Cancelled."));
+                break;
+            }
+            processMessages();
+        }
+    } catch (...) {
+        // A sink or hook that throws ends the script; the execution still ends cleanly.
+    }
+    finalizeStatement();
+    FExecuting = false;
+    try {
+        status(QStringLiteral("Done: %1 statements, %2 errors, %3 s")
+                   .arg(FStmtCount)
+                   .arg(FExecErrorCount)
+                   .arg(FixedText(double(runTimer.elapsed()) / 1000.0, 2)));
+        FSink.UpdateResult(QVariant(), euaEndUpdate);
+        if (started && Hooks.ExecutionFinished)
+            Hooks.ExecutionFinished(FExecErrorCount);
+        FSink.SetCodeFolding(true);
+        if (FSettings.CollapseResults)
+            FSink.CollapseAll();
+        else
+            FSink.UpdateResult(QVariant(), euaGoBottom);
+    } catch (...) {
+    }
+}
+
+bool TSQLExecutor::runStatement(const Statement &statement)
+{
+    const auto &api = db::SQLite();
+    const QElapsedTimer &timer = statement.started;
+    status(QStringLiteral("Executing statement #%1").arg(FStmtCount));
+    line(QStringLiteral("[#%1: %2]").arg(FStmtCount).arg(db::StatementKindName(statement.kind)));
+    line(QString());
+    FSink.UpdateResult(QVariant(), euaSetOKStart);
+    if (statement.prepareResult != SQLITE_OK)
+        return false;
+
+    qint64 rows = 0;
+    qint64 execTime = 0;
+    if (statement.kind == db::skSelect) {
+        execTime = timer.elapsed();
+        QElapsedTimer fetchTimer;
+        fetchTimer.start();
+        if (!fetchRows())
+            return false;
+        const qint64 fetchTime = fetchTimer.elapsed();
+        finalizeStatement();
+        rows = FRecCount;
+        line(QStringLiteral("%1 row(s) fetched").arg(FRecCount));
+        const QString fetchText = FixedText(double(fetchTime) / 1000.0, 2);
+        if (execTime < 100)
+            line(QStringLiteral("Exec time: %1 ms / Fetch time: %2 s").arg(execTime).arg(fetchText));
+        else
+            line(QStringLiteral("Exec time: %1 s / Fetch time: %2 s")
+                     .arg(FixedText(double(execTime) / 1000.0, 2), fetchText));
+    } else {
+        if (FStmt) {
+            const int result = api.sqlite3_step(FStmt);
+            if (result != SQLITE_ROW && result != SQLITE_DONE)
+                return false;
+        }
+        rows = api.sqlite3_changes(statement.connection);
+        finalizeStatement();
+        execTime = timer.elapsed();
+        switch (statement.kind) {
+        case db::skDDL:
+            line(QStringLiteral("DDL processed."));
+            break;
+        case db::skAttach:
+            line(QStringLiteral("Attach processed."));
+            break;
+        case db::skDetach:
+            line(QStringLiteral("Detach processed."));
+            break;
+        case db::skDelete:
+        case db::skInsert:
+        case db::skUpdate:
+            line(QStringLiteral("%1 row(s) affected.").arg(rows));
+            break;
+        default:
+            line(QStringLiteral("Action processed."));
+            break;
+        }
+        line(QStringLiteral("Exec time: ") + DurationText(execTime));
+    }
+    FHistory.UpdateHistory(statement.text, execTime, rows);
+    return true;
+}
+
+bool TSQLExecutor::fetchRows()
+{
+    const auto &api = db::SQLite();
+    FCount = 0;
+    FRecCount = 0;
+    int result = api.sqlite3_step(FStmt);
+    TResultLayout layout(FSettings.FormatType, TextFieldDefaultSize);
+    layout.Describe(FStmt, result == SQLITE_ROW);
+    for (const QString &header : layout.HeaderLines())
+        line(header);
+    const TEditorUpdateAction rowAction = layout.TableLayout() ? euaLine : euaLines;
+    while (result == SQLITE_ROW) {
+        FSink.UpdateResult(layout.FormatRow(FStmt), rowAction);
+        ++FRecCount;
+        ++FCount;
+        if (FCount % ProgressRowStep == 0)
+            status(QStringLiteral("Fetching: %1").arg(FCount));
+        if (!FExecuting) {
+            line(QStringLiteral("Cancelled."));
+            break;
+        }
+        processMessages();
+        result = api.sqlite3_step(FStmt);
+    }
+    line(layout.DashLine());
+    line(QString());
+    return result == SQLITE_ROW || result == SQLITE_DONE;
+}
+
+void TSQLExecutor::reportFailure(const Statement &statement, const QString &exceptionText)
+{
+    const auto &api = db::SQLite();
+    QString message;
+    int code = SQLITE_MISUSE;
+    int extendedCode = SQLITE_MISUSE;
+    if (statement.connection) {
+        message = db::EngineText(api.sqlite3_errmsg(statement.connection));
+        code = api.sqlite3_errcode(statement.connection);
+        extendedCode = api.sqlite3_extended_errcode ? api.sqlite3_extended_errcode(statement.connection) : code;
+        // A failure that the engine did not report (an exception) is told by its own text.
+        if (code == SQLITE_OK && !exceptionText.isEmpty())
+            message = exceptionText;
+    } else {
+        message = QLatin1String(NoDatabaseText);
+    }
+    const QString errorText = QStringLiteral("%1 [Error/Extended code: %2/%3]").arg(message).arg(code).arg(extendedCode);
+    FSink.UpdateResult(TFailureData{FStmtCount, withoutLineBreaks(message), withoutLineBreaks(statement.text)}.toVariant(),
+                       euaSetFailStart);
+    line(QStringLiteral("Statement #%1:").arg(FStmtCount));
+    lines(errorText);
+    ++FExecErrorCount;
+    finalizeStatement();
+}
+
+void TSQLExecutor::afterSchemaChange()
+{
+    // Errors of the refresh do not make the statement fail.
+    try {
+        FDataModule.AttachDatabase(QString());
+        if (Hooks.RefreshExplorer)
+            Hooks.RefreshExplorer();
+    } catch (...) {
+    }
+}
+
+} // namespace dorvel::workspace

@@ -1,0 +1,105 @@
+// The SQL editor's executor: runs a script statement by statement on the data module's
+// connection and writes headers, rows, effects, timings, marks and failures to a result sink.
+#pragma once
+
+#include "result_sink.h"
+#include "sql_settings.h"
+
+#include "statement_kind.h"
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <functional>
+
+namespace dorvel::db {
+class Tdm_dorv_Main;
+}
+
+namespace dorvel::workspace {
+
+class TSQLHistory;
+
+// What the window (or another driver) does around an execution. Every member may be empty.
+struct TExecutorHooks {
+    // Called between statements and between fetched rows: the window processes its pending
+    // events here, and a Stop pressed meanwhile calls TSQLExecutor::Stop.
+    std::function<void()> ProcessMessages;
+    // An execution starts (raise the running count, wait cursor, refresh the actions).
+    std::function<void()> ExecutionStarted;
+    // An execution ended, with its failure count (lower the running count, show the message
+    // list when there were failures, restore the cursor).
+    std::function<void(int errors)> ExecutionFinished;
+    // After DDL, ATTACH or DETACH, once the database list is rebuilt: refresh the explorer and
+    // close windows of databases that are gone.
+    std::function<void()> RefreshExplorer;
+};
+
+class TSQLExecutor {
+public:
+    TSQLExecutor(db::Tdm_dorv_Main &dataModule, TResultSink &sink, TSQLHistory &history,
+                 const TSQLSettings &settings);
+    ~TSQLExecutor();
+    TSQLExecutor(const TSQLExecutor &) = delete;
+    TSQLExecutor &operator=(const TSQLExecutor &) = delete;
+
+    // The text that Execute runs: the selection when it is not blank, else the whole script,
+    // with line comments removed. Blank when there is nothing to run.
+    static QString ScriptToRun(const QString &selection, const QString &script);
+    // Removes "--" comments line by line. A "--" after an odd number of double quotes lies
+    // inside a quoted identifier and its line is kept; single quotes are not looked at.
+    static QString RemoveLineComments(const QString &text);
+
+    // Runs every statement of text. Does nothing while an execution of this executor runs.
+    void Run(const QString &text);
+    // Ends the running execution after the current row or statement.
+    void Stop() { FExecuting = false; }
+    bool Executing() const { return FExecuting; }
+
+    // Statements run and failures of the last execution.
+    int StatementCount() const { return FStmtCount; }
+    int ErrorCount() const { return FExecErrorCount; }
+
+    // The table layout width of TEXT columns ("Text field default size").
+    int TextFieldDefaultSize = 50;
+    TExecutorHooks Hooks;
+
+    static constexpr int ProgressRowStep = 1000;
+
+private:
+    struct Statement {
+        sqlite3 *connection = nullptr;
+        int prepareResult = SQLITE_OK;
+        QString text;
+        db::TStatementKind kind = db::skAction;
+        QElapsedTimer started;
+    };
+    // Runs one prepared statement and writes its output; false when it failed.
+    bool runStatement(const Statement &statement);
+    bool fetchRows();
+    void reportFailure(const Statement &statement, const QString &exceptionText);
+    void afterSchemaChange();
+    void processMessages();
+    void finalizeStatement();
+
+    int line(const QString &text) { return FSink.UpdateResult(text, euaLine); }
+    int lines(const QString &text) { return FSink.UpdateResult(text, euaLines); }
+    void status(const QString &text) { FSink.UpdateResult(text, euaStatus); }
+
+    db::Tdm_dorv_Main &FDataModule;
+    TResultSink &FSink;
+    TSQLHistory &FHistory;
+    const TSQLSettings &FSettings;
+
+    sqlite3_stmt *FStmt = nullptr;
+    int FStmtCount = 0;
+    int FExecErrorCount = 0;
+    qint64 FRecCount = 0;
+    qint64 FCount = 0;
+    bool FExecuting = false;
+};
+
+} // namespace dorvel::workspace

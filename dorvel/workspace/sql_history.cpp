@@ -1,0 +1,85 @@
+// Adding entries to the SQL history and keeping its file.
+#include "sql_history.h"
+
+#include "atomic_file.h"
+#include "number_text.h"
+#include "result_sink.h"
+
+#include "dm_dorv_main.h"
+#include "sql_text.h"
+
+#include <QLocale>
+
+namespace dorvel::workspace {
+
+TSQLHistory::TSQLHistory(db::Tdm_dorv_Main &dataModule)
+    : Now([] { return QDateTime::currentDateTime(); }), FDataModule(dataModule)
+{
+}
+
+const QStringList &TSQLHistory::Lines() const
+{
+    return FDataModule.SQLHistoryBuffer;
+}
+
+QString TSQLHistory::FileName() const
+{
+    return FDataModule.dataFolder() + QLatin1String(db::Tdm_dorv_Main::HistoryFileName);
+}
+
+QString TSQLHistory::DateTimeText(const QDateTime &when)
+{
+    const QLocale locale = QLocale::system();
+    // The locale's long time format may name the time zone; the history shows the clock time.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    QString cleaned;
+    bool quoted = false;
+    for (const QChar c : timeFormat) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        cleaned += c;
+    }
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + locale.toString(when.time(), cleaned.trimmed());
+}
+
+QString TSQLHistory::HeaderLine(const QDateTime &when, const QString &mainFile, qint64 AET, qint64 AR)
+{
+    return QStringLiteral("--[%1 - %2 (%3 s / %4 rows)]")
+        .arg(DateTimeText(when), mainFile, FixedText(double(AET) / 1000.0, 1), QString::number(AR));
+}
+
+void TSQLHistory::UpdateHistory(const QString &AText, qint64 AET, qint64 AR)
+{
+    QStringList entry;
+    entry << HeaderLine(Now(), FDataModule.GetDatabase(0).FileName, AET, AR);
+    entry << SplitLines(AText);
+    for (QString &line : entry)
+        line = db::TrimControl(line);
+    QStringList &buffer = FDataModule.SQLHistoryBuffer;
+    buffer = entry + buffer;
+    if (OnEntryAdded)
+        OnEntryAdded(entry);
+    Save();
+}
+
+void TSQLHistory::Clear()
+{
+    FDataModule.SQLHistoryBuffer.clear();
+    Save();
+}
+
+bool TSQLHistory::Save() const
+{
+    // A text file in the locale's 8-bit encoding, one line per line.
+    QByteArray content;
+    for (const QString &line : FDataModule.SQLHistoryBuffer) {
+        content += line.toLocal8Bit();
+        content += '\n';
+    }
+    return WriteFileAtomically(FileName(), content);
+}
+
+} // namespace dorvel::workspace

@@ -1,0 +1,48 @@
+// The SQL history: every statement that an editor ran successfully, newest first, kept in the
+// data module's SQLHistoryBuffer and in the file "Dorvel.shf" of the data folder.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace dorvel::db {
+class Tdm_dorv_Main;
+}
+
+namespace dorvel::workspace {
+
+class TSQLHistory {
+public:
+    explicit TSQLHistory(db::Tdm_dorv_Main &dataModule);
+
+    // Adds one entry at the top: the header line, then the statement's lines, each trimmed;
+    // then rewrites the history file (a failure leaves the history in memory only).
+    // AET is the execution time in milliseconds, AR the row count.
+    void UpdateHistory(const QString &AText, qint64 AET, qint64 AR);
+    // Empties the history and writes the empty file.
+    void Clear();
+    // Writes the whole history to the file; false when that failed.
+    bool Save() const;
+
+    const QStringList &Lines() const;
+    QString FileName() const;
+
+    // Called with the lines of each new entry, so that an open history window can show them
+    // at its top at once.
+    std::function<void(const QStringList &entry)> OnEntryAdded;
+    // The clock of the header lines (the current local time unless a test replaces it).
+    std::function<QDateTime()> Now;
+
+    // "--[<date time> - <main file> (<seconds> s / <rows> rows)]".
+    static QString HeaderLine(const QDateTime &when, const QString &mainFile, qint64 AET, qint64 AR);
+    // Date and time as the locale writes them: short date, then the time with seconds.
+    static QString DateTimeText(const QDateTime &when);
+
+private:
+    db::Tdm_dorv_Main &FDataModule;
+};
+
+} // namespace dorvel::workspace

@@ -1,0 +1,51 @@
+// Streaming result sink of the batch mode.
+#include "stream_result_sink.h"
+
+namespace dorvel::workspace {
+
+QString TStreamResultSink::MessageRowText(const TFailureData &failure)
+{
+    return QStringLiteral("#%1: %2 [%3]").arg(failure.number).arg(failure.message, failure.statement);
+}
+
+void TStreamResultSink::writeLine(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    bytes += '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), FLinesOut);
+    ++FLineCount;
+}
+
+int TStreamResultSink::UpdateResult(const QVariant &AData, TEditorUpdateAction AAction)
+{
+    switch (AAction) {
+    case euaLine:
+        writeLine(AData.toString());
+        break;
+    case euaLines:
+        for (const QString &line : SplitLines(AData.toString()))
+            writeLine(line);
+        break;
+    case euaStatus:
+        FStatus = AData.toString();
+        break;
+    case euaSetFailStart: {
+        TFailureData failure;
+        if (TFailureData::fromVariant(AData, failure)) {
+            // The lines written so far come first when both streams go to one place.
+            std::fflush(FLinesOut);
+            const QByteArray row = MessageRowText(failure).toUtf8() + '\n';
+            std::fwrite(row.constData(), 1, std::size_t(row.size()), FMessagesOut);
+            std::fflush(FMessagesOut);
+            ++FMessageCount;
+        }
+        break;
+    }
+    default:
+        // A stream starts empty and cannot take back lines, marks or the caret.
+        break;
+    }
+    return FLineCount;
+}
+
+} // namespace dorvel::workspace

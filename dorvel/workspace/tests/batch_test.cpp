@@ -1,0 +1,148 @@
+// The dorvel program's batch mode, run as a child process on a copy of the sample database.
+#include "workspace_test_support.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace dorvel::workspace::test {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class BatchTest : public WorkspaceTest {
+protected:
+    Outcome dorvel(const QStringList &arguments, const QByteArray &input = QByteArray()) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), folder.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path());
+        process.start(QStringLiteral(DORVEL_PROGRAM), arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+    QString writeScript(const QByteArray &script) const
+    {
+        const QString name = path(QStringLiteral("script.sql"));
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        return name;
+    }
+    QString dataFolderOfTheProgram() const { return path(QStringLiteral("data/Ostrel/Dorvel/")); }
+};
+
+QString masked(const QString &text)
+{
+    return Masked(text.split(QLatin1Char('\n')));
+}
+
+TEST_F(BatchTest, RunsAScriptOnChinookWithAnAttachedDatabase)
+{
+    const QString chinook = copyChinook();
+    const QString other = path(QStringLiteral("other.db"));
+    const QString script = writeScript("select ArtistId, Name from Artist where ArtistId <= 2; -- two artists\n"
+                                       "select * from nosuch;\n"
+                                       "create table other.notes(id integer, note text);\n"
+                                       "select count(*) as n from Track;");
+    const Outcome outcome = dorvel({QStringLiteral("--run"), script, chinook, other});
+    EXPECT_EQ(outcome.exitCode, 1);
+
+    const QString artistNames = QStringLiteral("ArtistId").rightJustified(12) + QStringLiteral("  ")
+        + QStringLiteral("Name").leftJustified(123);
+    const QString artistTypes = QStringLiteral("INTEGER").rightJustified(12) + QStringLiteral("  ")
+        + QStringLiteral("NVARCHAR(120)").leftJustified(123);
+    const QString artistDashes(artistNames.size(), QLatin1Char('-'));
+    const QStringList expected{
+        "[#1: Select]", "", artistNames, artistTypes, artistDashes,
+        QStringLiteral("1").rightJustified(12) + QStringLiteral("  ") + QStringLiteral("AC/DC").leftJustified(123),
+        QStringLiteral("2").rightJustified(12) + QStringLiteral("  ") + QStringLiteral("Accept").leftJustified(123),
+        artistDashes, "", "2 row(s) fetched", "Exec time: # ms / Fetch time: # s", "",
+        "[#2: Action]", "", "Statement #2:", "no such table: nosuch [Error/Extended code: 1/1]", "",
+        "[#3: DDL]", "", "DDL processed.", "Exec time: # ms", "",
+        "[#4: Select]", "", "           n  ", "     integer  ", "--------------", "        3503  ", "--------------", "",
+        "1 row(s) fetched", "Exec time: # ms / Fetch time: # s", "", ""};
+    EXPECT_EQ(masked(outcome.out), expected.join(QLatin1Char('\n')));
+    EXPECT_EQ(masked(outcome.err), QStringLiteral("#2: no such table: nosuch []\nDone: 4 statements, 1 errors, # s\n"));
+
+    // The history of the program's data folder holds the three statements that succeeded.
+    QFile history(dataFolderOfTheProgram() + QStringLiteral("Dorvel.shf"));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(history.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("--[")));
+    EXPECT_TRUE(lines.at(0).contains(chinook));
+    EXPECT_EQ(lines.at(1), QStringLiteral("select count(*) as n from Track;"));
+    EXPECT_EQ(lines.at(5), QStringLiteral("select ArtistId, Name from Artist where ArtistId <= 2;"));
+}
+
+TEST_F(BatchTest, StandardInputStoredSettingsAndOverrides)
+{
+    const QString chinook = copyChinook();
+    ASSERT_TRUE(QDir().mkpath(dataFolderOfTheProgram()));
+    QFile ini(dataFolderOfTheProgram() + QStringLiteral("Dorvel.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Settings]\nFormatType=1\n");
+    ini.close();
+    const QByteArray script = "select Name from Genre where GenreId = 1; select * from nosuch; select 2 as two;";
+
+    // The stored settings: column layout.
+    Outcome outcome = dorvel({QStringLiteral("--run"), QStringLiteral("-"), chinook}, script);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("[#1: Select]\n\nName: Rock\n\n\n\n1 row(s) fetched\n")));
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("two: 2\n")));
+    EXPECT_TRUE(masked(outcome.err).endsWith(QStringLiteral("Done: 3 statements, 1 errors, # s\n")));
+
+    // Overridden for one run: table layout, stop at the first failure.
+    outcome = dorvel({QStringLiteral("--table-format"), QStringLiteral("--run"), QStringLiteral("-"), chinook,
+                      QStringLiteral("--stop-on-error")},
+                     script);
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("Rock")));
+    EXPECT_FALSE(outcome.out.contains(QStringLiteral("Name: Rock")));
+    EXPECT_FALSE(outcome.out.contains(QStringLiteral("[#3")));
+    EXPECT_TRUE(masked(outcome.err).endsWith(QStringLiteral("Done: 2 statements, 1 errors, # s\n")));
+
+    outcome = dorvel({QStringLiteral("--run"), QStringLiteral("-"), chinook}, "select 1 as one;");
+    EXPECT_EQ(outcome.exitCode, 0);
+}
+
+TEST_F(BatchTest, BadInvocationsSayWhatIsWrong)
+{
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char *errorPart;
+    };
+    const Case cases[] = {
+        {{}, 2, "Usage: dorvel --run SCRIPT"},
+        {{QStringLiteral("--run")}, 2, "Usage: dorvel --run SCRIPT"},
+        {{QStringLiteral("--run"), QStringLiteral("x.sql"), QStringLiteral("--bogus")}, 2, "Unknown option --bogus."},
+        {{QStringLiteral("--run"), path(QStringLiteral("absent.sql"))}, 1, "Cannot read the script"},
+        {{QStringLiteral("--run"), QStringLiteral("-"), path(QStringLiteral("no/such/folder/x.db"))}, 1,
+         "Cannot open the database"},
+    };
+    for (const Case &test : cases) {
+        const Outcome outcome = dorvel(test.arguments, "select 1;");
+        EXPECT_EQ(outcome.exitCode, test.exitCode) << test.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(outcome.err.contains(QString::fromUtf8(test.errorPart))) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.out.isEmpty());
+    }
+    // Without a database nothing can run: the one failure is reported like any other.
+    const Outcome outcome = dorvel({QStringLiteral("--run"), QStringLiteral("-")}, "select 1;");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.err.startsWith(QStringLiteral("#1: No database is open. [select 1;]\n")));
+}
+
+} // namespace
+} // namespace dorvel::workspace::test

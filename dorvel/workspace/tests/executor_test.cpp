@@ -1,0 +1,350 @@
+// The executor on the real engine: whole result buffers (timings masked), marks, message rows,
+// statement kinds, layouts, Stop and the refresh after schema changes.
+#include "workspace_test_support.h"
+
+#include "result_layout.h"
+#include "sql_text.h"
+#include "sqlite_api.h"
+
+#include <stdexcept>
+
+namespace dorvel::workspace::test {
+namespace {
+
+// A table layout cell: right-aligned (numbers) or left-aligned in width, two spaces after.
+QString right(const QString &text, int width)
+{
+    return text.rightJustified(width) + QLatin1String("  ");
+}
+QString left(const QString &text, int width)
+{
+    return text.leftJustified(width + 2);
+}
+QString dashes(const QString &line)
+{
+    return QString(line.size(), QLatin1Char('-'));
+}
+
+QString joined(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n'));
+}
+
+class ExecutorScriptTest : public ExecutorTest {
+protected:
+    void SetUp() override
+    {
+        ExecutorTest::SetUp();
+        exec(QStringLiteral("create table u(a integer unique, b text); insert into u values (1, 'one');"));
+    }
+    // The script of three statements whose second breaks the unique constraint.
+    const QString threeStatements = QStringLiteral("insert into u values (2, 'two');\n"
+                                                   "insert into u values (2, 'again');\n"
+                                                   "delete from u where a = 1;");
+};
+
+TEST_F(ExecutorScriptTest, TheSecondOfThreeStatementsFails)
+{
+    int finishedWithErrors = -1;
+    executor->Hooks.ExecutionFinished = [&](int errors) { finishedWithErrors = errors; };
+
+    EXPECT_EQ(run(threeStatements), joined({
+                                        "[#1: Insert]", "",
+                                        "1 row(s) affected.", // line 3: success mark
+                                        "Exec time: # ms", "",
+                                        "[#2: Insert]", "",
+                                        "Statement #2:", // line 8: failure mark
+                                        "UNIQUE constraint failed: u.a [Error/Extended code: 19/2067]", "",
+                                        "[#3: Delete]", "",
+                                        "1 row(s) affected.", // line 13: success mark
+                                        "Exec time: # ms", "",
+                                    }));
+    EXPECT_EQ(buffer->Marks(), (QMap<int, int>{{3, OKMarkImage}, {8, FailMarkImage}, {13, OKMarkImage}}));
+    ASSERT_EQ(buffer->Messages().size(), 1);
+    EXPECT_EQ(buffer->Messages().first(),
+              (TMessageRow{FailMarkImage, QStringLiteral("2"), QStringLiteral("UNIQUE constraint failed: u.a"),
+                           QStringLiteral("insert into u values (2, 'again');"), QStringLiteral("8")}));
+    EXPECT_EQ(MaskedLine(buffer->Status()), QStringLiteral("Done: 3 statements, 1 errors, # s"));
+    EXPECT_EQ(MaskedLine(buffer->Caption()), QStringLiteral("SQL Editor #1 - [Done: 3 statements, 1 errors, # s]"));
+    EXPECT_EQ(executor->StatementCount(), 3);
+    EXPECT_EQ(executor->ErrorCount(), 1);
+    EXPECT_EQ(finishedWithErrors, 1);
+    EXPECT_FALSE(executor->Executing());
+    EXPECT_FALSE(buffer->Updating());
+    EXPECT_EQ(buffer->CaretLine(), 15);
+    // Only the statements that succeeded are in the history, newest first.
+    EXPECT_EQ(history->Lines().size(), 4);
+    EXPECT_EQ(history->Lines().at(1), QStringLiteral("delete from u where a = 1;"));
+    EXPECT_EQ(history->Lines().at(3), QStringLiteral("insert into u values (2, 'two');"));
+}
+
+TEST_F(ExecutorScriptTest, StopOnErrorEndsTheScriptAtTheFirstFailure)
+{
+    settings.StopOnError = true;
+    EXPECT_EQ(run(threeStatements), joined({
+                                        "[#1: Insert]", "", "1 row(s) affected.", "Exec time: # ms", "",
+                                        "[#2: Insert]", "", "Statement #2:",
+                                        "UNIQUE constraint failed: u.a [Error/Extended code: 19/2067]", "",
+                                    }));
+    EXPECT_EQ(MaskedLine(buffer->Status()), QStringLiteral("Done: 2 statements, 1 errors, # s"));
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select count(*) from u where a = 1")).integer(), 1);
+}
+
+TEST_F(ExecutorScriptTest, ClearBufferDecidesWhetherEarlierResultsStay)
+{
+    run(QStringLiteral("insert into u values (3, 'x');"));
+    EXPECT_EQ(buffer->Lines().size(), 5);
+
+    settings.ClearBuffer = false;
+    run(QStringLiteral("insert into u values (3, 'x');"));
+    EXPECT_EQ(buffer->Lines().size(), 10);
+    EXPECT_EQ(buffer->Marks(), (QMap<int, int>{{3, OKMarkImage}, {8, FailMarkImage}}));
+    EXPECT_EQ(buffer->Messages().size(), 1);
+
+    // The message list is emptied by every execution, the buffer only when ClearBuffer is set.
+    settings.ClearBuffer = true;
+    settings.CollapseResults = true;
+    run(QStringLiteral("delete from u where a = 3;"));
+    EXPECT_EQ(buffer->Lines().size(), 5);
+    EXPECT_TRUE(buffer->Messages().isEmpty());
+    EXPECT_EQ(buffer->Marks(), (QMap<int, int>{{3, OKMarkImage}}));
+    EXPECT_TRUE(buffer->Collapsed());
+    EXPECT_TRUE(buffer->CodeFolding());
+}
+
+TEST_F(ExecutorTest, StatementKindsAndWhatEachWrites)
+{
+    exec(QStringLiteral("create table e(id integer, name text);"));
+    const QString names = right(QStringLiteral("id"), 12) + left(QStringLiteral("name"), 50);
+    const QString types = right(QStringLiteral("INTEGER"), 12) + left(QStringLiteral("TEXT"), 50);
+    // A select without rows: header, both dash lines, 0 rows. A select containing "into" is an
+    // action whose rows are not shown. Two semicolons give one more (empty) action.
+    EXPECT_EQ(run(QStringLiteral("select * from e;\n"
+                                 "select 'into' as x;\n"
+                                 "update e set name = 'n';\n"
+                                 "select 1 as one;;")),
+              joined({"[#1: Select]", "", names, types, dashes(names), dashes(names), "",
+                      "0 row(s) fetched", "Exec time: # ms / Fetch time: # s", "",
+                      "[#2: Action]", "", "Action processed.", "Exec time: # ms", "",
+                      "[#3: Update]", "", "0 row(s) affected.", "Exec time: # ms", "",
+                      "[#4: Select]", "", right("one", 12), right("integer", 12), dashes(right("one", 12)),
+                      right("1", 12), dashes(right("one", 12)), "",
+                      "1 row(s) fetched", "Exec time: # ms / Fetch time: # s", "",
+                      "[#5: Action]", "", "Action processed.", "Exec time: # ms", ""}));
+    EXPECT_EQ(executor->ErrorCount(), 0);
+}
+
+TEST_F(ExecutorTest, CommentsBeforeTheEngineSeesTheScript)
+{
+    // The "--" inside the quoted name survives (and so does the comment after it, which the
+    // engine skips); the "--" inside single quotes cuts its line, and the engine fails on it.
+    EXPECT_EQ(run(QStringLiteral("select 1 as \"a--b\"; -- note\n"
+                                 "-- a line of its own\n"
+                                 "select '--' as x;")),
+              joined({"[#1: Select]", "", right("a--b", 12), right("integer", 12), dashes(right("a--b", 12)),
+                      right("1", 12), dashes(right("a--b", 12)), "", "1 row(s) fetched",
+                      "Exec time: # ms / Fetch time: # s", "",
+                      "[#2: Action]", "", "Statement #2:", "unrecognized token: \"'\" [Error/Extended code: 1/1]", "",
+                      // The engine's tail after the failure still holds the quote: it fails once more.
+                      "[#3: Action]", "", "Statement #3:", "unrecognized token: \"'\" [Error/Extended code: 1/1]", ""}));
+    ASSERT_EQ(buffer->Messages().size(), 2);
+    EXPECT_EQ(buffer->Messages().first().message, QStringLiteral("unrecognized token: \"'\""));
+}
+
+TEST_F(ExecutorTest, AStatementAfterASurvivingCommentIsNotRun)
+{
+    exec(QStringLiteral("create table k(a);"));
+    // The comment after the quoted name reaches the engine, whose text of the next statement
+    // starts with it: kind "Comment", finalized unrun, nothing but the blank line written.
+    EXPECT_EQ(run(QStringLiteral("select 1 as \"a--b\"; -- note\ninsert into k values (1);\ninsert into k values (2);")),
+              joined({"[#1: Select]", "", right("a--b", 12), right("integer", 12), dashes(right("a--b", 12)),
+                      right("1", 12), dashes(right("a--b", 12)), "", "1 row(s) fetched",
+                      "Exec time: # ms / Fetch time: # s", "",
+                      "",
+                      "[#3: Insert]", "", "1 row(s) affected.", "Exec time: # ms", ""}));
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(a) from k")).toText(),
+              QStringLiteral("2"));
+}
+
+class LayoutTest : public ExecutorTest {
+protected:
+    void SetUp() override
+    {
+        ExecutorTest::SetUp();
+        exec(QStringLiteral(
+            "create table w(code varchar(5), note text, qty integer, price real, pic blob, created datetime, misc, v varchar);"
+            "insert into w values ('abcdefghijklmnopqrst', 'short', 42, 3.5, x'00', '2020-01-01 10:00:00', null, 'ab');"
+            "insert into w values ('xy', null, -7, 12345.25, null, null, 'm', 'abcdefghij');"));
+    }
+    const QString query = QStringLiteral("select * from w;");
+};
+
+TEST_F(LayoutTest, TableLayoutWidthsComeFromTypesAndTheFirstRow)
+{
+    const QString names = left("code", 10) + left("note", 50) + right("qty", 12) + right("price", 6)
+        + left("pic", 6) + left("created", 25) + left("misc", 50) + left("v", 7);
+    const QString types = left("varchar(5)", 10) + left("TEXT", 50) + right("INTEGER", 12) + right("REAL", 6)
+        + left("BLOB", 6) + left("datetime", 25) + left("", 50) + left("varchar", 7);
+    const QString row1 = left("abcdefg...", 10) + left("short", 50) + right("42", 12) + right("3.5", 6)
+        + left("(BLOB)", 6) + left("2020-01-01 10:00:00", 25) + left("(null)", 50) + left("ab", 7);
+    // A second row longer than the first row's sizes is cut, numbers too.
+    const QString row2 = left("xy", 10) + left("(null)", 50) + right("-7", 12) + right("123...", 6)
+        + left("(null)", 6) + left("(null)", 25) + left("m", 50) + left("abcd...", 7);
+    EXPECT_EQ(run(query), joined({"[#1: Select]", "", names, types, dashes(names), row1, row2, dashes(names), "",
+                                  "2 row(s) fetched", "Exec time: # ms / Fetch time: # s", ""}));
+}
+
+TEST_F(LayoutTest, ColumnLayoutWritesFullValuesOneBlockPerRow)
+{
+    settings.FormatType = ftColumn;
+    EXPECT_EQ(run(query), joined({"[#1: Select]", "",
+                                  "code: abcdefghijklmnopqrst", "note: short", "qty: 42", "price: 3.5", "pic: (BLOB)",
+                                  "created: 2020-01-01 10:00:00", "misc: (null)", "v: ab", "",
+                                  "code: xy", "note: (null)", "qty: -7", "price: 12345.25", "pic: (null)",
+                                  "created: (null)", "misc: m", "v: abcdefghij", "",
+                                  "", "", "2 row(s) fetched", "Exec time: # ms / Fetch time: # s", ""}));
+}
+
+TEST_F(LayoutTest, TextFieldDefaultSizeWidensTextColumns)
+{
+    executor->TextFieldDefaultSize = 8;
+    run(QStringLiteral("select note, misc from w;"));
+    EXPECT_EQ(buffer->Lines().at(2), left("note", 8) + left("misc", 8));
+}
+
+class StopTest : public ExecutorTest {
+protected:
+    void SetUp() override
+    {
+        ExecutorTest::SetUp();
+        exec(QStringLiteral("create table big(n integer); create table log(x);"
+                            "with recursive c(x) as (select 1 union all select x + 1 from c where x < 5000) "
+                            "insert into big select x from c;"));
+    }
+    qint64 logRows() const
+    {
+        return db::QueryValue(dm->Connection(), QStringLiteral("select count(*) from log")).integer();
+    }
+};
+
+TEST_F(StopTest, StopDuringAFetchWritesCancelledTwice)
+{
+    int calls = 0;
+    executor->Hooks.ProcessMessages = [&] {
+        EXPECT_TRUE(executor->Executing());
+        if (++calls == 1500)
+            executor->Stop();
+    };
+    const QString names = right(QStringLiteral("n"), 12);
+    run(QStringLiteral("select n from big; insert into log values (1);"));
+    const QStringList output = buffer->Lines();
+    // The row after the one during which Stop came is still written, then the fetch ends.
+    ASSERT_EQ(output.size(), 5 + 1501 + 7);
+    EXPECT_EQ(output.at(5 + 1500), right(QStringLiteral("1501"), 12));
+    EXPECT_EQ(Masked(output.mid(5 + 1501)),
+              joined({"Cancelled.", dashes(names), "", "1501 row(s) fetched", "Exec time: # ms / Fetch time: # s", "",
+                      "Cancelled."}));
+    EXPECT_EQ(logRows(), 0);
+    EXPECT_EQ(MaskedLine(buffer->Status()), QStringLiteral("Done: 1 statements, 0 errors, # s"));
+    EXPECT_FALSE(executor->Executing());
+}
+
+TEST_F(StopTest, StopBetweenStatementsRunsNoFurtherStatement)
+{
+    executor->Hooks.ProcessMessages = [&] { executor->Stop(); };
+    EXPECT_EQ(run(QStringLiteral("insert into log values (1); insert into log values (2);")),
+              joined({"[#1: Insert]", "", "1 row(s) affected.", "Exec time: # ms", "", "Cancelled."}));
+    EXPECT_EQ(logRows(), 1);
+}
+
+TEST_F(StopTest, ASecondEditorRunsToItsEndInsideTheFirstOnesPause)
+{
+    TResultBuffer secondBuffer(2);
+    TSQLExecutor second(*dm, secondBuffer, *history, settings);
+    int pauses = 0;
+    executor->Hooks.ProcessMessages = [&] {
+        if (++pauses != 1)
+            return;
+        executor->Run(QStringLiteral("insert into log values (0);")); // its own run is refused
+        second.Run(QStringLiteral("insert into log values (2);"));
+    };
+    run(QStringLiteral("select n from big where n <= 3;"));
+
+    EXPECT_EQ(buffer->Lines().mid(5, 3), QStringList({right("1", 12), right("2", 12), right("3", 12)}));
+    EXPECT_EQ(executor->ErrorCount(), 0);
+    EXPECT_EQ(Masked(secondBuffer.Lines()), joined({"[#1: Insert]", "", "1 row(s) affected.", "Exec time: # ms", ""}));
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(x) from log")).toText(),
+              QStringLiteral("2"));
+    // The history has the insert first (it ended first), then the select above it.
+    ASSERT_EQ(history->Lines().size(), 4);
+    EXPECT_EQ(history->Lines().at(1), QStringLiteral("select n from big where n <= 3;"));
+    EXPECT_EQ(history->Lines().at(3), QStringLiteral("insert into log values (2);"));
+}
+
+TEST_F(StopTest, ProgressEveryThousandRows)
+{
+    QStringList statuses;
+    struct RecordingBuffer : TResultBuffer {
+        QStringList *statuses;
+        int UpdateResult(const QVariant &data, TEditorUpdateAction action) override
+        {
+            if (action == euaStatus)
+                *statuses << data.toString();
+            return TResultBuffer::UpdateResult(data, action);
+        }
+    } recording;
+    recording.statuses = &statuses;
+    TSQLExecutor second(*dm, recording, *history, settings);
+    second.Run(QStringLiteral("select n from big where n <= 2500;"));
+    EXPECT_EQ(statuses.mid(0, 3), QStringList({QStringLiteral("Executing statement #1"), QStringLiteral("Fetching: 1000"),
+                                               QStringLiteral("Fetching: 2000")}));
+    EXPECT_EQ(statuses.size(), 4);
+}
+
+TEST_F(ExecutorTest, SchemaChangesRefreshTheDatabaseList)
+{
+    QList<unsigned> countsSeen;
+    executor->Hooks.RefreshExplorer = [&] {
+        countsSeen << dm->DatabaseCount();
+        throw std::runtime_error("explorer failed"); // ignored: the statement still succeeded
+    };
+    const QString other = path(QStringLiteral("other.db"));
+    run(QStringLiteral("attach database %1 as other;\ncreate table other.z(a);\ninsert into other.z values (1);\n"
+                       "detach database other;")
+            .arg(db::QuoteLiteral(other)));
+    EXPECT_EQ(countsSeen, (QList<unsigned>{2, 2, 1}));
+    EXPECT_EQ(executor->ErrorCount(), 0);
+    EXPECT_EQ(buffer->Lines().at(2), QStringLiteral("Attach processed."));
+    EXPECT_EQ(buffer->Lines().at(17), QStringLiteral("Detach processed."));
+}
+
+TEST_F(ExecutorTest, WithoutAnOpenDatabaseTheScriptFailsOnce)
+{
+    dm->DetachAll();
+    EXPECT_EQ(run(QStringLiteral("select 1;\nselect 2;")),
+              joined({"[#1: Select]", "", "Statement #1:", "No database is open. [Error/Extended code: 21/21]", ""}));
+    ASSERT_EQ(buffer->Messages().size(), 1);
+    EXPECT_EQ(buffer->Messages().first().statement, QStringLiteral("select 1; select 2;"));
+    EXPECT_EQ(MaskedLine(buffer->Status()), QStringLiteral("Done: 1 statements, 1 errors, # s"));
+}
+
+TEST_F(ExecutorTest, AFailingSinkEndsTheExecutionCleanly)
+{
+    struct FailingBuffer : TResultBuffer {
+        int UpdateResult(const QVariant &data, TEditorUpdateAction action) override
+        {
+            if (action == euaLine && data.toString().startsWith(QLatin1String("[#2")))
+                throw std::runtime_error("buffer full");
+            return TResultBuffer::UpdateResult(data, action);
+        }
+    } failing;
+    TSQLExecutor second(*dm, failing, *history, settings);
+    second.Run(QStringLiteral("select 1; select 2; select 3;"));
+    EXPECT_FALSE(second.Executing());
+    EXPECT_EQ(second.ErrorCount(), 1);
+    EXPECT_TRUE(failing.Lines().contains(QStringLiteral("buffer full [Error/Extended code: 0/0]")));
+    EXPECT_EQ(MaskedLine(failing.Status()), QStringLiteral("Done: 3 statements, 1 errors, # s"));
+}
+
+} // namespace
+} // namespace dorvel::workspace::test

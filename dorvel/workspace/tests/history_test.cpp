@@ -1,0 +1,111 @@
+// The SQL history: entry format, order across two editors, the file and how it is replaced.
+#include "workspace_test_support.h"
+
+#include "atomic_file.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace dorvel::workspace::test {
+namespace {
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class HistoryTest : public ExecutorTest {
+protected:
+    void SetUp() override
+    {
+        ExecutorTest::SetUp();
+        history->Now = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
+        header = TSQLHistory::DateTimeText(history->Now()) + QStringLiteral(" - ") + dm->GetDatabase(0).FileName;
+    }
+    // The header line with the time figures masked.
+    QString headerLine(qint64 rows) const
+    {
+        return QStringLiteral("--[%1 (# s / %2 rows)]").arg(header).arg(rows);
+    }
+    QStringList maskedHistory() const
+    {
+        static const QRegularExpression seconds(QStringLiteral("\\(\\d+[.,]\\d s /"));
+        QStringList lines = history->Lines();
+        for (QString &line : lines)
+            line.replace(seconds, QStringLiteral("(# s /"));
+        return lines;
+    }
+    QString header;
+};
+
+TEST_F(HistoryTest, AnEntryIsTheHeaderAndTheTrimmedLinesOfTheStatement)
+{
+    history->UpdateHistory(QStringLiteral("  select a,\n\tb\r\n  from t;  "), 1234, 3);
+    EXPECT_EQ(history->Lines(),
+              QStringList({QStringLiteral("--[%1 (1.2 s / 3 rows)]").arg(header), QStringLiteral("select a,"),
+                           QStringLiteral("b"), QStringLiteral("from t;")}));
+    EXPECT_EQ(fileContent(history->FileName()), history->Lines().join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
+TEST_F(HistoryTest, TwoEditorsShareOneHistoryNewestFirst)
+{
+    exec(QStringLiteral("create table t(a);"));
+    TResultBuffer secondBuffer(2);
+    TSQLExecutor second(*dm, secondBuffer, *history, settings);
+    QList<QStringList> shown;
+    history->OnEntryAdded = [&](const QStringList &entry) { shown << entry; };
+
+    executor->Run(QStringLiteral("insert into t values (1);"));
+    second.Run(QStringLiteral("select a\n  from t;\ninsert into nosuch values (1);"));
+    executor->Run(QStringLiteral("delete from t;"));
+
+    const QStringList expected({headerLine(1), QStringLiteral("delete from t;"),
+                                headerLine(1), QStringLiteral("select a"), QStringLiteral("from t;"),
+                                headerLine(1), QStringLiteral("insert into t values (1);")});
+    EXPECT_EQ(maskedHistory(), expected);
+    EXPECT_EQ(fileContent(history->FileName()), history->Lines().join(QLatin1Char('\n')).toUtf8() + '\n');
+    EXPECT_EQ(shown.size(), 3);
+
+    // The next start of the program reads the same history back.
+    db::Tdm_dorv_Main restarted(dataFolder());
+    EXPECT_EQ(restarted.SQLHistoryBuffer, history->Lines());
+}
+
+TEST_F(HistoryTest, ClearEmptiesTheFile)
+{
+    history->UpdateHistory(QStringLiteral("select 1;"), 0, 1);
+    history->Clear();
+    EXPECT_TRUE(history->Lines().isEmpty());
+    EXPECT_EQ(fileContent(history->FileName()), QByteArray());
+}
+
+TEST_F(HistoryTest, TheFileIsReplacedNeverWrittenThroughALink)
+{
+    const QString elsewhere = path(QStringLiteral("elsewhere.txt"));
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("keep me\n");
+    target.close();
+    ASSERT_TRUE(QFile::link(elsewhere, history->FileName()));
+
+    history->UpdateHistory(QStringLiteral("select 1;"), 0, 1);
+    EXPECT_EQ(fileContent(elsewhere), QByteArray("keep me\n"));
+    EXPECT_FALSE(QFileInfo(history->FileName()).isSymLink());
+    EXPECT_EQ(fileContent(history->FileName()).count('\n'), 2);
+}
+
+TEST_F(HistoryTest, AnUnwritableFileLeavesTheHistoryInMemory)
+{
+    // A folder in the file's place makes every write fail.
+    ASSERT_TRUE(QDir().mkpath(history->FileName()));
+    history->UpdateHistory(QStringLiteral("select 1;"), 0, 1);
+    EXPECT_EQ(history->Lines().size(), 2);
+    EXPECT_FALSE(history->Save());
+    EXPECT_TRUE(QFileInfo(history->FileName()).isDir());
+}
+
+} // namespace
+} // namespace dorvel::workspace::test

@@ -1,0 +1,104 @@
+// Text rules without an engine: comment removal, line splitting, column widths and alignment.
+#include "result_layout.h"
+#include "result_sink.h"
+#include "sql_executor.h"
+#include "workspace_test_support.h"
+
+namespace dorvel::workspace::test {
+namespace {
+
+struct CommentCase {
+    const char *script;
+    const char *expected;
+};
+
+TEST(ScriptText, LineCommentsAreRemovedUnlessADoubleQuoteIsOpen)
+{
+    const CommentCase cases[] = {
+        {"select 1; -- note", "select 1; "},
+        {"   -- a whole line\nselect 2;", "select 2;"},
+        {"  select 3;  ", "  select 3;  "},                                  // no "--": untouched
+        {"select \"a--b\" from t -- note", "select \"a--b\" from t -- note"}, // inside a quoted name
+        {"select \"a\", \"b--c\"", "select \"a\", \"b--c\""},                   // three quotes before it
+        {"select \"a\" -- note", "select \"a\" "},                             // two quotes: closed
+        {"select '--' as x;", "select '"},                                    // single quotes do not protect
+        {"/* -- */ select 4;", "/* "},                                        // block comments are not looked at
+        {"a\r\n-- x\r\nb", "a\nb"},
+    };
+    for (const CommentCase &test : cases) {
+        EXPECT_EQ(TSQLExecutor::RemoveLineComments(QString::fromUtf8(test.script)), QString::fromUtf8(test.expected))
+            << test.script;
+    }
+}
+
+TEST(ScriptText, TheSelectionRunsWhenItIsNotBlank)
+{
+    EXPECT_EQ(TSQLExecutor::ScriptToRun(QStringLiteral("select 1;"), QStringLiteral("select 2;")),
+              QStringLiteral("select 1;"));
+    EXPECT_EQ(TSQLExecutor::ScriptToRun(QStringLiteral(" \n "), QStringLiteral("select 2;")),
+              QStringLiteral("select 2;"));
+    EXPECT_EQ(TSQLExecutor::ScriptToRun(QString(), QStringLiteral("-- only a comment")), QString());
+}
+
+TEST(ScriptText, LinesSplitAsAStringListTakesThem)
+{
+    EXPECT_EQ(SplitLines(QString()), QStringList());
+    EXPECT_EQ(SplitLines(QStringLiteral("a: 1\nb: 2\n\n")),
+              QStringList({QStringLiteral("a: 1"), QStringLiteral("b: 2"), QString()}));
+    EXPECT_EQ(SplitLines(QStringLiteral("x\r\ny\rz")),
+              QStringList({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}));
+}
+
+struct WidthCase {
+    const char *dataType;
+    int size;  // first row's byte count
+    const char *name;
+    int expected;
+};
+
+TEST(TableLayout, ColumnWidthsFollowTheDeclaredType)
+{
+    const WidthCase cases[] = {
+        {"varchar(5)", 26, "code", 10},      // size 5 + 1, then the type's own length
+        {"char(2)", 2, "longcolumnname", 14}, // the name's length
+        {"NVARCHAR(120)", 5, "Name", 121},
+        {"varchar", 2, "v", 7},               // no length: the first row's size
+        {"TEXT", 5, "note", 50},              // the text field default size
+        {"", 0, "misc", 50},                  // no type, NULL first value
+        {"INTEGER", 2, "qty", 12},
+        {"REAL", 3, "price", 6},
+        {"blob", 1, "pic", 6},
+        {"date", 10, "day", 22},
+        {"datetime", 19, "created", 25},
+        {"double", 4, "amount", 20},
+        {"numeric(10,2)", 4, "total", 20},    // "10,2" is no number: size 0
+    };
+    for (const WidthCase &test : cases) {
+        db::TSQLiteField field;
+        field.dataType = QString::fromUtf8(test.dataType);
+        field.fieldName = QString::fromUtf8(test.name);
+        field.Size = field.dataType.contains(QLatin1Char('(')) ? TResultLayout::DeclaredSize(field.dataType) : test.size;
+        EXPECT_EQ(TResultLayout::ColumnWidth(field, 50), test.expected) << test.dataType;
+    }
+    db::TSQLiteField text;
+    text.dataType = QStringLiteral("text");
+    EXPECT_EQ(TResultLayout::ColumnWidth(text, 30), 30);
+}
+
+TEST(TableLayout, NumbersAlignRightAndLongValuesAreCut)
+{
+    for (const char *type : {"INTEGER", "real", "Float", "double precision", "numeric", "bigint"})
+        EXPECT_TRUE(TResultLayout::IsNumericType(QString::fromUtf8(type))) << type;
+    for (const char *type : {"text", "varchar(5)", "blob", "date", ""})
+        EXPECT_FALSE(TResultLayout::IsNumericType(QString::fromUtf8(type))) << type;
+
+    QString line;
+    TResultLayout::AppendCell(line, QStringLiteral("42"), 6, true);
+    TResultLayout::AppendCell(line, QStringLiteral("ab"), 6, false);
+    TResultLayout::AppendCell(line, QStringLiteral("abcdefgh"), 6, false);
+    TResultLayout::AppendCell(line, QStringLiteral("1234567"), 6, true);
+    EXPECT_EQ(line, QStringLiteral("    42  ab      abc...  123...  "));
+}
+
+} // namespace
+} // namespace dorvel::workspace::test

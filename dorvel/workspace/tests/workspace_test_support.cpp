@@ -1,0 +1,82 @@
+// Shared helpers of the workspace tests.
+#include "workspace_test_support.h"
+
+#include "sqlite_api.h"
+#include "sqlite_library.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace dorvel::workspace::test {
+
+QString MaskedLine(const QString &line)
+{
+    static const QRegularExpression figure(QStringLiteral("\\d+([.,]\\d+)? (ms|s)\\b"));
+    if (!line.contains(QLatin1String("Exec time: ")) && !line.contains(QLatin1String("Done: ")))
+        return line;
+    QString masked = line;
+    masked.replace(figure, QStringLiteral("# \\2"));
+    return masked;
+}
+
+QString Masked(const QStringList &lines)
+{
+    QStringList masked;
+    for (const QString &line : lines)
+        masked << MaskedLine(line);
+    return masked.join(QLatin1Char('\n'));
+}
+
+void WorkspaceTest::SetUp()
+{
+    ASSERT_TRUE(folder.isValid());
+    // The folder must lie below the test's TMPDIR, never in the real home.
+    ASSERT_TRUE(folder.path().startsWith(QDir::tempPath()));
+    dm = std::make_unique<db::Tdm_dorv_Main>(dataFolder());
+    ASSERT_TRUE(dm->EngineReady());
+}
+
+void WorkspaceTest::TearDown()
+{
+    dm.reset();
+}
+
+QString WorkspaceTest::copyChinook(const QString &name) const
+{
+    const QString source = QStringLiteral(DORVEL_CHINOOK_DB);
+    EXPECT_TRUE(QFile::exists(source)) << "sample database not found: set DORVEL_CHINOOK_DB";
+    const QString target = path(name);
+    EXPECT_TRUE(QFile::copy(source, target));
+    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+void WorkspaceTest::exec(const QString &sql) const
+{
+    const int result = db::ExecSQL(dm->Connection(), sql);
+    EXPECT_GE(result, 0) << db::LastErrorText().toStdString();
+}
+
+void ExecutorTest::SetUp()
+{
+    WorkspaceTest::SetUp();
+    ASSERT_EQ(dm->AttachDatabase(path(QStringLiteral("main.db"))), 0);
+    history = std::make_unique<TSQLHistory>(*dm);
+    buffer = std::make_unique<TResultBuffer>(1);
+    executor = std::make_unique<TSQLExecutor>(*dm, *buffer, *history, settings);
+}
+
+void ExecutorTest::TearDown()
+{
+    executor.reset();
+    WorkspaceTest::TearDown();
+}
+
+QString ExecutorTest::run(const QString &script)
+{
+    executor->Run(TSQLExecutor::ScriptToRun(QString(), script));
+    return Masked(buffer->Lines());
+}
+
+} // namespace dorvel::workspace::test
