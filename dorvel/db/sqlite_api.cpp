@@ -44,7 +44,9 @@ QString pragmaOn(const QString &schema, const char *pragma, const QString &argum
         .arg(prefix, QLatin1String(pragma), QuoteIdentifier(argument));
 }
 
-QString fallbackDataType(int storageClass)
+} // namespace
+
+QString StorageClassTypeName(int storageClass)
 {
     switch (storageClass) {
     case SQLITE_INTEGER:
@@ -59,8 +61,6 @@ QString fallbackDataType(int storageClass)
         return QString();
     }
 }
-
-} // namespace
 
 QStringList Texts(const QueryList &list)
 {
@@ -245,7 +245,7 @@ void GetTableFields(sqlite3 *db, const QString &schema, const QString &table,
         const auto position = fields.size();
         field.fieldType = position < firstRowClasses.size() ? firstRowClasses[position] : SQLITE_NULL;
         if (field.dataType.isEmpty())
-            field.dataType = fallbackDataType(field.fieldType);
+            field.dataType = StorageClassTypeName(field.fieldType);
         field.isBLOB = field.fieldType == SQLITE_BLOB
             || field.dataType.toUpper().contains(QLatin1String("BLOB"));
         field.xmlType = XMLTypeName(field.dataType);

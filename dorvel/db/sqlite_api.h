@@ -72,6 +72,9 @@ void BuildInsertSQL(sqlite3 *db, const QString &schema, const QString &table, QS
                     bool reread, TSQLiteFieldInfo &fields);
 
 QString XMLTypeName(const QString &dataType);
+// The type name that stands for a column without a declared type: "integer", "float", "text"
+// or "BLOB" by storage class, empty for any other class.
+QString StorageClassTypeName(int storageClass);
 
 // The text of one of the engine's primary result codes. For any other code text is left as it
 // was and the result is false.

@@ -2,6 +2,7 @@
 #include "result_layout.h"
 
 #include "sql_text.h"
+#include "sqlite_api.h"
 #include "sqlite_library.h"
 
 #include <algorithm>
@@ -13,22 +14,6 @@ namespace {
 bool containsNoCase(const QString &text, const char *part)
 {
     return text.contains(QLatin1String(part), Qt::CaseInsensitive);
-}
-
-QString fallbackType(int storageClass)
-{
-    switch (storageClass) {
-    case SQLITE_INTEGER:
-        return QStringLiteral("integer");
-    case SQLITE_FLOAT:
-        return QStringLiteral("float");
-    case SQLITE_TEXT:
-        return QStringLiteral("text");
-    case SQLITE_BLOB:
-        return QStringLiteral("BLOB");
-    default:
-        return QString();
-    }
 }
 
 } // namespace
@@ -52,7 +37,7 @@ db::TSQLiteField TResultLayout::DescribeColumn(sqlite3_stmt *stmt, int column, b
     field.fieldType = hasRow ? api.sqlite3_column_type(stmt, column) : SQLITE_NULL;
     field.Size = hasRow ? api.sqlite3_column_bytes(stmt, column) : 0;
     if (field.dataType.isEmpty())
-        field.dataType = fallbackType(field.fieldType);
+        field.dataType = db::StorageClassTypeName(field.fieldType);
     field.isBLOB = field.fieldType == SQLITE_BLOB || field.dataType.toUpper().contains(QLatin1String("BLOB"));
     if (field.dataType.contains(QLatin1Char('(')))
         field.Size = DeclaredSize(field.dataType);
