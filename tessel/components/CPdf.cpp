@@ -302,18 +302,18 @@ std::vector<CPdf::Piece> CPdf::wrap(const std::string& line, float widthPoints) 
     for (;;) {
         std::size_t rest = line.size() - pos;
         if (rest == 0 || widthPoints <= 0) {
-            pieces.push_back({pos, rest, rest == 0});
+            pieces.push_back({pos, rest});
             return pieces;
         }
         const char* start = line.c_str() + pos;
         std::size_t n = HPDF_Page_MeasureText(m_page, start, widthPoints, HPDF_TRUE, nullptr);
         check();
         if (n >= rest) {
-            pieces.push_back({pos, rest, true});
+            pieces.push_back({pos, rest});
             return pieces;
         }
         if (n > 0) {
-            pieces.push_back({pos, n - 1, true});
+            pieces.push_back({pos, n - 1});
             pos += n;
             continue;
         }
@@ -322,14 +322,23 @@ std::vector<CPdf::Piece> CPdf::wrap(const std::string& line, float widthPoints) 
         if (hard == 0)
             hard = 1;
         hard = std::min(hard, rest);
-        pieces.push_back({pos, hard, false});
+        pieces.push_back({pos, hard});
         pos += hard;
     }
 }
 
-void CPdf::writePiece(const std::string& text, float left, float top, float right, HPDF_TextAlignment align) {
+void CPdf::writePiece(const std::string& text, float left, float top, float right, HPDF_TextAlignment align,
+                      bool lineGoesOn) {
     if (text.empty())
         return;
+    // libHaru justifies every line of a box but the last, and each piece is written as a box
+    // of its own: a piece that the wrap cut from a longer line gets its character spacing here.
+    bool spread = align == HPDF_TALIGN_JUSTIFY && lineGoesOn && text.size() > 1;
+    if (spread) {
+        float gap = (right - left - HPDF_Page_TextWidth(m_page, text.c_str())) / static_cast<float>(text.size() - 1);
+        HPDF_Page_SetCharSpace(m_page, std::clamp(gap, 0.0f, static_cast<float>(HPDF_MAX_CHARSPACE)));
+        check();
+    }
     HPDF_UINT written = 0;
     HPDF_STATUS status = HPDF_Page_TextRect(m_page, left, top, right, 0, text.c_str(), align, &written);
     check();
@@ -338,6 +347,10 @@ void CPdf::writePiece(const std::string& text, float left, float top, float righ
         // x): widen it to the piece so that the text is still written.
         float needed = HPDF_Page_TextWidth(m_page, text.c_str()) + 1;
         status = HPDF_Page_TextRect(m_page, left, top, left + needed, 0, text.c_str(), align, &written);
+        check();
+    }
+    if (spread) {
+        HPDF_Page_SetCharSpace(m_page, 0);
         check();
     }
     if (status != HPDF_OK || written < text.size()) {
@@ -369,8 +382,10 @@ float CPdf::print(float x, float y, std::string_view text, float width, int alig
     try {
         check();
         for (const std::string& line : splitAt(withoutZeros(text), '\n')) {
-            for (const Piece& piece : wrap(line, available)) {
-                writePiece(line.substr(piece.offset, piece.length), left, y0, left + available, align);
+            std::vector<Piece> pieces = wrap(line, available);
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                writePiece(line.substr(pieces[i].offset, pieces[i].length), left, y0, left + available, align,
+                           i + 1 < pieces.size());
                 y0 -= step;
             }
         }

@@ -116,7 +116,6 @@ private:
     struct Piece {
         std::size_t offset;
         std::size_t length;
-        bool fits;  // false: a forced piece that needs a wider box than the one given
     };
 
     static void onLibraryError(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* self);
@@ -132,7 +131,8 @@ private:
     float pointX(float x) const { return (x + m_left) * kPointsPerMm; }
     float pointY(float y) const { return (m_pageHeight - m_top - y) * kPointsPerMm; }
     std::vector<Piece> wrap(const std::string& line, float widthPoints);
-    void writePiece(const std::string& text, float left, float top, float right, HPDF_TextAlignment align);
+    void writePiece(const std::string& text, float left, float top, float right, HPDF_TextAlignment align,
+                    bool lineGoesOn);
 
     HPDF_Doc m_doc = nullptr;
     HPDF_Page m_page = nullptr;

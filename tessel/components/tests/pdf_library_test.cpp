@@ -122,6 +122,29 @@ TEST_F(PdfScript, PrintPlacesWrapsAndAligns) {
     EXPECT_NEAR(ignored->xMin, (20 + 20) * kPt, 1);
 }
 
+TEST_F(PdfScript, JustifyFillsEveryWrappedLineButTheLast) {
+    script("pdf.open() pdf.newPage()");
+    script("pdf.print(0, 0, 'one two three four five six seven eight nine ten eleven', 40, 3)");
+    script("pdf.print(0, 10, 'short', 40, 3)");
+    PdfContent text = saved();
+    std::vector<std::pair<double, double>> lines;  // (top, right end) of each line of the paragraph
+    for (const PdfWord& w : text.words) {
+        if (w.yMin > 10 * kPt + kMargin - 2 || w.text == "Tessel" || w.text == "-")
+            continue;
+        if (lines.empty() || std::fabs(lines.back().first - w.yMin) > 1)
+            lines.push_back({w.yMin, w.xMax});
+        else
+            lines.back().second = std::max(lines.back().second, w.xMax);
+    }
+    ASSERT_GE(lines.size(), 2u);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_NEAR(lines[i].second, kMargin + 40 * kPt, 1.5) << "line " << i;
+    EXPECT_LT(lines.back().second, kMargin + 40 * kPt - 5);
+    const PdfWord* single = text.find("short");
+    ASSERT_TRUE(single);
+    EXPECT_LT(single->xMax, kMargin + 20 * kPt);  // a line that does not wrap stays as it is
+}
+
 TEST_F(PdfScript, WordWiderThanTheBoxIsBrokenNotLost) {
     script("pdf.open() pdf.newPage()");
     std::string word = "Donaudampfschifffahrtsgesellschaftskapitaen";
