@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -318,7 +319,7 @@ TEST_F(PdfScript, DrawImageNameRulesAndSizes) {
     writeFile(dir / "notes.jpg", "this is no JPEG");
     script("pdf.open() pdf.newPage()");
     // The current directory is not the start directory: names are found in the start directory.
-    ASSERT_NE(std::string(::get_current_dir_name()), dir.path());
+    ASSERT_NE(std::filesystem::current_path().string(), dir.path());
     struct Case {
         const char* call;
         const char* result;
