@@ -2,14 +2,29 @@
 --
 --   tessel --run report.lua [OUTPUT.pdf]
 --
--- The database and the logo are looked for beside this script; the PDF goes to the current
--- folder (invoice.pdf) unless a name is given.
+-- The database (or its SQL) and the logo are looked for beside this script; the PDF goes to
+-- the current folder (invoice.pdf) unless a name is given.
 
 local here = (arg and arg[0] or ""):match("^(.*)[/\\]") or "."
 local output = arg and arg[1] or "invoice.pdf"
 
-local db = sqlite3.open(here .. "/invoices.db")
-if not db then error("invoices.db not found beside report.lua") end
+local function readable(path)
+  local f = io.open(path, "rb")
+  if f then f:close() end
+  return f ~= nil
+end
+
+-- The build makes invoices.db from invoices.sql; run from the source folder, the script
+-- builds the same data in memory.
+local db
+if readable(here .. "/invoices.db") then
+  db = sqlite3.open(here .. "/invoices.db", sqlite3.OPEN_READONLY)
+else
+  local f = assert(io.open(here .. "/invoices.sql", "rb"), "invoices.db or invoices.sql must lie beside report.lua")
+  db = sqlite3.open_memory()
+  assert(db:exec(f:read("a")) == sqlite3.OK, db:errmsg())
+  f:close()
+end
 
 local function one(sql)
   for row in db:nrows(sql) do return row end
@@ -47,6 +62,7 @@ end
 local function pageHeader()
   pdf.newPage()
   pdf.drawImage(here .. "/logo.jpg", -0.5, 0, 36)     -- at the right margin, 36 mm wide
+                                                      -- (no logo beside the script: none drawn)
   pdf.setFont("Arial")
   pdf.setFontSize(16)
   pdf.setFontBold(true)

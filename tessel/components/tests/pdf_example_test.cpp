@@ -8,9 +8,19 @@
 
 namespace {
 
-TEST(PdfExample, BatchRunWritesACheckedMultiPageInvoice) {
+class PdfExample : public ::testing::TestWithParam<std::string> {};
+
+// The deployed copy (database and logo made by the build) and the source copy (data built
+// in memory from the SQL beside it, no logo).
+INSTANTIATE_TEST_SUITE_P(Copies, PdfExample,
+                         ::testing::Values(std::string(EXAMPLE_REPORT_DIR), std::string(EXAMPLES_DIR) + "/app"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return std::string(info.index == 0 ? "Deployed" : "Source");
+                         });
+
+TEST_P(PdfExample, BatchRunWritesACheckedMultiPageInvoice) {
     TempFolder dir;
-    std::string script = std::string(EXAMPLE_REPORT_DIR) + "/report.lua";
+    std::string script = GetParam() + "/report.lua";
     ProgramResult run = runProgram({TESSEL_EXECUTABLE, "--run", script, "invoice.pdf"}, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
