@@ -273,7 +273,14 @@ std::string CPdf::setFont(std::string_view name) {
 float CPdf::setFontSize(float points) {
     float previous = m_fontSize;
     m_fontSize = points;
-    applyFont();
+    try {
+        applyFont();
+    } catch (const PdfLibraryError&) {
+        // A size that libHaru refuses is not kept: later pages would all fail with it.
+        m_fontSize = previous;
+        applyFont();
+        throw;
+    }
     return previous;
 }
 
@@ -594,8 +601,12 @@ bool CPdf::drawImage(const std::string& file, float x, float y, float width, flo
             return false;
     }
 
-    HPDF_Image image = HPDF_LoadJpegImageFromFile(m_doc, path.c_str());
+    // An image drawn again is the same object in the file, not another copy of the JPEG.
+    HPDF_Image& image = m_images[path];
+    if (!image)
+        image = HPDF_LoadJpegImageFromFile(m_doc, path.c_str());
     if (!image) {
+        m_images.erase(path);
         discardError();  // an unreadable image is an answer (false), not an error
         return false;
     }

@@ -11,6 +11,7 @@
 #include <hpdf.h>
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -149,6 +150,7 @@ private:
     bool m_footer = true;
     float m_tabStep = 25.4f;
     std::string m_options;
+    std::map<std::string, HPDF_Image> m_images;  // JPEGs loaded into the document, by path
 
     bool m_errorPending = false;
     HPDF_STATUS m_errorNo = 0;

@@ -109,13 +109,15 @@ int pdfClose(lua_State* L) {
     const char* name = luaL_optstring(L, 1, nullptr);
     bool view = lua_isnoneornil(L, 2) || lua_toboolean(L, 2);
     std::string file = name ? paths::withSlashes(name) : std::string();
+    bool saved = false;
     if (pdf.pageCount() > 0 && !file.empty()) {
-        if (!pdf.save(file))
+        saved = pdf.save(file);
+        if (!saved)
             showPdfError("Please close Sumatra document");
-        else if (view && viewerLauncher())
-            viewerLauncher()(file);
     }
     currentPdf().reset();
+    if (saved && view && viewerLauncher())
+        viewerLauncher()(file);
     return 0;
 }
 

@@ -130,4 +130,14 @@ TEST(PdfErrors, LibraryErrorFailsTheCallAndLeavesTheDocumentUsable) {
     EXPECT_EQ(pdf.newPage(), 2);
 }
 
+TEST(PdfErrors, RefusedFontSizeIsNotKept) {
+    CPdf pdf;
+    pdf.newPage();
+    float spacing = pdf.lineSpacing();
+    EXPECT_THROW(pdf.setFontSize(0), PdfLibraryError);
+    EXPECT_FLOAT_EQ(pdf.fontSize(), 10);
+    EXPECT_FLOAT_EQ(pdf.lineSpacing(), spacing);
+    EXPECT_EQ(pdf.newPage(), 2);  // the next page is set up with the size that was kept
+}
+
 }  // namespace
