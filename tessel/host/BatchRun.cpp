@@ -8,6 +8,7 @@
 #include "CodePage.h"
 #include "NumberText.h"
 #include "Paths.h"
+#include "PdfLibrary.h"
 #include "cIni.h"
 #include "cLua.h"
 #include "lauxlib.h"
@@ -45,6 +46,7 @@ void prepareProcess() {
 int runBatch(const std::string& programName, const std::string& file, const std::vector<std::string>& arguments) {
     try {
         theTracer().setEchoToStdout(true);
+        setPdfViewerLauncher({});  // no viewer windows from batch runs
         prepareProcess();
 
         cLua& lua = mainLua();

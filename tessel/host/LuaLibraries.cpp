@@ -3,6 +3,7 @@
 #include "LuaLibraries.h"
 
 #include "LuaGuard.h"
+#include "PdfLibrary.h"
 #include "cLua.h"
 #include "lauxlib.h"
 #include "lfs.h"
@@ -69,7 +70,8 @@ int prepare(lua_State* L) {
     lua_newtable(L);
     lua_setglobal(L, "tool");
 
-    // Place of the global table "pdf" (report writer).
+    // The global table "pdf" (report writer).
+    openPdfLibrary(L);
 
     openIniLibrary(L);
 
