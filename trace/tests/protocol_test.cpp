@@ -124,12 +124,12 @@ TEST_F(TraceTest, RuntimeFolderOfAnotherUserIsRefused) {
 TEST_F(TraceTest, PeersOfAnotherUserAreRecognised) {
     if (getuid() != 0)
         GTEST_SKIP() << "needs root to connect as another user";
-    // A socket others may reach, so that the credential check is what decides.
-    std::string open = folder + "/open";
-    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
-    chmod(folder.c_str(), 0755);
-    chmod(open.c_str(), 0777);
-    std::string path = open + "/sock";
+    // A socket others may reach (the test's own folders are private), so that the
+    // credential check is what decides.
+    char open[] = "/tmp/trace-peer-XXXXXX";
+    ASSERT_NE(mkdtemp(open), nullptr);
+    chmod(open, 0777);
+    std::string path = std::string(open) + "/sock";
     trace::UniqueFd listener = trace::listenAt(path);
     ASSERT_TRUE(listener.valid());
     chmod(path.c_str(), 0777);
@@ -141,18 +141,21 @@ TEST_F(TraceTest, PeersOfAnotherUserAreRecognised) {
         trace::UniqueFd fd = trace::connectTo(path);
         _exit(fd.valid() ? 0 : 3);
     }
+    // The connection waits in the backlog after the child has gone, with its credentials.
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user could not connect";
     int fd = accept(listener.get(), nullptr, nullptr);
     ASSERT_GE(fd, 0);
     EXPECT_FALSE(trace::peerIsSameUser(fd));
     close(fd);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 
     trace::UniqueFd mine = trace::connectTo(path);
     fd = accept(listener.get(), nullptr, nullptr);
     EXPECT_TRUE(trace::peerIsSameUser(fd));
     close(fd);
+    unlink(path.c_str());
+    rmdir(open);
 }
 
 TEST_F(TraceTest, SendRequestWaitsForTheReceiverAndFailsWithoutOne) {
