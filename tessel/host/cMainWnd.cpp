@@ -9,7 +9,11 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -52,7 +56,38 @@ struct NestingGuard {
 
 constexpr int kGlyphList = 0xE702;
 
+bool isEditField(QWidget* w) {
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w);
+}
+
 }  // namespace
+
+// PageUp and PageDown without Shift, Ctrl or Alt in an edit field are not given to the field:
+// they become the key commands "PG-UP" and "PG-DOWN" of the main window.
+class EditPageKeys : public QObject {
+public:
+    explicit EditPageKeys(cMainWnd& window) : m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_PageUp && key->key() != Qt::Key_PageDown)
+            return false;
+        if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        if (!isEditField(QApplication::focusWidget()))
+            return false;
+        if (event->type() == QEvent::KeyPress)
+            m_window.command(key->key() == Qt::Key_PageUp ? cmd::kPageUpInEdit : cmd::kPageDownInEdit, 0);
+        event->accept();
+        return true;
+    }
+
+private:
+    cMainWnd& m_window;
+};
 
 // --- status bar -----------------------------------------------------------------------------
 
@@ -93,12 +128,16 @@ cMainWnd::cMainWnd() : m_toolImages(appmetrics::charHeight()), m_tabImages(appme
     m_status = new cStatusBar(this);
     createToolBand();
     createShortcuts();
+    m_editPageKeys = std::make_unique<EditPageKeys>(*this);
+    QApplication::instance()->installEventFilter(m_editPageKeys.get());
     mainLua().open();
     setAcceptDrops(true);
     layoutChildren();
 }
 
 cMainWnd::~cMainWnd() {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(m_editPageKeys.get());
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
 }
@@ -426,12 +465,16 @@ void cMainWnd::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void cMainWnd::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    dropUrls(event->mimeData()->urls());
+}
+
+void cMainWnd::dropUrls(const QList<QUrl>& urls) {
+    // Only the first of several dropped files is looked at.
     if (urls.isEmpty())
         return;
     const QUrl& first = urls.front();
     const QString path = first.isLocalFile() ? first.toLocalFile() : first.toString();
-    event->acceptProposedAction();
     droppedFile(CodePage::fromUtf8(path.toStdString()));
 }
 

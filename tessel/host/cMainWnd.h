@@ -5,10 +5,13 @@
 
 #include <QBasicTimer>
 #include <QPointer>
+#include <QList>
 #include <QStatusBar>
+#include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "GlyphImages.h"
@@ -21,6 +24,7 @@ class QToolBar;
 class QToolButton;
 class QAction;
 class QLabel;
+class EditPageKeys;
 
 // The status bar with a one-pixel line along its top edge.
 class cStatusBar : public QStatusBar {
@@ -89,6 +93,9 @@ public:
     // True once the window has accepted closing (placement written, quit posted).
     bool destroyed() const { return m_destroyed; }
 
+    // Dropped files: traced; a path with ".UNI" activates the window, others get the error box.
+    void dropUrls(const QList<QUrl>& urls);
+
     // The corner menu's commands.
     void showAbout();
     void runInformationScript();
@@ -132,4 +139,5 @@ private:
     bool m_delayTimerActive = false;
     int m_mainInterface = -2;
     bool m_destroyed = false;
+    std::unique_ptr<EditPageKeys> m_editPageKeys;
 };

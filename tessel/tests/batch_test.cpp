@@ -82,9 +82,8 @@ TEST(BatchMode, ReportedErrorsExitWithOne) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("absent.OUT"), std::string::npos) << r.out;
 
-    EXPECT_EQ(runTessel(dir.path(), {}).exitCode, 2);
+    // Without --run, tessel is the windowed program; "--run" without a file is a usage error.
     EXPECT_EQ(runTessel(dir.path(), {"--run"}).exitCode, 2);
-    EXPECT_EQ(runTessel(dir.path(), {"job.lua"}).exitCode, 2);
 }
 
 TEST(BatchMode, ScriptsMayEndTheProcessThemselves) {
