@@ -287,7 +287,13 @@ void cMainWnd::setToolbarTextBeside(bool beside) {
 // --- layout ---------------------------------------------------------------------------------
 
 void cMainWnd::layoutChildren() {
-    const int bandHeight = m_band ? m_band->sizeHint().height() : -1;
+    int bandHeight = -1;
+    if (m_band) {
+        // The toolbar's size changes with its buttons and style: measure it afresh.
+        m_toolbar->updateGeometry();
+        m_band->layout()->invalidate();
+        bandHeight = std::max(m_band->layout()->sizeHint().height(), m_toolbar->sizeHint().height() + 2);
+    }
     const int statusHeight = m_status ? m_status->sizeHint().height() : -1;
     int tabHeight = -1;
     if (m_tabs)

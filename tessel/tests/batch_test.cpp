@@ -124,3 +124,18 @@ TEST(BatchMode, ScriptsUseSqlite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BatchMode, WindowFunctionsRaiseAClearErrorAndTheOthersWork) {
+    TempFolder dir;
+    writeFile(dir / "job.lua", "print(tool.incRefNum('A9'), tool.weekNum({year = 2016, month = 1, day = 4}))\n"
+                               "print(pcall(tool.status, 'x'))\n"
+                               "print(pcall(tool.mainWindow))\n");
+    Outcome r = runTessel(dir.path(), {"--run", "job.lua"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("A10\t1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("false\tno main window (Tessel runs without windows)\n"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "KeyCommands.h"
 #include "MainLayout.h"
 #include "Paths.h"
+#include "SingleInstance.h"
 #include "StringDistance.h"
 #include "TestSupport.h"
 #include "ToolStyles.h"
@@ -278,6 +279,23 @@ TEST(FileFilters, DescriptionPatternPairs) {
               (std::vector<std::string>{"Lua files (*.lua)", "All files (*.*)"}));
     EXPECT_EQ(fileDialogFilters("Images,*.png;*.jpg,,Ignored,*.x"), (std::vector<std::string>{"Images (*.png *.jpg)"}));
     EXPECT_TRUE(fileDialogFilters("").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SingleInstanceLock, SecondHolderIsNotFirst) {
+    TempFolder dir;
+    {
+        SingleInstance first(dir.path());
+        EXPECT_TRUE(first.first());
+        SingleInstance second(dir.path());
+        EXPECT_FALSE(second.first());
+    }
+    // The lock goes with its holder.
+    SingleInstance again(dir.path());
+    EXPECT_TRUE(again.first());
 }
 
 }  // namespace
