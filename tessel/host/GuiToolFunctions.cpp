@@ -175,9 +175,13 @@ int t_setTheme(lua_State* L) {
     const lua_Integer n = luaL_checkinteger(L, 1);
     needWindows(L);
     appmetrics::setTheme(static_cast<int>(n));
-    if (cMainWnd* w = cMainWnd::instance(); w && w->isVisible()) {
-        w->hide();
-        w->show();
+    if (cMainWnd* w = cMainWnd::instance()) {
+        w->applyTheme();
+        if (w->isVisible()) {
+            // Hidden and shown again so that everything repaints with the new colours.
+            w->hide();
+            w->show();
+        }
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,6 +43,8 @@ void showInfo(QWidget* owner, const InfoBoxRequest& r) {
     box.setTextFormat(Qt::AutoText);
     box.setTextInteractionFlags(Qt::TextBrowserInteraction);
     box.setText(fromUtf8(r.text));
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setOpenExternalLinks(true);
     if (!r.details.empty())
         box.setDetailedText(fromUtf8(r.details));
     box.setStandardButtons(QMessageBox::Close);

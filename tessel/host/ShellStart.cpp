@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -39,7 +40,8 @@ bool start(const std::string& file, const std::string& parameters, const std::st
     const QString workDir = toQt(paths::withSlashes(folder));
     if (program.empty()) {
         const QString name = toQt(paths::withSlashes(file));
-        if (name.isEmpty())
+        // Documents need the desktop (there is none in batch mode).
+        if (name.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return false;
         QUrl url = looksLikeUrl(name) ? QUrl(name) : QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath());
         if (!wait)

@@ -28,17 +28,11 @@ namespace {
 
 constexpr int kRaiseTimeoutMs = 2000;
 
-// Window functions only where a window system exists (not in batch mode without one).
-void guiToolFunctions(lua_State* L) {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        openGuiToolFunctions(L);
-}
-
 }  // namespace
 
 void installTesselLibraries() {
     WindowLibraries libraries;
-    libraries.toolFunctions = guiToolFunctions;
+    libraries.toolFunctions = openGuiToolFunctions;
     libraries.applicationFunctions = openApplicationFunctions;
     libraries.windowObjects = openWindowObjects;
     installWindowLibraries(libraries);

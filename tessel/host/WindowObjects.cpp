@@ -1,6 +1,8 @@
 #include "WindowObjects.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -36,13 +38,27 @@ constexpr ClassKind kKinds[] = {
     {"SysDateTimePick32", "Datetime"}, {"SysLink", "SysLink"},
 };
 
+// True when the value at index is a window object: its metatable is "Window" or a control
+// metatable whose own metatable is "Window".
+bool isWindowObject(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(WindowHandle) || !lua_getmetatable(L, index))
+        return false;
+    luaL_getmetatable(L, "Window");
+    bool found = lua_rawequal(L, -1, -2);
+    if (!found && lua_getmetatable(L, -2)) {
+        found = lua_rawequal(L, -1, -2);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return found;
+}
+
 WindowHandle* checkObject(lua_State* L) {
-    // Every method takes the object first; any userdata of our size is accepted, as the
-    // control metatables share the methods of "Window".
-    auto* p = static_cast<WindowHandle*>(lua_touserdata(L, 1));
-    if (!p || lua_rawlen(L, 1) != sizeof(WindowHandle))
-        luaL_argerror(L, 1, "window object expected");
-    return p;
+    // Methods are called with the object first (obj:method()); anything else, such as an
+    // INI object, is refused rather than read as a window handle.
+    if (!isWindowObject(L, 1))
+        luaL_typeerror(L, 1, "Window");
+    return static_cast<WindowHandle*>(lua_touserdata(L, 1));
 }
 
 QWidget* widgetOf(lua_State* L) { return HandleRegistry::instance().widget(*checkObject(L)); }
@@ -252,9 +268,40 @@ int w_nothing(lua_State* L) {
     return 0;
 }
 
+// Moves w so that its top left corner is at the global point, kept on its screen.
+void moveToGlobal(QWidget* w, QPoint target) {
+    if (w->isWindow()) {
+        if (QScreen* s = w->screen()) {
+            const QRect screen = s->availableGeometry();
+            target.setX(std::clamp(target.x(), screen.left(), std::max(screen.left(), screen.right() - w->width())));
+            target.setY(std::clamp(target.y(), screen.top(), std::max(screen.top(), screen.bottom() - w->height())));
+        }
+        w->move(target);
+    } else {
+        w->move(w->parentWidget()->mapFromGlobal(target));
+    }
+}
+
 int w_moveNearCtrl(lua_State* L) {
-    checkObject(L);
-    lua_pushboolean(L, 0);
+    QWidget* self = widgetOf(L);
+    QWidget* other = HandleRegistry::instance().widget(windowObjectHandle(L, 2));
+    bool moved = false;
+    if (self && other) {
+        if (auto* list = qobject_cast<QAbstractItemView*>(other)) {
+            // Centred under the selected item of a list box.
+            const QModelIndex current = list->currentIndex();
+            if (current.isValid() && list->selectionModel() && list->selectionModel()->isSelected(current)) {
+                const QRect item = list->visualRect(current);
+                const QPoint itemTopLeft = list->viewport()->mapToGlobal(item.topLeft());
+                moveToGlobal(self, QPoint(itemTopLeft.x() + (item.width() - self->width()) / 2, itemTopLeft.y() + item.height()));
+                moved = true;
+            }
+        } else if (qobject_cast<QAbstractButton*>(other)) {
+            moveToGlobal(self, other->mapToGlobal(QPoint(0, other->height())));
+            moved = true;
+        }
+    }
+    lua_pushboolean(L, moved);
     return 1;
 }
 
@@ -337,10 +384,7 @@ void pushWindowObject(lua_State* L, WindowHandle handle) {
 }
 
 WindowHandle windowObjectHandle(lua_State* L, int index) {
-    auto* p = static_cast<WindowHandle*>(lua_touserdata(L, index));
-    if (!p || lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(WindowHandle))
-        return 0;
-    return *p;
+    return isWindowObject(L, index) ? *static_cast<WindowHandle*>(lua_touserdata(L, index)) : 0;
 }
 
 void openWindowObjects(lua_State* L) {

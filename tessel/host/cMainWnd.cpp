@@ -18,6 +18,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QShortcut>
+#include <QStyle>
+#include <QTimer>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -118,15 +120,14 @@ cMainWnd::cMainWnd() : m_toolImages(appmetrics::charHeight()), m_tabImages(appme
     bindTo(this);
     setWindowTitle(QStringLiteral("Tessel"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setMinimumSize(12 * 16, 12 * 16);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, appmetrics::scaled95(appmetrics::themeColour()));
-    setPalette(pal);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    setMinimumSize(12 * scrollBar, 12 * scrollBar);
     setAutoFillBackground(true);
 
     createTabStrip();
     m_status = new cStatusBar(this);
     createToolBand();
+    applyTheme();
     createShortcuts();
     m_editPageKeys = std::make_unique<EditPageKeys>(*this);
     QApplication::instance()->installEventFilter(m_editPageKeys.get());
@@ -180,11 +181,7 @@ void cMainWnd::createTabStrip() {
 void cMainWnd::createToolBand() {
     m_band = new QFrame(this);
     m_band->setAutoFillBackground(true);
-    QPalette pal = m_band->palette();
     const QColor bandColour = appmetrics::scaled95(appmetrics::scaled95(appmetrics::themeColour()));
-    pal.setColor(QPalette::Window, bandColour);
-    pal.setColor(QPalette::Button, bandColour);
-    m_band->setPalette(pal);
     auto* lay = new QHBoxLayout(m_band);
     lay->setContentsMargins(2, 1, 2, 1);
     m_toolbar = new QToolBar(QStringLiteral("Toolbar"), m_band);
@@ -231,6 +228,18 @@ void cMainWnd::createShortcuts() {
     }
 }
 
+void cMainWnd::applyTheme() {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, appmetrics::scaled95(appmetrics::themeColour()));
+    setPalette(pal);
+    QPalette bandPal = m_band->palette();
+    const QColor bandColour = appmetrics::scaled95(appmetrics::scaled95(appmetrics::themeColour()));
+    bandPal.setColor(QPalette::Window, bandColour);
+    bandPal.setColor(QPalette::Button, bandColour);
+    m_band->setPalette(bandPal);
+    update();
+}
+
 // --- toolbar --------------------------------------------------------------------------------
 
 bool cMainWnd::addToolbarButton(const ToolbarButton& button) {
@@ -249,9 +258,12 @@ bool cMainWnd::addToolbarButton(const ToolbarButton& button) {
         if (auto* tb = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action))) {
             tb->setPopupMode(button.wholeDropDown ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
             QObject::connect(action->menu(), &QMenu::aboutToShow, this, [this, action] {
-                // The drop-down part is handled as the button's command.
-                QMetaObject::invokeMethod(action->menu(), "close", Qt::QueuedConnection);
-                command(action->data().toInt(), 1);
+                // The drop-down part is handled as the button's command, which usually opens
+                // the script's own menu: the empty placeholder closes first.
+                QMenu* placeholder = action->menu();
+                const int id = action->data().toInt();
+                QTimer::singleShot(0, placeholder, &QMenu::close);
+                QTimer::singleShot(0, this, [this, id] { command(id, 1); });
             });
         }
     }

@@ -84,6 +84,9 @@ public:
     void startDelayTimer();
     bool delayTimerActive() const { return m_delayTimerActive; }
 
+    // Colours from the theme colour (at creation and after tool.setTheme).
+    void applyTheme();
+
     // Brings the window up (a second instance asked for it).
     void raiseWindow();
 

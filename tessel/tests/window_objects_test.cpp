@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include "HandleRegistry.h"
@@ -112,6 +113,38 @@ TEST_F(WindowObjects, LayoutsAreKeptUnderApp) {
     EXPECT_EQ(f.global("missing"), "false");
     EXPECT_EQ(panel->size(), QSize(300, 200));
     delete panel;
+}
+
+TEST_F(WindowObjects, MoveNearCtrl) {
+    auto* button = new QPushButton("b", f.window.get());
+    button->setGeometry(50, 60, 80, 20);
+    auto* list = new QListWidget(f.window.get());
+    list->addItems({"one", "two"});
+    list->setGeometry(200, 60, 100, 100);
+    auto* popup = new QLabel("near", f.window.get());
+    popup->setGeometry(0, 0, 40, 10);
+    f.window->show();
+    expose("b", button, "button");
+    expose("l", list, "listbox");
+    expose("p", popup, "static");
+    ASSERT_TRUE(f.run("underButton = p:moveNearCtrl(b); noSelection = p:moveNearCtrl(l)")) << lastError();
+    EXPECT_EQ(f.global("underButton"), "true");
+    EXPECT_EQ(popup->pos(), QPoint(50, 80));
+    EXPECT_EQ(f.global("noSelection"), "false");
+    EXPECT_EQ(popup->pos(), QPoint(50, 80));
+    list->setCurrentRow(1);
+    ASSERT_TRUE(f.run("underItem = p:moveNearCtrl(l)"));
+    EXPECT_EQ(f.global("underItem"), "true");
+    const QRect item = list->visualRect(list->currentIndex());
+    const QPoint itemTop = f.window->mapFromGlobal(list->viewport()->mapToGlobal(item.topLeft()));
+    EXPECT_EQ(popup->pos(), QPoint(itemTop.x() + (item.width() - 40) / 2, itemTop.y() + item.height()));
+}
+
+TEST_F(WindowObjects, OtherObjectsAreNotWindows) {
+    EXPECT_NE(errorOf("Window().getText(Ini('x.ini'))").find("Window expected"), std::string::npos) << lastError();
+    EXPECT_NE(errorOf("Window().getText(5)").find("Window expected"), std::string::npos);
+    ASSERT_TRUE(f.run("same = Window():equal(Ini('x.ini'))"));
+    EXPECT_EQ(f.global("same"), "false");
 }
 
 }  // namespace
