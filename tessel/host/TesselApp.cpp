@@ -82,6 +82,13 @@ void applyPlacement(cMainWnd& window, const WindowPlacement& placement) {
     window.resize(std::max(1, placement.width()), std::max(1, placement.height()));
 }
 
+void showMainWindow(cMainWnd& window, const WindowPlacement& placement) {
+    if (placement.zoomed)
+        window.showMaximized();
+    else
+        window.show();
+}
+
 int runTessel(int argc, char** argv) {
     try {
         prepareProcess();
@@ -117,10 +124,7 @@ int runTessel(int argc, char** argv) {
             return 0;
         if (window.destroyed())
             return 0;
-        if (placement.zoomed)
-            window.showMaximized();
-        else
-            window.show();
+        showMainWindow(window, placement);
         return QApplication::exec();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tessel: %s\n", e.what());

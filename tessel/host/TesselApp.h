@@ -23,5 +23,8 @@ bool startModule(cMainWnd& window, const std::string& moduleName);
 // Places the window (position and size) from a placement.
 void applyPlacement(cMainWnd& window, const WindowPlacement& placement);
 
+// Shows the window: maximized when the placement says "zoomed", else normally.
+void showMainWindow(cMainWnd& window, const WindowPlacement& placement);
+
 // The windowed program; returns the exit code.
 int runTessel(int argc, char** argv);

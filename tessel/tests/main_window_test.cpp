@@ -14,6 +14,8 @@
 
 #include "KeyCommands.h"
 #include "TesselApp.h"
+#include "WindowPlacement.h"
+#include "cIni.h"
 #include "WindowTestSupport.h"
 #include "cLua.h"
 #include "cWin.h"
@@ -328,6 +330,17 @@ TEST_F(MainWindow, InfoBoxOptions) {
     EXPECT_EQ(f.boxes.infos[0].details, "More");
     EXPECT_EQ(f.boxes.infos[0].icon, 'w');  // the last icon letter wins
     EXPECT_TRUE(f.boxes.infos[0].expanded);
+}
+
+TEST_F(MainWindow, PlacementFromTesselIni) {
+    writeFile(f.dir / "Tessel.ini", "[app]\nwin_rect=10, 20, 810, 620\nzoomed=1\n");
+    ASSERT_TRUE(f.start("return {}"));
+    const WindowPlacement p = WindowPlacement::read(appIni(), 1920, 1080);
+    applyPlacement(*f.window, p);
+    EXPECT_EQ(f.window->pos(), QPoint(10, 20));
+    EXPECT_EQ(f.window->size(), QSize(800, 600));
+    showMainWindow(*f.window, p);
+    EXPECT_TRUE(f.window->isMaximized());
 }
 
 TEST_F(MainWindow, StartModuleNameFromTheCommandLine) {
