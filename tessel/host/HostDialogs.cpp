@@ -67,23 +67,23 @@ int showMessage(QWidget* owner, const MessageBoxRequest& r) {
     case 0x40: box.setIcon(QMessageBox::Information); break;
     default: break;
     }
-    struct ButtonSpec {
+    struct ButtonKind {
         const char* text;
         int id;
         QMessageBox::ButtonRole role;
     };
-    std::vector<ButtonSpec> specs;
+    std::vector<ButtonKind> kinds;
     switch (r.type & 0x0F) {
-    case 1: specs = {{"OK", 1, QMessageBox::AcceptRole}, {"Cancel", 2, QMessageBox::RejectRole}}; break;
-    case 2: specs = {{"&Abort", 3, QMessageBox::RejectRole}, {"&Retry", 4, QMessageBox::AcceptRole}, {"&Ignore", 5, QMessageBox::AcceptRole}}; break;
-    case 3: specs = {{"&Yes", 6, QMessageBox::YesRole}, {"&No", 7, QMessageBox::NoRole}, {"Cancel", 2, QMessageBox::RejectRole}}; break;
-    case 4: specs = {{"&Yes", 6, QMessageBox::YesRole}, {"&No", 7, QMessageBox::NoRole}}; break;
-    case 5: specs = {{"&Retry", 4, QMessageBox::AcceptRole}, {"Cancel", 2, QMessageBox::RejectRole}}; break;
-    case 6: specs = {{"Cancel", 2, QMessageBox::RejectRole}, {"&Try Again", 10, QMessageBox::AcceptRole}, {"&Continue", 11, QMessageBox::AcceptRole}}; break;
-    default: specs = {{"OK", 1, QMessageBox::AcceptRole}}; break;
+    case 1: kinds = {{"OK", 1, QMessageBox::AcceptRole}, {"Cancel", 2, QMessageBox::RejectRole}}; break;
+    case 2: kinds = {{"&Abort", 3, QMessageBox::RejectRole}, {"&Retry", 4, QMessageBox::AcceptRole}, {"&Ignore", 5, QMessageBox::AcceptRole}}; break;
+    case 3: kinds = {{"&Yes", 6, QMessageBox::YesRole}, {"&No", 7, QMessageBox::NoRole}, {"Cancel", 2, QMessageBox::RejectRole}}; break;
+    case 4: kinds = {{"&Yes", 6, QMessageBox::YesRole}, {"&No", 7, QMessageBox::NoRole}}; break;
+    case 5: kinds = {{"&Retry", 4, QMessageBox::AcceptRole}, {"Cancel", 2, QMessageBox::RejectRole}}; break;
+    case 6: kinds = {{"Cancel", 2, QMessageBox::RejectRole}, {"&Try Again", 10, QMessageBox::AcceptRole}, {"&Continue", 11, QMessageBox::AcceptRole}}; break;
+    default: kinds = {{"OK", 1, QMessageBox::AcceptRole}}; break;
     }
     std::vector<std::pair<QAbstractButton*, int>> buttons;
-    for (const ButtonSpec& s : specs)
+    for (const ButtonKind& s : kinds)
         buttons.emplace_back(box.addButton(QString::fromLatin1(s.text), s.role), s.id);
     const std::size_t defaultIndex = (r.type >> 8) & 0x3;
     if (defaultIndex < buttons.size())
