@@ -92,11 +92,6 @@ void showMainWindow(cMainWnd& window, const WindowPlacement& placement) {
 int runTessel(int argc, char** argv) {
     try {
         prepareProcess();
-        QApplication app(argc, argv);
-        // Lua reads and writes numbers with the C locale's decimal point.
-        std::setlocale(LC_NUMERIC, "C");
-        QApplication::setApplicationName(QStringLiteral("Tessel"));
-
         std::string error;
         const std::string folder = trace::runtimeFolder(&error);
         SingleInstance instance(folder);
@@ -107,18 +102,27 @@ int runTessel(int argc, char** argv) {
             return 0;
         }
 
+        QApplication app(argc, argv);
+        // Lua reads and writes numbers with the C locale's decimal point.
+        std::setlocale(LC_NUMERIC, "C");
+        QApplication::setApplicationName(QStringLiteral("Tessel"));
+
         installTesselLibraries();
         const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
         const WindowPlacement placement = WindowPlacement::read(appIni(), screen.width(), screen.height());
 
         cMainWnd window;
         applyPlacement(window, placement);
+        // The scripts' finalizers run while the window and the trace channel still exist.
+        struct CloseMainState {
+            ~CloseMainState() { mainLua().close(); }
+        } closeMainState;
 
         HostRequests requests(QDir::tempPath().toStdString());
         requests.setRaiseWindow([&window] { window.raiseWindow(); });
         HostRequestServer server(requests);
         if (!folder.empty() && !server.listen(folder + "/" + trace::kTesselHostName, &error))
-            tracePrintf("Tessel: host requests are not served (%s)\n", error.c_str());
+            std::fprintf(stderr, "tessel: host requests are not served (%s)\n", error.c_str());
 
         if (!startModule(window, startModuleName(argc, argv)))
             return 0;
