@@ -38,7 +38,7 @@ QString toQt(const std::string& bytes) { return QString::fromStdString(CodePage:
 
 void needWindows(lua_State* L) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        luaL_error(L, "no windows: Tessel runs without its main window");
+        luaL_error(L, "no main window (Tessel runs without windows)");
 }
 
 int t_menu(lua_State* L) {
