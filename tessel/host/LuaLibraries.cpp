@@ -16,6 +16,13 @@
 
 namespace {
 
+WindowLibraries g_windowLibraries;
+
+void runStep(LibraryStep step, lua_State* L) {
+    if (step)
+        step(L);
+}
+
 void requireGlobal(lua_State* L, const char* name, lua_CFunction open) {
     luaL_requiref(L, name, open, 1);
     lua_pop(L, 1);
@@ -69,6 +76,8 @@ int prepare(lua_State* L) {
     // by the module that provides them.
     lua_newtable(L);
     lua_setglobal(L, "tool");
+    openToolFunctions(L);
+    runStep(g_windowLibraries.toolFunctions, L);
 
     // The global table "pdf" (report writer).
     openPdfLibrary(L);
@@ -78,11 +87,13 @@ int prepare(lua_State* L) {
     // Place of the application functions (main window, toolbar, sheets, files, dialogs),
     // which go into the table "tool".
     checkToolTable(L);
+    runStep(g_windowLibraries.applicationFunctions, L);
 
     // Place of tool.Dialog, tool.WinConst and tool.DbDialog.
     checkToolTable(L);
 
-    // Place of the window object metatables and the global constructor Window.
+    // The window object metatables and the global constructor Window.
+    runStep(g_windowLibraries.windowObjects, L);
 
     requireGlobal(L, "lfs", luaopen_lfs);
 
@@ -93,3 +104,5 @@ int prepare(lua_State* L) {
 }  // namespace
 
 int prepareTesselState(lua_State* L) { return guarded<prepare>(L); }
+
+void installWindowLibraries(const WindowLibraries& libraries) { g_windowLibraries = libraries; }

@@ -12,3 +12,17 @@ void openMathExtras(lua_State* L);
 
 // The registry metatable "Ini" and the global constructor Ini.
 void openIniLibrary(lua_State* L);
+
+// Libraries that need the window system are provided by the windowed part of the program,
+// which installs them before any state is prepared. A state prepared without them (batch
+// mode without windows) simply lacks those functions.
+using LibraryStep = void (*)(lua_State* L);
+struct WindowLibraries {
+    LibraryStep toolFunctions = nullptr;         // the tool functions that need windows
+    LibraryStep applicationFunctions = nullptr;  // main window, toolbar, status, files, boxes
+    LibraryStep windowObjects = nullptr;         // the window metatables and Window
+};
+void installWindowLibraries(const WindowLibraries& libraries);
+
+// The tool functions that need no windows (text, numbers, timing, processes, network).
+void openToolFunctions(lua_State* L);

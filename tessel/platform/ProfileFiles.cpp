@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "IniDocument.h"
 #include "Paths.h"
 
@@ -105,50 +106,6 @@ const IniDocument& load(const std::string& path, bool* readable = nullptr) {
     return entry.doc;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes the text to a new file beside path and renames it over path. An existing symlink
-// at path is replaced, never written through.
-bool replaceFile(const std::string& path, const std::string& text) {
-    std::size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmpl = dir + (dir.back() == '/' ? "" : "/") + "." + base + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // Keep the old file's permissions; a new file gets the usual ones (0666 less umask).
-    struct stat old {};
-    mode_t mode;
-    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(name.data(), path.c_str()) == 0)
-        return true;
-    ::unlink(name.data());
-    return false;
-}
-
 std::size_t copyList(const std::vector<std::string>& names, char* buffer, std::size_t size) {
     if (size == 0)
         return 0;
@@ -233,7 +190,7 @@ bool writeString(const char* section, const char* key, const char* value, const 
         doc.set(section, key, value);
     if (!changed)
         return true;
-    if (!replaceFile(path, doc.text()))
+    if (!replaceFileAtomically(path, doc.text()))
         return false;
     if (std::optional<Stamp> stamp = stampOf(path))
         cache()[path] = Cached{*stamp, std::move(doc)};

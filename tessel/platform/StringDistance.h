@@ -1,11 +1,9 @@
-// The edit distance that picks the closest of several names (tool.stringDistance, the font
-// family of pdf.setFont).
+// Edit distance between two byte strings, where swapping two neighbouring characters costs 1.
 #pragma once
 
 #include <string_view>
 
-// Edit distance counted on bytes: insertions, deletions and substitutions cost 1, and so does
-// the swap of two neighbouring characters from the third character of both texts on (xab and
-// xba are 1 apart, ab and ba 2). The cells are signed 8-bit numbers, so a distance of 128 or
-// more comes out wrapped.
+// Insertions, deletions and substitutions cost 1 each; a swap of two neighbouring characters
+// costs 1 from the third character of both texts on (so "xab"/"xba" are 1 apart, "ab"/"ba" 2).
+// Counted on bytes.
 int stringDistance(std::string_view a, std::string_view b);

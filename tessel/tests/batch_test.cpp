@@ -82,9 +82,8 @@ TEST(BatchMode, ReportedErrorsExitWithOne) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("absent.OUT"), std::string::npos) << r.out;
 
-    EXPECT_EQ(runTessel(dir.path(), {}).exitCode, 2);
+    // Without --run, tessel is the windowed program; "--run" without a file is a usage error.
     EXPECT_EQ(runTessel(dir.path(), {"--run"}).exitCode, 2);
-    EXPECT_EQ(runTessel(dir.path(), {"job.lua"}).exitCode, 2);
 }
 
 TEST(BatchMode, ScriptsMayEndTheProcessThemselves) {
@@ -122,6 +121,21 @@ TEST(BatchMode, ScriptsUseSqlite) {
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out, "x\t1.5\n");
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BatchMode, WindowFunctionsRaiseAClearErrorAndTheOthersWork) {
+    TempFolder dir;
+    writeFile(dir / "job.lua", "print(tool.incRefNum('A9'), tool.weekNum({year = 2016, month = 1, day = 4}))\n"
+                               "print(pcall(tool.status, 'x'))\n"
+                               "print(pcall(tool.mainWindow))\n");
+    Outcome r = runTessel(dir.path(), {"--run", "job.lua"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("A10\t1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("false\tno main window (Tessel runs without windows)\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
