@@ -15,6 +15,7 @@
 #include "HostRequests.h"
 #include "LocalSocket.h"
 #include "LuaLibraries.h"
+#include "PdfLibrary.h"
 #include "SingleInstance.h"
 #include "WindowObjects.h"
 #include "WindowPlacement.h"
@@ -108,6 +109,8 @@ int runTessel(int argc, char** argv) {
         QApplication::setApplicationName(QStringLiteral("Tessel"));
 
         installTesselLibraries();
+        // With a window, the report writer's errors go to the error box (batch runs trace them).
+        setPdfErrorBox([](const std::string& text) { hostdialogs::errorBox(text); });
         const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
         const WindowPlacement placement = WindowPlacement::read(appIni(), screen.width(), screen.height());
 
