@@ -12,6 +12,17 @@ file(MAKE_DIRECTORY ${PROJECT_TEST_HOME} ${PROJECT_TEST_SHORT}/runtime ${PROJECT
 file(CHMOD ${PROJECT_TEST_SHORT} ${PROJECT_TEST_SHORT}/runtime ${PROJECT_TEST_SHORT}/tmp
      DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
+# The shared sample database (chinook.sqlite): ../shared beside the repository, or beside the
+# folder of several work trees. Tests copy it before anything may write to it.
+set(_chinook "")
+foreach(_candidate ${PROJECT_SOURCE_DIR}/../shared/data/chinook.sqlite
+                   ${PROJECT_SOURCE_DIR}/../../shared/data/chinook.sqlite)
+    if(NOT _chinook AND EXISTS ${_candidate})
+        get_filename_component(_chinook ${_candidate} REALPATH)
+    endif()
+endforeach()
+set(PROJECT_CHINOOK_DB "${_chinook}" CACHE FILEPATH "The chinook.sqlite sample database for the tests")
+
 function(project_test name)
     cmake_parse_arguments(PT "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PT_SOURCES})
