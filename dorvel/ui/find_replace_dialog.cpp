@@ -145,6 +145,17 @@ bool TFindReplaceDialog::FindNext()
     return found;
 }
 
+bool TFindReplaceDialog::SearchForward(QsciScintilla *editor)
+{
+    FEditor = editor;
+    const bool up = FUp->isChecked();
+    FDown->setChecked(true);
+    const bool found = FindNext();
+    FUp->setChecked(up);
+    FDown->setChecked(!up);
+    return found;
+}
+
 bool TFindReplaceDialog::ReplaceOne()
 {
     if (!FEditor || FFind->text().isEmpty())

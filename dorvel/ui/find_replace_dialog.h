@@ -38,6 +38,8 @@ public:
     // One search with the current options from the caret; false (and "Text not found.") when
     // nothing matches.
     bool FindNext();
+    // Repeats the search forward in editor (Find next), whatever the direction chosen.
+    bool SearchForward(QsciScintilla *editor);
     // Replaces the current match (when the selection is one) and finds the next.
     bool ReplaceOne();
     // Replaces every match from the start; returns the count.

@@ -46,7 +46,11 @@ QIcon ObjectImage(int index)
     case 1: return QIcon(tile(QColor(0, 128, 0), QLatin1Char('D')));
     case 2: return QIcon(tile(QColor(30, 90, 200), QLatin1Char('T')));
     case 3: return QIcon(tile(QColor(120, 60, 170), QLatin1Char('V')));
+    case 11: return QIcon(tile(QColor(0, 130, 130), QLatin1Char('C')));
     case 12: return QIcon(tile(QColor(200, 110, 0), QLatin1Char('G')));
+    case 16: return QIcon(tile(QColor(90, 90, 90), QLatin1Char('i')));
+    case 17: return QIcon(tile(QColor(60, 120, 60), QLatin1Char('s')));
+    case 18: return QIcon(tile(QColor(150, 90, 40), QLatin1Char('p')));
     default: return QIcon();
     }
 }

@@ -2,6 +2,7 @@
 #include "lm_form.h"
 
 #include <QMdiSubWindow>
+#include <QCloseEvent>
 #include <QShowEvent>
 
 namespace dorvel::ui {
@@ -54,6 +55,12 @@ void TLMForm::showEvent(QShowEvent *event)
     ApplyPlacement(*FLayout, placementTarget());
     FLayout->RestoreValues();
     LayoutRestored();
+}
+
+void TLMForm::closeEvent(QCloseEvent *event)
+{
+    SaveLayout();
+    QWidget::closeEvent(event);
 }
 
 void TLMForm::SaveLayout()

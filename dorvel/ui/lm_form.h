@@ -29,6 +29,8 @@ protected:
     void SaveLayout();
 
     void showEvent(QShowEvent *event) override;
+    // Saves the layout and closes; windows that may refuse override it.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QWidget *placementTarget();
