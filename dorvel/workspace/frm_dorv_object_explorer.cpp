@@ -143,6 +143,7 @@ Tfrm_dorv_ObjectExplorer::Tfrm_dorv_ObjectExplorer(db::Tdm_dorv_Main &dataModule
         emit propertiesRequested(node->DBIndex, int(node->ObjectType), node->Name);
     });
     connect(FTree, &QAbstractItemView::activated, FProperties, &QAction::trigger);
+    connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SetControls(); });
     connect(FDetach, &QAction::triggered, this, &Tfrm_dorv_ObjectExplorer::detachRequested);
     connect(FCopyName, &QAction::triggered, this, [this] {
         if (const TExplorerNode *node = FocusedNode())
