@@ -196,8 +196,8 @@ void Twnd_dorv_Main::buildActions()
     connect(FSQLEditor, &QAction::triggered, this, [this] { NewSQLEditor(); });
     connect(FQueryHistory, &QAction::triggered, this, [this] { ShowHistory(); });
     connect(FCascade, &QAction::triggered, FMdiArea, &QMdiArea::cascadeSubWindows);
-    connect(FTileH, &QAction::triggered, FMdiArea, &QMdiArea::tileSubWindows);
-    connect(FTileV, &QAction::triggered, FMdiArea, &QMdiArea::tileSubWindows);
+    connect(FTileH, &QAction::triggered, this, [this] { tile(Qt::Vertical); });
+    connect(FTileV, &QAction::triggered, this, [this] { tile(Qt::Horizontal); });
     connect(FAbout, &QAction::triggered, this, [this] { tools::ShowAbout(this, 0); });
 }
 
@@ -282,6 +282,30 @@ void Twnd_dorv_Main::rebuildRecentMenu()
         QAction *item = FFileMenu->addAction(path);
         connect(item, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
         FRecentActions.append(item);
+    }
+}
+
+void Twnd_dorv_Main::tile(Qt::Orientation direction)
+{
+    // Tile Horizontally lays the children one above the other, Tile Vertically side by side.
+    QList<QMdiSubWindow *> frames;
+    for (QMdiSubWindow *frame : FMdiArea->subWindowList())
+        if (!frame->isMinimized())
+            frames.append(frame);
+    if (frames.isEmpty())
+        return;
+    const QRect area = FMdiArea->viewport()->rect();
+    const int count = int(frames.size());
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow *frame = frames.at(i);
+        frame->showNormal();
+        if (direction == Qt::Vertical) {
+            const int height = area.height() / count;
+            frame->setGeometry(0, i * height, area.width(), height);
+        } else {
+            const int width = area.width() / count;
+            frame->setGeometry(i * width, 0, width, area.height());
+        }
     }
 }
 

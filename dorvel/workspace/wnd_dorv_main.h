@@ -110,6 +110,7 @@ private:
     void buildActions();
     void buildMenus();
     void rebuildRecentMenu();
+    void tile(Qt::Orientation direction);
     void afterOpen(const QString &fileName, bool remember);
     void openSQLEditorIfWanted();
     int focusedDatabase() const;

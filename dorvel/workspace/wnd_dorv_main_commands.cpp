@@ -297,6 +297,8 @@ QWidget *Twnd_dorv_Main::ShowChild(const QString &kind, const QString &caption, 
     QMdiSubWindow *frame = FMdiArea->addSubWindow(child);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowIcon(ui::WindowBarImage(image));
+    // A comfortable first size; a stored layout replaces it when the child is first shown.
+    frame->resize(QSize(760, 500).boundedTo(FMdiArea->size().expandedTo(QSize(320, 240))));
     FWindowBar->AddButton(frame, ui::WindowBarImage(image));
     if (auto *query = qobject_cast<Twnd_dorv_Query *>(child))
         query->AttachFrame(frame);

@@ -1,5 +1,7 @@
 // The windows offscreen: main window, explorer, SQL editors, history, settings and boxes.
 #include "dlg_dorv_msgbox.h"
+#include "dlg_dorv_prefs.h"
+#include "file_type_registration.h"
 #include "explorer_model.h"
 #include "frm_dorv_object_explorer.h"
 #include "scintilla_result_sink.h"
@@ -18,7 +20,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QListWidget>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -286,6 +290,8 @@ TEST_F(WindowsTest, EditorOutputEqualsTheBatchOutput)
     ASSERT_EQ(editor->MessageList()->topLevelItemCount(), 1);
     EXPECT_TRUE(editor->StatusText().startsWith(QStringLiteral("Done: 3 statements, 1 errors, ")));
     EXPECT_TRUE(editor->windowTitle().startsWith(QStringLiteral("SQL Editor #1 - [Done: 3 statements, 1 errors, ")));
+    QMdiSubWindow *frame = main->MdiArea()->subWindowList().first();
+    EXPECT_EQ(main->WindowBar()->Caption(frame), editor->windowTitle()) << "the window bar follows the caption";
     EXPECT_EQ(editor->Sink()->MarkOf(3), OKMarkImage) << "on the first line after the header and its empty line";
     EXPECT_EQ(editor->Buffer()->markersAtLine(2), 1u << OKMarkImage);
     const QString windowText = bufferText(editor);
@@ -397,6 +403,39 @@ TEST_F(WindowsTest, CloseOfTheMainNodeClosesEverything)
     main->CloseDatabase();
     EXPECT_EQ(dm->Connection(), nullptr);
     EXPECT_EQ(main->Explorer()->Model()->index(0, 0).data().toString(), QStringLiteral("<no database connected>"));
+}
+
+TEST_F(WindowsTest, PreferencesCopyTheChecksAndUncheckingOneTypeUnregistersAll)
+{
+    TFileTypeRegistration registration(path(QStringLiteral("dorvel")), path(QStringLiteral("data")),
+                                       path(QStringLiteral("config")));
+    for (const QString &extension : TFileTypeRegistration::Extensions())
+        ASSERT_TRUE(registration.Register(extension));
+
+    TSQLSettings settings;
+    Tdlg_dorv_Prefs dialog(settings, registration);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Preferences"));
+    EXPECT_EQ(dialog.Description(), QStringLiteral("Move cursor upon options to see item explanation"));
+    EXPECT_EQ(dialog.CheckBox(QStringLiteral("cbxStopOnError"))->text(), QStringLiteral("Stop executing on error"));
+    EXPECT_EQ(dialog.CheckBox(QStringLiteral("cbxFormat"))->toolTip(),
+              QStringLiteral("Displays results of from data producing statements in column format."));
+    ASSERT_EQ(dialog.FileTypes()->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dialog.FileTypes()->item(i)->checkState(), Qt::Checked);
+
+    dialog.CheckBox(QStringLiteral("cbxFormat"))->setChecked(true);
+    dialog.CheckBox(QStringLiteral("cbxClearBuffer"))->setChecked(false);
+    dialog.FileTypes()->item(0)->setCheckState(Qt::Unchecked);
+    dialog.ApplyTo(settings);
+    dialog.ApplyFileTypes(registration);
+    EXPECT_EQ(settings.FormatType, 1);
+    EXPECT_FALSE(settings.ClearBuffer);
+    EXPECT_TRUE(settings.OpenSQLE);
+    EXPECT_FALSE(registration.IsRegistered());
+    Tdlg_dorv_Prefs again(settings, registration);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(again.FileTypes()->item(i)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(again.CheckBox(QStringLiteral("cbxFormat"))->isChecked());
 }
 
 } // namespace
