@@ -47,6 +47,7 @@ Twnd_dorv_History::Twnd_dorv_History(TSQLHistory &history, ui::TLayoutManagerINI
     FText->setContextMenuPolicy(Qt::CustomContextMenu);
     FText->installEventFilter(this);
     layout->addWidget(FText, 1);
+    setFocusProxy(FText);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     FStatus = new QLabel(status);

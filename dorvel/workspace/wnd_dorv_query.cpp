@@ -139,6 +139,8 @@ Twnd_dorv_Query::Twnd_dorv_Query(db::Tdm_dorv_Main &dataModule, TSQLHistory &his
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
     buildActions();
+    // Activating the window puts the caret into the script.
+    setFocusProxy(FEditorWidget);
     FSink = std::make_unique<TScintillaResultSink>(FBuffer, FList);
     FSink->OnStatus = [this](const QString &text) { setStatus(text); };
     FSink->OnClearMessages = [this] { FList->hide(); };
@@ -153,8 +155,14 @@ Twnd_dorv_Query::Twnd_dorv_Query(db::Tdm_dorv_Main &dataModule, TSQLHistory &his
     FExecutor->Hooks.ExecutionFinished = [this](int errors) {
         if (FHost)
             FHost->ExecutionFinished();
-        if (errors > 0)
+        if (errors > 0 && FList->isHidden()) {
             FList->show();
+            // The list takes its remembered height; the buffer keeps the rest.
+            const int height = LayoutManager() ? LayoutManager()->Value(QStringLiteral("MessageListHeight")) : 80;
+            const int total = FResultSplitter->height();
+            if (total > height + 60)
+                FResultSplitter->setSizes({total - height, height});
+        }
         QApplication::restoreOverrideCursor();
     };
     FExecutor->Hooks.RefreshExplorer = [this] {
@@ -216,6 +224,8 @@ void Twnd_dorv_Query::buildControls()
         FSink->UpdateResult(item->data(0, Qt::UserRole), euaGoto);
         FBuffer->setFocus();
     });
+    FResultSplitter->setStretchFactor(0, 1);
+    FResultSplitter->setStretchFactor(1, 0);
     FPages->addTab(FResultSplitter, QStringLiteral("Result Buffer"));
     layout->addWidget(FPages, 1);
 
