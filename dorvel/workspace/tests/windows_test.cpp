@@ -135,7 +135,8 @@ TEST_F(WindowsTest, OpeningChinookShowsTheExplorerAndAnEditor)
     main->SetControls();
     EXPECT_FALSE(main->Action(QStringLiteral("Close All"))->isEnabled());
 
-    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    main->HandleCommandLine({copyChinook(), QStringLiteral("ignored")});
+    ASSERT_NE(dm->Connection(), nullptr);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(main->ExplorerPanel()->isVisible());
     main->SetControls();
