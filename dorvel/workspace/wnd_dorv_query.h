@@ -95,6 +95,7 @@ private:
     int FWndIdx = 0;
     QString FHFN;
     QString FLastOpened;
+    bool FClipboardHasText = false;
 
     ui::TOmniBar *FOmniBar;
     QToolBar *FToolBar;

@@ -115,6 +115,11 @@ void Twnd_dorv_Query::buildActions()
         connect(editor, &QWidget::customContextMenuRequested, this,
                 [this, editor](const QPoint &at) { FMenu->popup(editor->mapToGlobal(at)); });
 
+    // Asking the clipboard on every idle pass would wait on the clipboard's owner each time.
+    auto clipboardChanged = [this] { FClipboardHasText = !QApplication::clipboard()->text().isEmpty(); };
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, clipboardChanged);
+    clipboardChanged();
+
     connect(FExecute, &QAction::triggered, this, &Twnd_dorv_Query::Execute);
     connect(FStop, &QAction::triggered, this, &Twnd_dorv_Query::Stop);
     connect(FOpen, &QAction::triggered, this, &Twnd_dorv_Query::openScript);
@@ -166,7 +171,7 @@ void Twnd_dorv_Query::SetControls()
     const bool selected = editor->hasSelectedText();
     FCopy->setEnabled(selected);
     FCut->setEnabled(selected && !editor->isReadOnly());
-    FPaste->setEnabled(!editor->isReadOnly() && !QApplication::clipboard()->text().isEmpty());
+    FPaste->setEnabled(!editor->isReadOnly() && FClipboardHasText);
     FUndo->setEnabled(editor->isUndoAvailable());
     FRedo->setEnabled(editor->isRedoAvailable());
     FClearAll->setEnabled(!executing);
