@@ -180,7 +180,7 @@ void Twnd_dorv_Query::SetControls()
     const bool columnMode = editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONMODE) == 1;
     FNormalMode->setChecked(!columnMode);
     FColumnMode->setChecked(columnMode);
-    FSettingsMenu->setEnabled(!(FHost && FHost->ActiveExecutions() > 0) && !executing);
+    FSettingsMenu->menuAction()->setEnabled(!(FHost && FHost->ActiveExecutions() > 0) && !executing);
     FColumnFormatButton->setChecked(SQLSettings.FormatType == 1);
     FColumnSelectionButton->setChecked(columnMode);
     FGutterButton->setChecked(editor->marginWidth(0) > 0);

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QListWidget>
+#include <QMenu>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -336,13 +337,19 @@ TEST_F(WindowsTest, ClosingAnExecutingEditorIsRefused)
     QMdiSubWindow *frame = main->MdiArea()->subWindowList().first();
     bool refused = false;
     // Runs at the executor's first event processing, while the script executes.
+    bool settingsLocked = false;
     QTimer::singleShot(0, editor, [&] {
         frame->close();
         refused = main->SQLEditors().contains(editor) && editor->Executing();
+        editor->SetControls();
+        settingsLocked = !editor->SettingsMenu()->menuAction()->isEnabled() && editor->StopAction()->isEnabled();
         editor->Stop();
     });
     run(editor, QStringLiteral("select * from Track; select 2;"));
     EXPECT_TRUE(refused);
+    EXPECT_TRUE(settingsLocked) << "while executing: Settings disabled, Stop enabled";
+    editor->SetControls();
+    EXPECT_TRUE(editor->SettingsMenu()->menuAction()->isEnabled());
     EXPECT_TRUE(main->SQLEditors().contains(editor));
     EXPECT_EQ(main->ActiveExecutions(), 0);
     EXPECT_TRUE(editor->Buffer()->text().contains(QStringLiteral("Cancelled.")));
