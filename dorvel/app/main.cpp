@@ -1,10 +1,19 @@
-// Entry of the dorvel program: the batch mode runs a script; the window comes later.
+// Entry of the dorvel program: "dorvel --run ..." runs a script in batch mode; anything else
+// starts the window and opens the database named as the first argument.
 #include "batch_run.h"
+#include "wnd_dorv_main.h"
+
+#include "message_boxes.h"
 
 #include "data_folder.h"
+#include "dm_dorv_main.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLocale>
+#include <QTimer>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -29,6 +38,50 @@ void catchInterrupt()
     sigaction(SIGINT, &action, nullptr);
 }
 
+// A QApplication whose event handlers never let an exception end the program.
+class DorvelApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &failure) {
+            dorvel::ui::ErrorBox(QString::fromLocal8Bit(failure.what()));
+        } catch (...) {
+            dorvel::ui::ErrorBox(QStringLiteral("Unexpected failure."));
+        }
+        return false;
+    }
+};
+
+int runWindowed(int argc, char *argv[])
+{
+    std::setlocale(LC_ALL, "");
+    DorvelApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Dorvel"));
+    QApplication::setOrganizationName(QStringLiteral("Ostrel"));
+    QApplication::setApplicationDisplayName(QLatin1String(dorvel::workspace::Twnd_dorv_Main::Caption));
+    QLocale::setDefault(QLocale::system());
+
+    // The data module comes first: without an engine there is nothing to do.
+    dorvel::db::Tdm_dorv_Main dataModule;
+    if (!dataModule.EngineReady()) {
+        const QString text = QLatin1String(dorvel::db::Tdm_dorv_Main::LibraryNotFoundText);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        dorvel::ui::ErrorBox(text);
+        return dorvel::db::Tdm_dorv_Main::LibraryNotFoundExitCode;
+    }
+    // Qt's own options are gone from the arguments now.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    dorvel::workspace::Twnd_dorv_Main window(dataModule);
+    window.show();
+    // The command line is handled once the window is shown and its layout and settings are back.
+    QTimer::singleShot(0, &window, [&window, arguments] { window.HandleCommandLine(arguments); });
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -42,8 +95,9 @@ int main(int argc, char *argv[])
         TBatchOptions options;
         QString error;
         if (!TBatchRun::ParseArguments(arguments, options, error)) {
-            if (!error.isEmpty())
-                std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+            if (error.isEmpty())
+                return runWindowed(argc, argv);
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
             std::fprintf(stderr, "%s\n", TBatchRun::UsageText().toLocal8Bit().constData());
             return TBatchRun::ExitUsage;
         }

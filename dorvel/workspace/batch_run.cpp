@@ -47,7 +47,8 @@ bool readScript(const QString &name, QString &text, QString &error)
 
 QString TBatchRun::UsageText()
 {
-    return QStringLiteral("Usage: dorvel --run SCRIPT [DATABASE...] [--column-format | --table-format] "
+    return QStringLiteral("Usage: dorvel [DATABASE]\n"
+                          "       dorvel --run SCRIPT [DATABASE...] [--column-format | --table-format] "
                           "[--stop-on-error]   (SCRIPT may be - for standard input)");
 }
 

@@ -125,8 +125,9 @@ TEST_F(BatchTest, BadInvocationsSayWhatIsWrong)
         const char *errorPart;
     };
     const Case cases[] = {
-        {{}, 2, "Usage: dorvel --run SCRIPT"},
-        {{QStringLiteral("--run")}, 2, "Usage: dorvel --run SCRIPT"},
+        // Without --run the program starts its window; an unknown option is still refused.
+        {{QStringLiteral("--bogus")}, 2, "Unknown option --bogus."},
+        {{QStringLiteral("--run")}, 2, "dorvel --run SCRIPT"},
         {{QStringLiteral("--run"), QStringLiteral("x.sql"), QStringLiteral("--bogus")}, 2, "Unknown option --bogus."},
         {{QStringLiteral("--run"), path(QStringLiteral("absent.sql"))}, 1, "Cannot read the script"},
         {{QStringLiteral("--run"), QStringLiteral("-"), path(QStringLiteral("no/such/folder/x.db"))}, 1,

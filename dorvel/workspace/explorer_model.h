@@ -1,0 +1,46 @@
+// The explorer tree as a Qt item model: one column; the node's name, its info, picture, colour
+// and boldness are served through roles for the delegate that draws them.
+#pragma once
+
+#include "explorer_tree.h"
+
+#include <QAbstractItemModel>
+
+#include <memory>
+#include <vector>
+
+namespace dorvel::workspace {
+
+class TExplorerModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role { InfoRole = Qt::UserRole + 1, BoldRole, ColorRole, LevelRole, TypeRole, DBIndexRole, NameRole };
+
+    explicit TExplorerModel(QObject *parent = nullptr);
+    ~TExplorerModel() override;
+
+    // Replaces the whole tree.
+    void SetTree(const TExplorerTree &tree);
+    const TExplorerNode *Node(const QModelIndex &index) const;
+    QModelIndex IndexOfPath(const QList<int> &rows) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Item {
+        TExplorerNode node; // without its children: those are the items below
+        Item *parent = nullptr;
+        int row = 0;
+        std::vector<std::unique_ptr<Item>> children;
+    };
+    static void fill(Item &item, const QList<TExplorerNode> &nodes);
+    Item *item(const QModelIndex &index) const;
+
+    std::unique_ptr<Item> FRoot;
+};
+
+} // namespace dorvel::workspace

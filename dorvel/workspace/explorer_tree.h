@@ -1,0 +1,38 @@
+// The object explorer's tree as plain data: databases, their categories and objects, built
+// whole from the data module on every refresh.
+#pragma once
+
+#include "dm_dorv_main.h"
+
+#include <QList>
+#include <QString>
+
+namespace dorvel::workspace {
+
+struct TExplorerNode {
+    QString Name;
+    QString Info;             // shown as "(Info)" after the name when not blank
+    int ImageIndex = -1;      // object image list; -1 none
+    unsigned Color = 0x000000; // 0xRRGGBB of the name when not selected
+    bool Bold = false;
+    db::TObjectType ObjectType = db::otDatabase;
+    int DBIndex = -1;         // -1 for the placeholder
+    int Level = 0;            // 0 database, 1 category, 2 object
+    QList<TExplorerNode> Children;
+};
+using TExplorerTree = QList<TExplorerNode>;
+
+inline constexpr const char *NoDatabaseText = "<no database connected>";
+
+// Builds the tree of every open database; the placeholder when none is open. A name list that
+// cannot be read leaves its category with what was read.
+TExplorerTree BuildExplorerTree(const db::Tdm_dorv_Main &dataModule);
+
+// The rows from the top to the first node, in top-down order, whose name and type are those
+// given; empty when there is none.
+QList<int> FindExplorerNode(const TExplorerTree &tree, const QString &name, db::TObjectType type);
+
+// The text the tree shows for a node: the name, then " (Info)" when Info is not blank.
+QString ExplorerNodeText(const TExplorerNode &node);
+
+} // namespace dorvel::workspace

@@ -1,0 +1,63 @@
+// The object explorer: the tree of open databases with their tables, views and triggers, and
+// the actions on the focused node.
+#pragma once
+
+#include "explorer_statements.h"
+#include "explorer_tree.h"
+
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QTreeView;
+
+namespace dorvel::workspace {
+
+class TExplorerModel;
+
+class Tfrm_dorv_ObjectExplorer : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfrm_dorv_ObjectExplorer(db::Tdm_dorv_Main &dataModule, QWidget *parent = nullptr);
+
+    // Rebuilds the tree and focuses again the node that had the focus (by name and type).
+    void Initialize();
+    // Enables the actions for the focused node.
+    void SetControls();
+
+    // The focused node, or null.
+    const TExplorerNode *FocusedNode() const;
+    // Focuses the first node (top-down) with that name and type; false when there is none.
+    bool FocusNode(const QString &name, db::TObjectType type);
+
+    QTreeView *Tree() const { return FTree; }
+    TExplorerModel *Model() const { return FModel; }
+    QMenu *ContextMenu() const { return FMenu; }
+    QAction *RefreshAction() const { return FRefresh; }
+    QAction *PropertiesAction() const { return FProperties; }
+    QAction *SelectAction() const { return FSelect; }
+    QAction *DeleteAction() const { return FDelete; }
+    QAction *DropAction() const { return FDrop; }
+    QAction *DetachAction() const { return FDetach; }
+    QAction *CopyNameAction() const { return FCopyName; }
+
+    // The statement text for the focused object (columns read from the engine).
+    QString StatementText(TObjectStatement statement) const;
+
+signals:
+    void propertiesRequested(int database, int type, const QString &name);
+    void detachRequested();
+    void statementRequested(const QString &text);
+
+private:
+    void statement(TObjectStatement kind);
+
+    db::Tdm_dorv_Main &FDataModule;
+    QTreeView *FTree;
+    TExplorerModel *FModel;
+    TExplorerTree FTreeData;
+    QMenu *FMenu;
+    QAction *FRefresh, *FProperties, *FSelect, *FDelete, *FDrop, *FDetach, *FCopyName, *FStatement;
+};
+
+} // namespace dorvel::workspace

@@ -1,0 +1,48 @@
+// The result buffer on screen: the executor's requests carried out on a QScintilla editor, the
+// message list under it and the window's status.
+#pragma once
+
+#include "result_sink.h"
+
+#include <QMap>
+
+#include <functional>
+
+class QsciScintilla;
+class QTreeWidget;
+
+namespace dorvel::workspace {
+
+class TScintillaResultSink : public TResultSink {
+public:
+    TScintillaResultSink(QsciScintilla *buffer, QTreeWidget *messages);
+
+    int UpdateResult(const QVariant &AData, TEditorUpdateAction AAction) override;
+    void SetCodeFolding(bool on) override;
+    void CollapseAll() override;
+
+    void AddMessage(int imageIndex, int number, const QString &message, const QString &details, const QString &info);
+    // Replaces the marks of a 1-based line by one with the given image; a line not written yet
+    // gets it when it is written.
+    void AddGutterMark(int line, int imageIndex);
+    int LineCount() const { return FLineCount; }
+    // Marker image of a line (0 when none).
+    int MarkOf(int line) const { return FMarks.value(line, 0); }
+
+    // A status text to show (status panel and caption).
+    std::function<void(const QString &)> OnStatus;
+    // The message list is to be hidden.
+    std::function<void()> OnClearMessages;
+
+private:
+    void appendLine(const QString &text);
+    void applyMarks();
+
+    QsciScintilla *FBuffer;
+    QTreeWidget *FMessages;
+    int FLineCount = 0;
+    int FUpdateDepth = 0;
+    QMap<int, int> FMarks;
+};
+
+} // namespace dorvel::workspace

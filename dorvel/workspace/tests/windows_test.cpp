@@ -1,0 +1,450 @@
+// The windows offscreen: main window, explorer, SQL editors, history, settings and boxes.
+#include "dlg_dorv_msgbox.h"
+#include "dlg_dorv_prefs.h"
+#include "file_type_registration.h"
+#include "explorer_model.h"
+#include "frm_dorv_object_explorer.h"
+#include "scintilla_result_sink.h"
+#include "settings_ini.h"
+#include "sql_history.h"
+#include "wnd_dorv_history.h"
+#include "wnd_dorv_main.h"
+#include "wnd_dorv_query.h"
+
+#include "batch_run.h"
+#include "mdi_button_group.h"
+#include "message_boxes.h"
+
+#include "workspace_test_support.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QListWidget>
+#include <QMenu>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace dorvel::workspace::test {
+namespace {
+
+// The test environment as the test runner means to give it; set here too, because a runner that
+// passes only part of it would send the windows to a display and the files to the real /tmp.
+void pinEnvironment()
+{
+    const QByteArray home = DORVEL_TEST_HOME;
+    const std::pair<const char *, QByteArray> variables[] = {
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"TMPDIR", home + "/tmp"},
+        {"XDG_RUNTIME_DIR", home + "/runtime"},
+        {"XDG_DATA_HOME", home + "/data"},
+        {"XDG_CONFIG_HOME", home + "/config"},
+        {"XDG_CACHE_HOME", home + "/cache"},
+    };
+    for (const auto &[name, value] : variables)
+        if (qgetenv(name) != value)
+            qputenv(name, value);
+}
+
+// Before any fixture makes its temporary folder.
+const bool environmentPinned = (pinEnvironment(), true);
+
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "dorvel_windows_tests";
+    static char *argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+QString readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+class WindowsTest : public WorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        application();
+        WorkspaceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SQLSettings = TSQLSettings();
+        ui::SetBoxAnswerer([this](ui::TBoxKind kind, const QString &text, const QString &) {
+            boxes << text;
+            return kind == ui::TBoxKind::Confirm ? answerYes : false;
+        });
+        SetMessageTextObserver([this](const QString &caption, const QString &text) { messageTexts << caption << text; });
+        main = std::make_unique<Twnd_dorv_Main>(*dm);
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ui::SetBoxAnswerer({});
+        SetMessageTextObserver({});
+        SQLSettings = TSQLSettings();
+        WorkspaceTest::TearDown();
+    }
+
+    // The buffer's text with time figures masked.
+    static QString bufferText(const Twnd_dorv_Query *editor)
+    {
+        return Masked(editor->Buffer()->text().split(QLatin1Char('\n')));
+    }
+    static void run(Twnd_dorv_Query *editor, const QString &script)
+    {
+        editor->Editor()->setText(script);
+        editor->Execute();
+    }
+    void closeFrame(QWidget *child)
+    {
+        for (QMdiSubWindow *frame : main->MdiArea()->subWindowList())
+            if (frame->widget() == child)
+                frame->close();
+        QApplication::processEvents();
+    }
+    QString focusedText() const
+    {
+        const TExplorerNode *node = main->Explorer()->FocusedNode();
+        return node ? ExplorerNodeText(*node) : QString();
+    }
+
+    std::unique_ptr<Twnd_dorv_Main> main;
+    QStringList boxes;
+    QStringList messageTexts;
+    bool answerYes = true;
+};
+
+TEST_F(WindowsTest, OpeningChinookShowsTheExplorerAndAnEditor)
+{
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Ostrel Dorvel"));
+    EXPECT_TRUE(main->UserPanel().startsWith(QStringLiteral("User: ")));
+    EXPECT_TRUE(main->VersionPanel().startsWith(QStringLiteral("SQLite 3.")));
+    EXPECT_FALSE(main->ExplorerPanel()->isVisible());
+    main->SetControls();
+    EXPECT_FALSE(main->Action(QStringLiteral("Close All"))->isEnabled());
+
+    main->HandleCommandLine({copyChinook(), QStringLiteral("ignored")});
+    ASSERT_NE(dm->Connection(), nullptr);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(main->ExplorerPanel()->isVisible());
+    main->SetControls();
+    EXPECT_TRUE(main->Action(QStringLiteral("Close All"))->isEnabled());
+    ASSERT_EQ(main->SQLEditors().size(), 1) << "OpenSQLE opens an editor";
+    EXPECT_EQ(main->SQLEditors().first()->windowTitle(), QStringLiteral("SQL Editor #1"));
+    EXPECT_EQ(main->MRU().Items(), QStringList{path(QStringLiteral("chinook.sqlite"))});
+
+    const TExplorerModel *model = main->Explorer()->Model();
+    const QModelIndex database = model->index(0, 0);
+    EXPECT_EQ(database.data().toString(), QStringLiteral("main (%1)").arg(path(QStringLiteral("chinook.sqlite"))));
+    const QModelIndex tables = model->index(0, 0, database);
+    EXPECT_EQ(tables.data().toString(), QStringLiteral("Tables (11)"));
+    EXPECT_EQ(model->index(10, 0, tables).data().toString(), QStringLiteral("Track (3503)"));
+    EXPECT_TRUE(main->Explorer()->Tree()->isExpanded(tables));
+}
+
+TEST_F(WindowsTest, FailedOpenShowsOneErrorAndLeavesNothingOpen)
+{
+    const QString junk = path(QStringLiteral("junk.db"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    EXPECT_FALSE(main->OpenDatabaseFile(junk));
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(dm->Connection(), nullptr);
+    EXPECT_TRUE(main->MRU().Items().isEmpty());
+
+    main->HandleCommandLine({path(QStringLiteral("absent.db"))});
+    EXPECT_EQ(boxes.size(), 1) << "a command line naming no file does nothing";
+    EXPECT_EQ(dm->Connection(), nullptr);
+}
+
+TEST_F(WindowsTest, ExplorerRefocusesItsNodeAfterARebuild)
+{
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    Tfrm_dorv_ObjectExplorer *explorer = main->Explorer();
+    ASSERT_TRUE(explorer->FocusNode(QStringLiteral("Track"), db::otTable));
+    EXPECT_EQ(focusedText(), QStringLiteral("Track (3503)"));
+
+    Twnd_dorv_Query *editor = main->SQLEditors().first();
+    run(editor, QStringLiteral("create table Zebra (a); insert into Track (Name, MediaTypeId, Milliseconds, UnitPrice) values ('x', 1, 1, 1);"));
+    EXPECT_EQ(focusedText(), QStringLiteral("Track (3503)")) << "DDL rebuilt the tree; counts are as read then";
+    explorer->RefreshAction()->trigger();
+    EXPECT_EQ(focusedText(), QStringLiteral("Track (3504)"));
+    EXPECT_EQ(explorer->Model()->index(0, 0, explorer->Model()->index(0, 0)).data().toString(), QStringLiteral("Tables (12)"));
+
+    run(editor, QStringLiteral("drop table Zebra;"));
+    explorer->FocusNode(QStringLiteral("Zebra"), db::otTable);
+    ASSERT_TRUE(explorer->FocusNode(QStringLiteral("Album"), db::otTable));
+    explorer->RefreshAction()->trigger();
+    EXPECT_EQ(focusedText(), QStringLiteral("Album (347)"));
+
+    // The object actions follow the focused node.
+    explorer->SetControls();
+    EXPECT_TRUE(explorer->DeleteAction()->isEnabled());
+    ASSERT_TRUE(explorer->FocusNode(QStringLiteral("Tables"), db::otTable));
+    explorer->SetControls();
+    EXPECT_FALSE(explorer->PropertiesAction()->isEnabled());
+    EXPECT_FALSE(explorer->SelectAction()->isEnabled());
+    EXPECT_FALSE(explorer->DetachAction()->isEnabled());
+}
+
+TEST_F(WindowsTest, StatementGoesIntoTheFirstEditorOpeningOneWhenNeeded)
+{
+    SQLSettings.OpenSQLE = false;
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    ASSERT_TRUE(main->SQLEditors().isEmpty());
+    ASSERT_TRUE(main->Explorer()->FocusNode(QStringLiteral("Genre"), db::otTable));
+    main->Explorer()->SelectAction()->trigger();
+    ASSERT_EQ(main->SQLEditors().size(), 1);
+    Twnd_dorv_Query *editor = main->SQLEditors().first();
+    EXPECT_EQ(editor->WndIdx(), 1);
+    const QString select = QStringLiteral("select\r\n\"GenreId\",\r\n\"Name\"\r\nfrom \"main\".\"Genre\";");
+    EXPECT_EQ(QApplication::clipboard()->text(), select);
+    main->Explorer()->DeleteAction()->trigger();
+    EXPECT_EQ(editor->Editor()->text(), QStringLiteral("\n") + select + QStringLiteral("\n\n\ndelete from \"main\".\"Genre\";\n"));
+    EXPECT_EQ(dm->Connection() != nullptr, true);
+    EXPECT_EQ(bufferText(editor), QString()) << "the statements are not run";
+}
+
+TEST_F(WindowsTest, EditorNumbersReuseTheSmallestFreeNumberAndCloseAllResets)
+{
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    Twnd_dorv_Query *first = main->SQLEditors().first();
+    Twnd_dorv_Query *second = main->NewSQLEditor();
+    Twnd_dorv_Query *third = main->NewSQLEditor();
+    EXPECT_EQ(third->windowTitle(), QStringLiteral("SQL Editor #3"));
+    run(first, QStringLiteral("select 1;")); // its caption now shows the status
+    second->Editor()->setText(QStringLiteral("select 2;"));
+    closeFrame(second);
+    EXPECT_EQ(readFile(dataFolder() + QStringLiteral("Dorvel.sql2")), QStringLiteral("select 2;")) << "closing saves";
+    Twnd_dorv_Query *again = main->NewSQLEditor();
+    EXPECT_EQ(again->WndIdx(), 2);
+    EXPECT_EQ(again->Editor()->text(), QStringLiteral("select 2;")) << "editor 2 loads its script";
+    EXPECT_EQ(main->NewSQLEditor()->WndIdx(), 4);
+
+    main->WindowBar()->CloseAllAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(main->SQLEditors().isEmpty());
+    EXPECT_EQ(main->NewSQLEditor()->WndIdx(), 1);
+}
+
+TEST_F(WindowsTest, HistoryIsOneWindowFoundByCaptionWithNewestEntriesFirst)
+{
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    Twnd_dorv_History *history = main->ShowHistory();
+    EXPECT_EQ(main->ShowHistory(), history);
+    EXPECT_EQ(main->FindChild(QLatin1String(HistoryKind), QStringLiteral("sql HISTORY")), history);
+    EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2);
+
+    Twnd_dorv_Query *one = main->SQLEditors().first();
+    Twnd_dorv_Query *two = main->NewSQLEditor();
+    run(one, QStringLiteral("select count(*) from Artist;"));
+    run(two, QStringLiteral("select\n   1;\nselect bogus from nowhere;"));
+    run(one, QStringLiteral("update Genre set Name = Name where GenreId < 3;"));
+
+    const QStringList lines = main->History().Lines();
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("--[")));
+    EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral(" / 2 rows)]")));
+    EXPECT_EQ(lines.at(1), QStringLiteral("update Genre set Name = Name where GenreId < 3;"));
+    EXPECT_TRUE(lines.at(2).endsWith(QStringLiteral(" / 1 rows)]")));
+    EXPECT_EQ(lines.mid(3, 2), (QStringList{QStringLiteral("select"), QStringLiteral("1;")}));
+    EXPECT_EQ(lines.at(6), QStringLiteral("select count(*) from Artist;"));
+    EXPECT_EQ(readFile(dataFolder() + QStringLiteral("Dorvel.shf")).split(QLatin1Char('\n')).mid(0, 7), lines);
+    EXPECT_EQ(history->Text()->text().split(QLatin1Char('\n')), lines) << "the open window shows each entry at once";
+
+    answerYes = false;
+    history->Clear();
+    EXPECT_EQ(main->History().Lines().size(), 7);
+    answerYes = true;
+    history->Clear();
+    EXPECT_TRUE(main->History().Lines().isEmpty());
+    EXPECT_TRUE(history->Text()->text().isEmpty());
+    EXPECT_TRUE(readFile(dataFolder() + QStringLiteral("Dorvel.shf")).isEmpty());
+}
+
+TEST_F(WindowsTest, EditorOutputEqualsTheBatchOutput)
+{
+    const QString chinook = copyChinook();
+    const QString script = QStringLiteral(
+        "select ArtistId, Name from Artist where ArtistId < 4;\n"
+        "select bogus;\n"
+        "-- a comment line\n"
+        "select Name, Milliseconds from Track where TrackId between 10 and 12;");
+    ASSERT_TRUE(main->OpenDatabaseFile(chinook));
+    Twnd_dorv_Query *editor = main->SQLEditors().first();
+    run(editor, script);
+    EXPECT_TRUE(editor->MessageList()->isVisibleTo(editor));
+    ASSERT_EQ(editor->MessageList()->topLevelItemCount(), 1);
+    EXPECT_TRUE(editor->StatusText().startsWith(QStringLiteral("Done: 3 statements, 1 errors, ")));
+    EXPECT_TRUE(editor->windowTitle().startsWith(QStringLiteral("SQL Editor #1 - [Done: 3 statements, 1 errors, ")));
+    QMdiSubWindow *frame = main->MdiArea()->subWindowList().first();
+    EXPECT_EQ(main->WindowBar()->Caption(frame), editor->windowTitle()) << "the window bar follows the caption";
+    EXPECT_EQ(editor->Sink()->MarkOf(3), OKMarkImage) << "on the first line after the header and its empty line";
+    EXPECT_EQ(editor->Buffer()->markersAtLine(2), 1u << OKMarkImage);
+    const QString windowText = bufferText(editor);
+    main->CloseAllDatabases();
+
+    const QString scriptFile = path(QStringLiteral("script.sql"));
+    QFile file(scriptFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+    const QString outName = path(QStringLiteral("out.txt"));
+    std::FILE *out = std::fopen(QFile::encodeName(outName).constData(), "w");
+    std::FILE *err = std::fopen(QFile::encodeName(path(QStringLiteral("err.txt"))).constData(), "w");
+    TBatchOptions options;
+    options.script = scriptFile;
+    options.databases << chinook;
+    TBatchRun::Run(options, dataFolder() + QStringLiteral("batch/"), out, err);
+    std::fclose(out);
+    std::fclose(err);
+    QString batchText = Masked(readFile(outName).split(QLatin1Char('\n')));
+    while (batchText.endsWith(QLatin1Char('\n')))
+        batchText.chop(1);
+    QString shown = windowText;
+    while (shown.endsWith(QLatin1Char('\n')))
+        shown.chop(1);
+    EXPECT_EQ(shown, batchText);
+
+    // Double-clicking the message row puts the caret on the failure's line.
+    QTreeWidgetItem *row = editor->MessageList()->topLevelItem(0);
+    emit editor->MessageList()->itemDoubleClicked(row, 0);
+    int line = 0, index = 0;
+    editor->Buffer()->getCursorPosition(&line, &index);
+    EXPECT_EQ(line + 1, row->data(0, Qt::UserRole).toString().toInt());
+    EXPECT_EQ(editor->Sink()->MarkOf(line + 1), FailMarkImage);
+}
+
+TEST_F(WindowsTest, ClosingAnExecutingEditorIsRefused)
+{
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    Twnd_dorv_Query *editor = main->SQLEditors().first();
+    QMdiSubWindow *frame = main->MdiArea()->subWindowList().first();
+    bool refused = false;
+    // Runs at the executor's first event processing, while the script executes.
+    bool settingsLocked = false;
+    QTimer::singleShot(0, editor, [&] {
+        frame->close();
+        refused = main->SQLEditors().contains(editor) && editor->Executing();
+        editor->SetControls();
+        settingsLocked = !editor->SettingsMenu()->menuAction()->isEnabled() && editor->StopAction()->isEnabled();
+        editor->Stop();
+    });
+    run(editor, QStringLiteral("select * from Track; select 2;"));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(settingsLocked) << "while executing: Settings disabled, Stop enabled";
+    editor->SetControls();
+    EXPECT_TRUE(editor->SettingsMenu()->menuAction()->isEnabled());
+    EXPECT_TRUE(main->SQLEditors().contains(editor));
+    EXPECT_EQ(main->ActiveExecutions(), 0);
+    EXPECT_TRUE(editor->Buffer()->text().contains(QStringLiteral("Cancelled.")));
+}
+
+TEST_F(WindowsTest, SettingsLayoutAndRecentFilesSurviveARestart)
+{
+    const QString chinook = copyChinook();
+    ASSERT_TRUE(main->OpenDatabaseFile(chinook));
+    SQLSettings.FormatType = 1;
+    SQLSettings.StopOnError = true;
+    SQLSettings.OpenSQLE = false;
+    main->close();
+    main.reset();
+    SQLSettings = TSQLSettings();
+
+    const TSettingsIni ini(dataFolder() + QStringLiteral("Dorvel.ini"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("FormatType"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("MRU"), QStringLiteral("000"), QString()), chinook);
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Layout.wnd_dorv_Main"), QStringLiteral("Width")));
+
+    main = std::make_unique<Twnd_dorv_Main>(*dm);
+    main->show();
+    EXPECT_EQ(SQLSettings.FormatType, 1);
+    EXPECT_TRUE(SQLSettings.StopOnError);
+    EXPECT_FALSE(SQLSettings.OpenSQLE);
+    EXPECT_EQ(main->MRU().Items(), QStringList{chinook});
+    EXPECT_EQ(dm->Connection(), nullptr) << "closing the window closed the databases";
+    ASSERT_TRUE(main->OpenRecentFile(chinook));
+    EXPECT_TRUE(main->SQLEditors().isEmpty());
+}
+
+TEST_F(WindowsTest, CompactAndIntegrityCheckReportTheirOutcome)
+{
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    answerYes = false;
+    main->Compact();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(), QStringLiteral("This operation can take a while if database is big.\r\nContinue to compact [main]?"));
+    answerYes = true;
+    main->Compact();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_TRUE(boxes.at(2).startsWith(QStringLiteral("Database [main] compacted: ")));
+    EXPECT_TRUE(boxes.at(2).endsWith(QStringLiteral(" B.")));
+
+    main->IntegrityCheck();
+    EXPECT_EQ(messageTexts, (QStringList{QStringLiteral("Integrity check [main]"), QStringLiteral("ok")}));
+}
+
+TEST_F(WindowsTest, CloseOfTheMainNodeClosesEverything)
+{
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    ASSERT_TRUE(main->AttachDatabaseFile(copyChinook(QStringLiteral("second.sqlite"))));
+    EXPECT_EQ(dm->DatabaseCount(), 2u);
+    ASSERT_TRUE(main->Explorer()->FocusNode(QStringLiteral("second"), db::otDatabase));
+    main->CloseDatabase();
+    EXPECT_EQ(dm->DatabaseCount(), 1u);
+    ASSERT_TRUE(main->Explorer()->FocusNode(QStringLiteral("main"), db::otDatabase));
+    main->CloseDatabase();
+    EXPECT_EQ(dm->Connection(), nullptr);
+    EXPECT_EQ(main->Explorer()->Model()->index(0, 0).data().toString(), QStringLiteral("<no database connected>"));
+}
+
+TEST_F(WindowsTest, PreferencesCopyTheChecksAndUncheckingOneTypeUnregistersAll)
+{
+    TFileTypeRegistration registration(path(QStringLiteral("dorvel")), path(QStringLiteral("data")),
+                                       path(QStringLiteral("config")));
+    for (const QString &extension : TFileTypeRegistration::Extensions())
+        ASSERT_TRUE(registration.Register(extension));
+
+    TSQLSettings settings;
+    Tdlg_dorv_Prefs dialog(settings, registration);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Preferences"));
+    EXPECT_EQ(dialog.Description(), QStringLiteral("Move cursor upon options to see item explanation"));
+    EXPECT_EQ(dialog.CheckBox(QStringLiteral("cbxStopOnError"))->text(), QStringLiteral("Stop executing on error"));
+    EXPECT_EQ(dialog.CheckBox(QStringLiteral("cbxFormat"))->toolTip(),
+              QStringLiteral("Displays results of from data producing statements in column format."));
+    ASSERT_EQ(dialog.FileTypes()->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dialog.FileTypes()->item(i)->checkState(), Qt::Checked);
+
+    dialog.CheckBox(QStringLiteral("cbxFormat"))->setChecked(true);
+    dialog.CheckBox(QStringLiteral("cbxClearBuffer"))->setChecked(false);
+    dialog.FileTypes()->item(0)->setCheckState(Qt::Unchecked);
+    dialog.ApplyTo(settings);
+    dialog.ApplyFileTypes(registration);
+    EXPECT_EQ(settings.FormatType, 1);
+    EXPECT_FALSE(settings.ClearBuffer);
+    EXPECT_TRUE(settings.OpenSQLE);
+    EXPECT_FALSE(registration.IsRegistered());
+    Tdlg_dorv_Prefs again(settings, registration);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(again.FileTypes()->item(i)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(again.CheckBox(QStringLiteral("cbxFormat"))->isChecked());
+}
+
+} // namespace
+} // namespace dorvel::workspace::test

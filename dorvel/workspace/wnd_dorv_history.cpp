@@ -1,0 +1,174 @@
+// The SQL history window.
+#include "wnd_dorv_history.h"
+
+#include "sql_history.h"
+#include "sql_settings.h"
+
+#include "find_replace_dialog.h"
+#include "message_boxes.h"
+#include "omni_bar.h"
+
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace dorvel::workspace {
+
+Twnd_dorv_History::Twnd_dorv_History(TSQLHistory &history, ui::TLayoutManagerINIStorage *storage, QWidget *parent)
+    : ui::TLMForm(storage, QStringLiteral("wnd_dorv_History"), parent), FHistory(history)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FOmniBar = new ui::TOmniBar(this);
+    layout->addWidget(FOmniBar);
+    FText = new QsciScintilla(this);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(10);
+    auto *lexer = new QsciLexerSQL(FText);
+    lexer->setFont(font);
+    FText->setUtf8(true);
+    FText->setLexer(lexer);
+    FText->setMarginType(0, QsciScintilla::NumberMargin);
+    FText->setMarginWidth(0, QStringLiteral("000000"));
+    FText->setMarginLineNumbers(0, true);
+    FText->setText(history.Lines().join(QLatin1Char('\n')));
+    FText->setReadOnly(true);
+    FText->setContextMenuPolicy(Qt::CustomContextMenu);
+    FText->installEventFilter(this);
+    layout->addWidget(FText, 1);
+    setFocusProxy(FText);
+    auto *status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    FStatus = new QLabel(status);
+    status->addWidget(FStatus, 1);
+    layout->addWidget(status);
+
+    auto action = [this](const QString &text, const QKeySequence &key = QKeySequence()) {
+        auto *created = new QAction(text, this);
+        if (!key.isEmpty()) {
+            created->setShortcut(key);
+            created->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        addAction(created);
+        return created;
+    };
+    FClear = action(QStringLiteral("Clear"));
+    FSelectAll = action(QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    FCopy = action(QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    FFind = action(QStringLiteral("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F));
+    FFindNext = action(QStringLiteral("Find next"), QKeySequence(Qt::Key_F3));
+    FNormal = action(QStringLiteral("Normal"));
+    FColumn = action(QStringLiteral("Column"));
+    FNormal->setCheckable(true);
+    FColumn->setCheckable(true);
+    FMenu = new QMenu(this);
+    for (QAction *item : {FClear, FSelectAll, FCopy, FFind, FFindNext})
+        FMenu->addAction(item);
+    QMenu *selection = FMenu->addMenu(QStringLiteral("Selection Mode"));
+    selection->addAction(FNormal);
+    selection->addAction(FColumn);
+
+    connect(FText, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const bool column = FText->SendScintilla(QsciScintilla::SCI_GETSELECTIONMODE) == 1;
+        FNormal->setChecked(!column);
+        FColumn->setChecked(column);
+        FCopy->setEnabled(FText->hasSelectedText());
+        FMenu->popup(FText->mapToGlobal(at));
+    });
+    connect(FClear, &QAction::triggered, this, &Twnd_dorv_History::Clear);
+    connect(FSelectAll, &QAction::triggered, this, [this] { if (activeChild()) FText->selectAll(); });
+    connect(FCopy, &QAction::triggered, this, [this] { if (activeChild() && FText->hasSelectedText()) FText->copy(); });
+    connect(FFind, &QAction::triggered, this, [this] {
+        if (!activeChild())
+            return;
+        if (!FFindDialog) {
+            FFindDialog = new ui::TFindReplaceDialog(this);
+            FFindDialog->AutoClose = [] { return SQLSettings.AutoCloseFRD; };
+        }
+        FFindDialog->Open(FText, false, false);
+    });
+    connect(FFindNext, &QAction::triggered, this, [this] {
+        if (FFindDialog && FFindDialog->HasSearch())
+            FFindDialog->SearchForward(FText);
+    });
+    connect(FNormal, &QAction::triggered, this, [this] { FText->SendScintilla(QsciScintilla::SCI_SETSELECTIONMODE, 0); });
+    connect(FColumn, &QAction::triggered, this, [this] { FText->SendScintilla(QsciScintilla::SCI_SETSELECTIONMODE, 1); });
+    connect(FText, &QsciScintilla::cursorPositionChanged, this, [this] { updateStatus(); });
+    connect(FText, &QsciScintilla::textChanged, this, [this] { updateStatus(); });
+    updateStatus();
+}
+
+bool Twnd_dorv_History::activeChild() const
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!frame || !frame->mdiArea())
+        return true;
+    return frame->mdiArea()->activeSubWindow() == frame;
+}
+
+void Twnd_dorv_History::AttachFrame(QMdiSubWindow *frame)
+{
+    FOmniBar->Attach(frame);
+}
+
+void Twnd_dorv_History::EntryAdded(const QStringList &entry)
+{
+    FText->setReadOnly(false);
+    FText->insertAt(entry.join(QLatin1Char('\n')) + (FText->text().isEmpty() ? QString() : QStringLiteral("\n")), 0, 0);
+    FText->setReadOnly(true);
+}
+
+void Twnd_dorv_History::Clear()
+{
+    if (!ui::ConfirmBox(QStringLiteral("Clear SQL history?")))
+        return;
+    FText->setReadOnly(false);
+    FText->clear();
+    FText->setReadOnly(true);
+    FHistory.Clear();
+}
+
+QString Twnd_dorv_History::StatusText() const
+{
+    return FStatus->text();
+}
+
+void Twnd_dorv_History::updateStatus()
+{
+    int line = 0, index = 0;
+    FText->getCursorPosition(&line, &index);
+    FStatus->setText(QStringLiteral("Line: %1   Col: %2   Lines: %3").arg(line + 1).arg(index + 1).arg(FText->lines()));
+}
+
+bool Twnd_dorv_History::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FText && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+                frame->close();
+            else
+                close();
+            return true;
+        }
+    }
+    return ui::TLMForm::eventFilter(watched, event);
+}
+
+void Twnd_dorv_History::keyPressEvent(QKeyEvent *event)
+{
+    ui::TLMForm::keyPressEvent(event);
+}
+
+} // namespace dorvel::workspace

@@ -1,0 +1,391 @@
+// The main window: construction, actions, menus, layout and the idle-time controls.
+#include "wnd_dorv_main.h"
+
+#include "frm_dorv_object_explorer.h"
+#include "sql_history.h"
+#include "sql_settings.h"
+#include "wnd_dorv_history.h"
+#include "wnd_dorv_query.h"
+
+#include "about_box.h"
+#include "image_lists.h"
+#include "lm_form.h"
+#include "mdi_button_group.h"
+#include "message_boxes.h"
+#include "system_names.h"
+
+#include "settings_ini.h"
+#include "sqlite_library.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace dorvel::workspace {
+
+Twnd_dorv_Main::Twnd_dorv_Main(db::Tdm_dorv_Main &dataModule, QWidget *parent)
+    : QMainWindow(parent), FDataModule(dataModule),
+      FStorage(std::make_unique<ui::TLayoutManagerINIStorage>(dataModule.dataFolder() + QLatin1String(SettingsFileName))),
+      FLayout(std::make_unique<ui::TLayoutManager>(*FStorage, QStringLiteral("wnd_dorv_Main"))),
+      FHistory(std::make_unique<TSQLHistory>(dataModule))
+{
+    setObjectName(QStringLiteral("wnd_dorv_Main"));
+    ui::SetBoxOwner(this);
+    FLayout->RegisterValue(QStringLiteral("ExplorerWidth"), 262);
+
+    FMdiArea = new QMdiArea(this);
+    FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FWindowBar = new ui::TMDIButtonGroup(FMdiArea, this);
+    connect(FWindowBar, &ui::TMDIButtonGroup::allClosed, this, [this] {
+        // Close All of the window bar: numbering starts again at 1.
+        if (SQLEditors().isEmpty()) {
+            FSQLEditorCount = 0;
+            FSQLActiveCount = 0;
+        }
+    });
+
+    FExplorerPanel = new QWidget(this);
+    auto *panelLayout = new QVBoxLayout(FExplorerPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    auto *header = new QWidget(FExplorerPanel);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(4, 2, 2, 2);
+    auto *title = new QLabel(QStringLiteral("Object Explorer"), header);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    auto *collapse = new QToolButton(header);
+    collapse->setText(QStringLiteral("\u00ab"));
+    collapse->setAutoRaise(true);
+    collapse->setToolTip(QStringLiteral("Collapse"));
+    headerLayout->addWidget(title, 1);
+    headerLayout->addWidget(collapse);
+    panelLayout->addWidget(header);
+    connect(collapse, &QToolButton::clicked, this, [this] {
+        const QList<int> sizes = FSplitter->sizes();
+        FSplitter->setSizes({sizes.at(0) > 0 ? 0 : FLayout->Value(QStringLiteral("ExplorerWidth")),
+                             sizes.at(0) + sizes.at(1)});
+    });
+
+    FSplitter = new QSplitter(Qt::Horizontal, this);
+    FSplitter->addWidget(FExplorerPanel);
+    FSplitter->addWidget(FMdiArea);
+    FSplitter->setStretchFactor(1, 1);
+    FSplitter->setCollapsible(0, true);
+    FExplorerPanel->hide();
+
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    centralLayout->addWidget(FWindowBar);
+    centralLayout->addWidget(FSplitter, 1);
+    setCentralWidget(central);
+
+    buildActions();
+    buildMenus();
+
+    FUserPanel = new QLabel(ui::UserPanelText(ui::HostName(), ui::UserName()), this);
+    FVersionPanel = new QLabel(QStringLiteral("SQLite %1").arg(
+                                   db::SQLite().sqlite3_libversion ? QString::fromUtf8(db::SQLite().sqlite3_libversion()) : QString()),
+                               this);
+    FThirdPanel = new QLabel(this);
+    FUserPanel->setMinimumWidth(150);
+    FUserPanel->setAlignment(Qt::AlignCenter);
+    FVersionPanel->setFixedWidth(100);
+    FVersionPanel->setAlignment(Qt::AlignCenter);
+    FThirdPanel->setMinimumWidth(50);
+    statusBar()->addWidget(FUserPanel);
+    statusBar()->addWidget(FVersionPanel);
+    statusBar()->addWidget(FThirdPanel, 1);
+
+    setWindowTitle(QLatin1String(Caption));
+    QApplication::setApplicationDisplayName(QLatin1String(Caption));
+    resize(1000, 700);
+    if (const QScreen *screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FMRU.Load(FStorage->Ini());
+    rebuildRecentMenu();
+
+    FHistory->OnEntryAdded = [this](const QStringList &entry) {
+        if (auto *history = qobject_cast<Twnd_dorv_History *>(FindChild(QLatin1String(HistoryKind), QString())))
+            history->EntryAdded(entry);
+    };
+
+    // Idle processing: the enabled states follow whenever the event loop runs dry.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Twnd_dorv_Main::SetControls);
+    SetControls();
+}
+
+Twnd_dorv_Main::~Twnd_dorv_Main()
+{
+    FHistory->OnEntryAdded = nullptr;
+    if (!FSaved)
+        SaveLayoutAndSettings();
+}
+
+void Twnd_dorv_Main::buildActions()
+{
+    auto action = [this](const QString &caption, const QString &hint, const QKeySequence &key = QKeySequence()) {
+        auto *created = new QAction(caption, this);
+        created->setStatusTip(hint);
+        created->setToolTip(hint);
+        if (!key.isEmpty())
+            created->setShortcut(key);
+        addAction(created);
+        return created;
+    };
+    FNew = action(QStringLiteral("New..."), QStringLiteral("Create new database"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    FOpen = action(QStringLiteral("&Open..."), QStringLiteral("Opens an existing database"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    FAttach = action(QStringLiteral("Attach..."), QStringLiteral("Attach database"));
+    FClose = action(QStringLiteral("Close"), QStringLiteral("Close"));
+    FCloseAll = action(QStringLiteral("Close All"), QStringLiteral("Close all databases"));
+    FCompact = action(QStringLiteral("Compact"), QStringLiteral("Compact"));
+    FIntegrity = action(QStringLiteral("Integrity check"), QStringLiteral("Integrity check"));
+    FProperties = action(QStringLiteral("Properties..."), QStringLiteral("Properties"));
+    FPreferences = action(QStringLiteral("Preferences..."), QStringLiteral("Preferences"), QKeySequence(Qt::Key_F9));
+    FExit = action(QStringLiteral("Exit"), QStringLiteral("Exit"));
+    FSQLEditor = action(QStringLiteral("SQL Editor"), QStringLiteral("SQL Editor"));
+    FQueryHistory = action(QStringLiteral("Query History"), QStringLiteral("Query History"));
+    FRepair = action(QStringLiteral("Repair database..."), QStringLiteral("Repair database"));
+    // Repair comes with its wizard.
+    FRepair->setVisible(false);
+    FCascade = action(QStringLiteral("&Cascade"), QString());
+    FTileH = action(QStringLiteral("Tile &Horizontally"), QString());
+    FTileV = action(QStringLiteral("&Tile Vertically"), QString());
+    FAbout = action(QStringLiteral("About..."), QStringLiteral("About"), QKeySequence(Qt::Key_F1));
+
+    connect(FNew, &QAction::triggered, this, [this] {
+        const QString file = chooseFile(QStringLiteral("Create As"), true, false);
+        if (!file.isEmpty())
+            NewDatabaseFile(file);
+    });
+    connect(FOpen, &QAction::triggered, this, [this] {
+        const QString file = chooseFile(QStringLiteral("Open"), false, true);
+        if (!file.isEmpty())
+            OpenDatabaseFile(file);
+    });
+    connect(FAttach, &QAction::triggered, this, [this] {
+        const QString file = chooseFile(QStringLiteral("Attach"), false, true);
+        if (!file.isEmpty())
+            AttachDatabaseFile(file);
+    });
+    connect(FClose, &QAction::triggered, this, &Twnd_dorv_Main::CloseDatabase);
+    connect(FCloseAll, &QAction::triggered, this, &Twnd_dorv_Main::CloseAllDatabases);
+    connect(FCompact, &QAction::triggered, this, &Twnd_dorv_Main::Compact);
+    connect(FIntegrity, &QAction::triggered, this, &Twnd_dorv_Main::IntegrityCheck);
+    connect(FProperties, &QAction::triggered, this,
+            [this] { ShowObjectProps(focusedDatabase(), db::otDatabase, QString()); });
+    connect(FPreferences, &QAction::triggered, this, &Twnd_dorv_Main::showPreferences);
+    connect(FExit, &QAction::triggered, this, &QWidget::close);
+    connect(FSQLEditor, &QAction::triggered, this, [this] { NewSQLEditor(); });
+    connect(FQueryHistory, &QAction::triggered, this, [this] { ShowHistory(); });
+    connect(FCascade, &QAction::triggered, FMdiArea, &QMdiArea::cascadeSubWindows);
+    connect(FTileH, &QAction::triggered, this, [this] { tile(Qt::Vertical); });
+    connect(FTileV, &QAction::triggered, this, [this] { tile(Qt::Horizontal); });
+    connect(FAbout, &QAction::triggered, this, [this] { tools::ShowAbout(this, 0); });
+}
+
+void Twnd_dorv_Main::buildMenus()
+{
+    FFileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    for (QAction *item : {FNew, FOpen, FAttach})
+        FFileMenu->addAction(item);
+    FFileMenu->addSeparator();
+    FFileMenu->addAction(FClose);
+    FFileMenu->addAction(FCloseAll);
+    FFileMenu->addSeparator();
+    FFileMenu->addAction(FCompact);
+    FFileMenu->addAction(FIntegrity);
+    FFileMenu->addSeparator();
+    FFileMenu->addAction(FProperties);
+    FFileMenu->addSeparator();
+    FFileMenu->addAction(FPreferences);
+    FFileMenu->addSeparator();
+    FFileMenu->addAction(FExit);
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    tools->addAction(FSQLEditor);
+    tools->addAction(FQueryHistory);
+    tools->addSeparator();
+    tools->addAction(FRepair);
+
+    FWindowsMenu = menuBar()->addMenu(QStringLiteral("&Windows"));
+    connect(FWindowsMenu, &QMenu::aboutToShow, this, [this] {
+        FWindowsMenu->clear();
+        FWindowsMenu->addAction(FCascade);
+        FWindowsMenu->addAction(FTileH);
+        FWindowsMenu->addAction(FTileV);
+        const QList<QMdiSubWindow *> children = FMdiArea->subWindowList();
+        if (!children.isEmpty())
+            FWindowsMenu->addSeparator();
+        for (QMdiSubWindow *child : children) {
+            QAction *item = FWindowsMenu->addAction(child->windowTitle());
+            item->setCheckable(true);
+            item->setChecked(child == FMdiArea->activeSubWindow());
+            connect(item, &QAction::triggered, this, [this, child] { FMdiArea->setActiveSubWindow(child); });
+        }
+    });
+    FWindowsMenu->addAction(FCascade);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->addAction(FAbout);
+
+    auto *toolbar = addToolBar(QStringLiteral("Main"));
+    toolbar->setObjectName(QStringLiteral("MainToolBar"));
+    toolbar->setMovable(false);
+    toolbar->addAction(FNew);
+    toolbar->addAction(FOpen);
+    toolbar->addSeparator();
+    toolbar->addAction(FProperties);
+    toolbar->addSeparator();
+    toolbar->addAction(FSQLEditor);
+    toolbar->addAction(FQueryHistory);
+    toolbar->addSeparator();
+    toolbar->addAction(FRepair);
+    toolbar->addAction(FPreferences);
+    toolbar->addSeparator();
+    toolbar->addAction(FExit);
+}
+
+void Twnd_dorv_Main::rebuildRecentMenu()
+{
+    for (QAction *item : std::as_const(FRecentActions)) {
+        FFileMenu->removeAction(item);
+        item->deleteLater();
+    }
+    FRecentActions.clear();
+    if (FRecentSeparator) {
+        FFileMenu->removeAction(FRecentSeparator);
+        FRecentSeparator->deleteLater();
+        FRecentSeparator = nullptr;
+    }
+    if (FMRU.Items().isEmpty())
+        return;
+    FRecentSeparator = FFileMenu->addSeparator();
+    for (const QString &path : FMRU.Items()) {
+        QAction *item = FFileMenu->addAction(path);
+        connect(item, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+        FRecentActions.append(item);
+    }
+}
+
+void Twnd_dorv_Main::tile(Qt::Orientation direction)
+{
+    // Tile Horizontally lays the children one above the other, Tile Vertically side by side.
+    QList<QMdiSubWindow *> frames;
+    for (QMdiSubWindow *frame : FMdiArea->subWindowList())
+        if (!frame->isMinimized())
+            frames.append(frame);
+    if (frames.isEmpty())
+        return;
+    const QRect area = FMdiArea->viewport()->rect();
+    const int count = int(frames.size());
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow *frame = frames.at(i);
+        frame->showNormal();
+        if (direction == Qt::Vertical) {
+            const int height = area.height() / count;
+            frame->setGeometry(0, i * height, area.width(), height);
+        } else {
+            const int width = area.width() / count;
+            frame->setGeometry(i * width, 0, width, area.height());
+        }
+    }
+}
+
+QAction *Twnd_dorv_Main::Action(const QString &caption) const
+{
+    for (QAction *item : actions())
+        if (item->text() == caption)
+            return item;
+    return nullptr;
+}
+
+QString Twnd_dorv_Main::UserPanel() const
+{
+    return FUserPanel->text();
+}
+
+QString Twnd_dorv_Main::VersionPanel() const
+{
+    return FVersionPanel->text();
+}
+
+void Twnd_dorv_Main::SetControls()
+{
+    if (FInSetControls)
+        return;
+    FInSetControls = true;
+    const bool open = FDataModule.Connection() != nullptr;
+    for (QAction *item : {FClose, FProperties, FCompact, FIntegrity, FAttach, FCloseAll})
+        item->setEnabled(open);
+    FWindowBar->SetControls();
+    for (Twnd_dorv_Query *editor : SQLEditors())
+        editor->SetControls();
+    if (FExplorer)
+        FExplorer->SetControls();
+    FInSetControls = false;
+}
+
+void Twnd_dorv_Main::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    RestoreLayoutAndSettings();
+}
+
+void Twnd_dorv_Main::RestoreLayoutAndSettings()
+{
+    ui::TLMForm::ApplyPlacement(*FLayout, this);
+    FLayout->RestoreValues();
+    RestoreSQLSettings(FStorage->Ini(), SQLSettings);
+}
+
+void Twnd_dorv_Main::SaveLayoutAndSettings()
+{
+    if (FExplorerPanel->isVisible() && FSplitter->sizes().at(0) > 0)
+        FLayout->SetValue(QStringLiteral("ExplorerWidth"), FSplitter->sizes().at(0));
+    if (FShown)
+        ui::TLMForm::CapturePlacement(*FLayout, this);
+    FLayout->SaveValues();
+    SaveSQLSettings(FStorage->Ini(), SQLSettings);
+    FMRU.Save(FStorage->Ini());
+    FStorage->Flush();
+}
+
+void Twnd_dorv_Main::closeEvent(QCloseEvent *event)
+{
+    // An editor whose script runs keeps the program open: its executor is on the stack.
+    for (Twnd_dorv_Query *editor : SQLEditors()) {
+        if (editor->Executing()) {
+            event->ignore();
+            return;
+        }
+    }
+    CloseAllDatabases();
+    CloseSQLWindows();
+    FMdiArea->closeAllSubWindows();
+    SaveLayoutAndSettings();
+    FSaved = true;
+    event->accept();
+}
+
+} // namespace dorvel::workspace

@@ -1,0 +1,147 @@
+// The main window: an MDI frame with the object explorer on its left, the window bar, the
+// toolbar, the menus and the status bar; it opens and closes databases, runs the maintenance
+// commands and creates and finds the child windows.
+#pragma once
+
+#include "frm_dorv_object_explorer.h"
+#include "workspace_host.h"
+
+#include "layout_manager.h"
+#include "layout_manager_mru.h"
+
+#include "dm_dorv_main.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+
+namespace dorvel::ui {
+class TMDIButtonGroup;
+}
+
+namespace dorvel::workspace {
+
+class TSQLHistory;
+class Tfrm_dorv_ObjectExplorer;
+class Twnd_dorv_History;
+class Twnd_dorv_Query;
+
+// Kinds of child windows, as the finder knows them.
+inline constexpr const char *QueryKind = "Twnd_dorv_Query";
+inline constexpr const char *HistoryKind = "Twnd_dorv_History";
+inline constexpr const char *TableKind = "Twnd_dorv_Table";
+inline constexpr const char *TriggerKind = "Twnd_dorv_Trigger";
+
+class Twnd_dorv_Main : public QMainWindow, public TWorkspaceHost {
+    Q_OBJECT
+public:
+    static constexpr const char *Caption = "Ostrel Dorvel";
+
+    explicit Twnd_dorv_Main(db::Tdm_dorv_Main &dataModule, QWidget *parent = nullptr);
+    ~Twnd_dorv_Main() override;
+
+    // What the commands do once their file dialogs are accepted. True on success.
+    bool OpenDatabaseFile(const QString &fileName);
+    bool NewDatabaseFile(const QString &fileName);
+    bool AttachDatabaseFile(const QString &fileName);
+    bool OpenRecentFile(const QString &fileName);
+    // The command line: an existing file as the first argument is opened; anything else is
+    // ignored.
+    void HandleCommandLine(const QStringList &arguments);
+
+    void CloseDatabase();      // File > Close
+    void CloseAllDatabases();  // File > Close All
+    void Compact();
+    void IntegrityCheck();
+
+    Twnd_dorv_Query *NewSQLEditor();
+    Twnd_dorv_History *ShowHistory();
+    // The first child (active one first) of a kind whose caption equals caption ignoring case;
+    // with a blank caption the first of that kind.
+    QWidget *FindChild(const QString &kind, const QString &caption) const;
+    // Shows the existing child of that kind and caption (unless several may exist), or makes
+    // one with create and gives it its caption, image and window-bar button.
+    QWidget *ShowChild(const QString &kind, const QString &caption, int image, bool multiInstance,
+                       const std::function<QWidget *()> &create);
+    QList<Twnd_dorv_Query *> SQLEditors() const;
+    void CloseSQLWindows();
+    void ClosePropWindows();
+    void CheckWindows();
+    void ShowObjectExplorer();
+    void ShowObjectProps(int database, db::TObjectType type, const QString &name);
+
+    void SetControls();
+    // Reads the window's layout and the settings (first show) / writes them with the recent files.
+    void RestoreLayoutAndSettings();
+    void SaveLayoutAndSettings();
+
+    int SQLEditorCount() const { return FSQLEditorCount; }
+    Tfrm_dorv_ObjectExplorer *Explorer() const { return FExplorer; }
+    ui::TLayoutManagerMRU &MRU() { return FMRU; }
+    TSQLHistory &History() { return *FHistory; }
+    QMdiArea *MdiArea() const { return FMdiArea; }
+    ui::TMDIButtonGroup *WindowBar() const { return FWindowBar; }
+    ui::TLayoutManagerINIStorage &Storage() { return *FStorage; }
+    QWidget *ExplorerPanel() const { return FExplorerPanel; }
+    QString UserPanel() const;
+    QString VersionPanel() const;
+    QAction *Action(const QString &caption) const;
+
+    // TWorkspaceHost
+    void ExecutionStarted() override { ++FSQLActiveCount; }
+    void ExecutionFinished() override { if (FSQLActiveCount > 0) --FSQLActiveCount; }
+    int ActiveExecutions() const override { return FSQLActiveCount; }
+    void SchemaChanged() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void rebuildRecentMenu();
+    void tile(Qt::Orientation direction);
+    void afterOpen(const QString &fileName, bool remember);
+    void openSQLEditorIfWanted();
+    int focusedDatabase() const;
+    void rebuildExplorer();
+    QString chooseFile(const QString &title, bool save, bool mustExist);
+    void showPreferences();
+    void showMessageText(const QString &caption, const QString &text);
+    QMdiSubWindow *frameOf(const QWidget *child) const;
+
+    db::Tdm_dorv_Main &FDataModule;
+    std::unique_ptr<ui::TLayoutManagerINIStorage> FStorage;
+    std::unique_ptr<ui::TLayoutManager> FLayout;
+    ui::TLayoutManagerMRU FMRU{15};
+    std::unique_ptr<TSQLHistory> FHistory;
+    int FSQLEditorCount = 0;
+    int FSQLActiveCount = 0;
+    bool FShown = false;
+    bool FSaved = false;
+    bool FInSetControls = false;
+
+    QSplitter *FSplitter;
+    QWidget *FExplorerPanel;
+    QPointer<Tfrm_dorv_ObjectExplorer> FExplorer;
+    QMdiArea *FMdiArea;
+    ui::TMDIButtonGroup *FWindowBar;
+    QLabel *FUserPanel, *FVersionPanel, *FThirdPanel;
+    QMenu *FFileMenu, *FWindowsMenu, *FRecentSeparatorHolder = nullptr;
+    QList<QAction *> FRecentActions;
+    QAction *FNew, *FOpen, *FAttach, *FClose, *FCloseAll, *FCompact, *FIntegrity, *FProperties,
+        *FPreferences, *FExit, *FSQLEditor, *FQueryHistory, *FRepair, *FCascade, *FTileH, *FTileV, *FAbout;
+    QAction *FRecentSeparator = nullptr;
+};
+
+} // namespace dorvel::workspace

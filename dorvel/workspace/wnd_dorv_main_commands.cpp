@@ -1,0 +1,412 @@
+// The main window's commands: databases, maintenance and child windows.
+#include "wnd_dorv_main.h"
+
+#include "child_windows.h"
+#include "dlg_dorv_msgbox.h"
+#include "dlg_dorv_prefs.h"
+#include "frm_dorv_object_explorer.h"
+#include "sql_history.h"
+#include "sql_settings.h"
+#include "wnd_dorv_history.h"
+#include "wnd_dorv_query.h"
+
+#include "database_properties.h"
+
+#include "image_lists.h"
+#include "mdi_button_group.h"
+#include "message_boxes.h"
+
+#include "sql_text.h"
+#include "sqlite_api.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLayout>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QTreeView>
+
+namespace dorvel::workspace {
+
+namespace {
+
+// The hourglass for the length of a command.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+QString kindOf(const QWidget *child)
+{
+    return child ? child->property("dorvelKind").toString() : QString();
+}
+
+qint64 fileSize(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return info.exists() ? info.size() : -1;
+}
+
+} // namespace
+
+QString Twnd_dorv_Main::chooseFile(const QString &title, bool save, bool mustExist)
+{
+    QFileDialog dialog(this, title);
+    dialog.setNameFilters({QStringLiteral("All files (*)"), QStringLiteral("SQLite databases (*.db *.db3 *.sqlite)")});
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+void Twnd_dorv_Main::afterOpen(const QString &fileName, bool remember)
+{
+    if (remember && FMRU.Add(fileName))
+        rebuildRecentMenu();
+    ShowObjectExplorer();
+    openSQLEditorIfWanted();
+    SetControls();
+}
+
+void Twnd_dorv_Main::openSQLEditorIfWanted()
+{
+    if (SQLSettings.OpenSQLE && SQLEditors().isEmpty())
+        NewSQLEditor();
+}
+
+bool Twnd_dorv_Main::OpenDatabaseFile(const QString &fileName)
+{
+    WaitCursor wait;
+    CloseAllDatabases();
+    const int result = FDataModule.AttachDatabase(fileName);
+    if (result != 0) {
+        rebuildExplorer();
+        ui::ErrorBox(db::ResultCodeText(result));
+        return false;
+    }
+    afterOpen(fileName, true);
+    return true;
+}
+
+bool Twnd_dorv_Main::NewDatabaseFile(const QString &fileName)
+{
+    WaitCursor wait;
+    CloseAllDatabases();
+    const int result = FDataModule.AttachDatabase(fileName);
+    if (result != 0) {
+        QString message;
+        if (const sqlite3 *connection = FDataModule.Connection(); connection && db::SQLite().sqlite3_errmsg)
+            message = db::EngineText(db::SQLite().sqlite3_errmsg(const_cast<sqlite3 *>(connection)));
+        // The connection is closed again when the file is no database: the code's text then.
+        if (message.isEmpty())
+            message = db::ResultCodeText(result);
+        rebuildExplorer();
+        ui::ErrorBox(message);
+        return false;
+    }
+    afterOpen(fileName, true);
+    return true;
+}
+
+bool Twnd_dorv_Main::AttachDatabaseFile(const QString &fileName)
+{
+    if (!FDataModule.Connection())
+        return false;
+    WaitCursor wait;
+    const int result = FDataModule.AttachDatabase(fileName);
+    if (result != 0) {
+        rebuildExplorer();
+        ui::ErrorBox(db::ResultCodeText(result));
+        return false;
+    }
+    afterOpen(fileName, true);
+    return true;
+}
+
+bool Twnd_dorv_Main::OpenRecentFile(const QString &fileName)
+{
+    WaitCursor wait;
+    CloseAllDatabases();
+    const int result = FDataModule.AttachDatabase(fileName);
+    if (result != 0) {
+        rebuildExplorer();
+        ui::ErrorBox(db::ResultCodeText(result));
+        return false;
+    }
+    afterOpen(fileName, false);
+    return true;
+}
+
+void Twnd_dorv_Main::HandleCommandLine(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return;
+    const QFileInfo file(arguments.first());
+    if (!file.exists() || !file.isFile())
+        return;
+    WaitCursor wait;
+    CloseAllDatabases();
+    const int result = FDataModule.AttachDatabase(arguments.first());
+    if (result != 0) {
+        rebuildExplorer();
+        ui::ErrorBox(db::ResultCodeText(result));
+        return;
+    }
+    afterOpen(arguments.first(), true);
+}
+
+int Twnd_dorv_Main::focusedDatabase() const
+{
+    if (FExplorer) {
+        if (const TExplorerNode *node = FExplorer->FocusedNode(); node && node->DBIndex >= 0)
+            return node->DBIndex;
+    }
+    return 0;
+}
+
+void Twnd_dorv_Main::rebuildExplorer()
+{
+    if (!FExplorer)
+        return;
+    try {
+        FExplorer->Initialize();
+    } catch (...) {
+        // A rebuild that fails leaves the tree as it got; the command itself is done.
+    }
+}
+
+void Twnd_dorv_Main::CloseDatabase()
+{
+    const TExplorerNode *node = FExplorer ? FExplorer->FocusedNode() : nullptr;
+    if (!node || node->DBIndex < 0) {
+        CloseAllDatabases();
+        return;
+    }
+    const int database = node->DBIndex;
+    if (database == 0)
+        ClosePropWindows();
+    FDataModule.DetachDatabase(database);
+    CheckWindows();
+    rebuildExplorer();
+    SetControls();
+}
+
+void Twnd_dorv_Main::CloseAllDatabases()
+{
+    ClosePropWindows();
+    FDataModule.DetachAll();
+    rebuildExplorer();
+    SetControls();
+}
+
+void Twnd_dorv_Main::Compact()
+{
+    if (!FDataModule.Connection())
+        return;
+    const db::TDatabase database = FDataModule.GetDatabase(focusedDatabase());
+    if (!ui::ConfirmBox(QStringLiteral("This operation can take a while if database is big.\r\nContinue to compact [%1]?")
+                            .arg(database.Name)))
+        return;
+    WaitCursor wait;
+    const qint64 before = fileSize(database.FileName);
+    ClosePropWindows();
+    const int result = db::ExecSQL(FDataModule.Connection(), QStringLiteral("VACUUM %1;").arg(db::QuoteIdentifier(database.Name)));
+    if (result < 0) {
+        // A failed VACUUM is reported as such, never as a compaction.
+        ui::ErrorBox(db::LastErrorText());
+        return;
+    }
+    const qint64 after = fileSize(database.FileName);
+    const QLocale locale = QLocale::system();
+    ui::InfoBox(QStringLiteral("Database [%1] compacted: %2 B -> %3 B.")
+                    .arg(database.Name, locale.toString(before), locale.toString(after)));
+}
+
+void Twnd_dorv_Main::IntegrityCheck()
+{
+    if (!FDataModule.Connection())
+        return;
+    const db::TDatabase database = FDataModule.GetDatabase(focusedDatabase());
+    if (!ui::ConfirmBox(QStringLiteral("This operation can take a while if database is big.\r\nContinue to check [%1]?")
+                            .arg(database.Name)))
+        return;
+    QStringList lines;
+    {
+        WaitCursor wait;
+        db::QueryList list;
+        db::QueryToList(FDataModule.Connection(),
+                        QStringLiteral("PRAGMA %1.integrity_check;").arg(db::QuoteIdentifier(database.Name)), list, QString());
+        lines = db::Texts(list);
+        if (lines.isEmpty() && !db::LastErrorText().isEmpty())
+            lines << db::LastErrorText();
+    }
+    ShowMessageText(QStringLiteral("Integrity check [%1]").arg(database.Name), lines.join(QStringLiteral("\n")), this);
+}
+
+QMdiSubWindow *Twnd_dorv_Main::frameOf(const QWidget *child) const
+{
+    for (QMdiSubWindow *frame : FMdiArea->subWindowList())
+        if (frame->widget() == child)
+            return frame;
+    return nullptr;
+}
+
+QWidget *Twnd_dorv_Main::FindChild(const QString &kind, const QString &caption) const
+{
+    QList<QMdiSubWindow *> frames = FMdiArea->subWindowList(QMdiArea::StackingOrder);
+    std::reverse(frames.begin(), frames.end()); // the active (topmost) one first
+    QList<TChildEntry> entries;
+    QList<QWidget *> widgets;
+    for (QMdiSubWindow *frame : frames) {
+        if (!frame->widget())
+            continue;
+        entries.append({kindOf(frame->widget()), frame->widget()->windowTitle()});
+        widgets.append(frame->widget());
+    }
+    const int found = FindChildIndex(entries, kind, caption);
+    return found >= 0 ? widgets.at(found) : nullptr;
+}
+
+QWidget *Twnd_dorv_Main::ShowChild(const QString &kind, const QString &caption, int image, bool multiInstance,
+                                   const std::function<QWidget *()> &create)
+{
+    if (!multiInstance) {
+        if (QWidget *existing = FindChild(kind, caption)) {
+            if (QMdiSubWindow *frame = frameOf(existing)) {
+                if (frame->isMinimized())
+                    frame->showNormal();
+                FMdiArea->setActiveSubWindow(frame);
+            }
+            return existing;
+        }
+    }
+    QWidget *child = create();
+    child->setProperty("dorvelKind", kind);
+    child->setWindowTitle(caption);
+    child->setWindowIcon(ui::WindowBarImage(image));
+    QMdiSubWindow *frame = FMdiArea->addSubWindow(child);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWindowIcon(ui::WindowBarImage(image));
+    // A comfortable first size; a stored layout replaces it when the child is first shown.
+    frame->resize(QSize(760, 500).boundedTo(FMdiArea->size().expandedTo(QSize(320, 240))));
+    FWindowBar->AddButton(frame, ui::WindowBarImage(image));
+    if (auto *query = qobject_cast<Twnd_dorv_Query *>(child))
+        query->AttachFrame(frame);
+    else if (auto *history = qobject_cast<Twnd_dorv_History *>(child))
+        history->AttachFrame(frame);
+    frame->show();
+    FMdiArea->setActiveSubWindow(frame);
+    return child;
+}
+
+QList<Twnd_dorv_Query *> Twnd_dorv_Main::SQLEditors() const
+{
+    QList<Twnd_dorv_Query *> editors;
+    for (QMdiSubWindow *frame : FMdiArea->subWindowList())
+        if (auto *editor = qobject_cast<Twnd_dorv_Query *>(frame->widget()))
+            editors.append(editor);
+    return editors;
+}
+
+Twnd_dorv_Query *Twnd_dorv_Main::NewSQLEditor()
+{
+    QList<int> numbers;
+    for (const Twnd_dorv_Query *editor : SQLEditors())
+        numbers.append(editor->WndIdx());
+    const int number = NextSQLEditorNumber(numbers, FSQLEditorCount);
+    if (number > FSQLEditorCount)
+        FSQLEditorCount = number;
+    auto *editor = static_cast<Twnd_dorv_Query *>(ShowChild(QLatin1String(QueryKind), SQLEditorCaption(number), 5, true, [this] {
+        return new Twnd_dorv_Query(FDataModule, *FHistory, this, FStorage.get());
+    }));
+    editor->SetWndIdx(number);
+    return editor;
+}
+
+Twnd_dorv_History *Twnd_dorv_Main::ShowHistory()
+{
+    return static_cast<Twnd_dorv_History *>(ShowChild(QLatin1String(HistoryKind), QStringLiteral("SQL History"), 6, false,
+                                                      [this] { return new Twnd_dorv_History(*FHistory, FStorage.get()); }));
+}
+
+void Twnd_dorv_Main::CloseSQLWindows()
+{
+    for (Twnd_dorv_Query *editor : SQLEditors())
+        if (QMdiSubWindow *frame = frameOf(editor))
+            frame->close();
+}
+
+void Twnd_dorv_Main::ClosePropWindows()
+{
+    for (QMdiSubWindow *frame : FMdiArea->subWindowList())
+        if (kindOf(frame->widget()) == QLatin1String(TableKind))
+            frame->close();
+}
+
+void Twnd_dorv_Main::CheckWindows()
+{
+    const int count = int(FDataModule.DatabaseCount());
+    for (QMdiSubWindow *frame : FMdiArea->subWindowList()) {
+        const QWidget *child = frame->widget();
+        if (kindOf(child) == QLatin1String(TableKind) && child->property("dorvelDatabase").toInt() >= count)
+            frame->close();
+    }
+}
+
+void Twnd_dorv_Main::ShowObjectExplorer()
+{
+    if (!FExplorer) {
+        FExplorer = new Tfrm_dorv_ObjectExplorer(FDataModule, FExplorerPanel);
+        FExplorerPanel->layout()->addWidget(FExplorer);
+        connect(FExplorer, &Tfrm_dorv_ObjectExplorer::propertiesRequested, this,
+                [this](int database, int type, const QString &name) {
+                    ShowObjectProps(database, db::TObjectType(type), name);
+                });
+        connect(FExplorer, &Tfrm_dorv_ObjectExplorer::detachRequested, this, &Twnd_dorv_Main::CloseDatabase);
+        connect(FExplorer, &Tfrm_dorv_ObjectExplorer::statementRequested, this, [this](const QString &text) {
+            QList<Twnd_dorv_Query *> editors = SQLEditors();
+            Twnd_dorv_Query *editor = editors.isEmpty() ? NewSQLEditor() : editors.first();
+            editor->AppendStatement(text);
+        });
+    } else {
+        rebuildExplorer();
+    }
+    if (!FExplorerPanel->isVisible()) {
+        FExplorerPanel->show();
+        const int width = FLayout->Value(QStringLiteral("ExplorerWidth"));
+        const int total = qMax(FSplitter->width(), width + 200);
+        FSplitter->setSizes({width, total - width});
+    }
+}
+
+void Twnd_dorv_Main::ShowObjectProps(int database, db::TObjectType type, const QString &name)
+{
+    (void)name;
+    if (type == db::otDatabase && FDataModule.Connection())
+        tools::ShowDatabaseProperties(FDataModule, database, this);
+    // Table, view and trigger windows come with the object editors.
+}
+
+void Twnd_dorv_Main::SchemaChanged()
+{
+    rebuildExplorer();
+    CheckWindows();
+}
+
+void Twnd_dorv_Main::showPreferences()
+{
+    if (ShowPreferences(SQLSettings, this))
+        SaveLayoutAndSettings();
+}
+
+} // namespace dorvel::workspace
