@@ -36,27 +36,6 @@
 namespace dorvel::workspace::test {
 namespace {
 
-// The test environment as the test runner means to give it; set here too, because a runner that
-// passes only part of it would send the windows to a display and the files to the real /tmp.
-void pinEnvironment()
-{
-    const QByteArray home = DORVEL_TEST_HOME;
-    const std::pair<const char *, QByteArray> variables[] = {
-        {"QT_QPA_PLATFORM", "offscreen"},
-        {"TMPDIR", home + "/tmp"},
-        {"XDG_RUNTIME_DIR", home + "/runtime"},
-        {"XDG_DATA_HOME", home + "/data"},
-        {"XDG_CONFIG_HOME", home + "/config"},
-        {"XDG_CACHE_HOME", home + "/cache"},
-    };
-    for (const auto &[name, value] : variables)
-        if (qgetenv(name) != value)
-            qputenv(name, value);
-}
-
-// Before any fixture makes its temporary folder.
-const bool environmentPinned = (pinEnvironment(), true);
-
 QApplication &application()
 {
     static int argc = 1;
