@@ -14,6 +14,7 @@
 // with their ratio (goal: at most 0.1; the shell's column mode holds the whole result to size
 // its columns, the executor streams and sizes from the first row).
 #include "result_sink.h"
+#include "scintilla_result_sink.h"
 #include "sql_executor.h"
 #include "sql_history.h"
 #include "sql_settings.h"
@@ -22,7 +23,10 @@
 #include "sqlite_api.h"
 #include "sqlite_library.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +34,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
@@ -100,15 +105,36 @@ struct Measure {
     long lines = 0;
 };
 
+// Where ours writes: a sink that only counts lines, or the SQL editor's result buffer (a
+// QScintilla editor and the message list, on the offscreen platform).
+enum class Target { NullSink, ResultBuffer };
+
 // The child of ours: reports lines, peak and peak rise through the pipe, then exits.
-[[noreturn]] void runOursInChild(const QString &file, const QString &dataFolder, int reportFd)
+[[noreturn]] void runOursInChild(const QString &file, const QString &dataFolder, int reportFd, Target target)
 {
     long report[3] = {-1, -1, -1};
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QsciScintilla> buffer;
+    std::unique_ptr<QTreeWidget> messages;
+    std::unique_ptr<workspace::TResultSink> sinkOwner;
+    if (target == Target::ResultBuffer) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "sql_fetch";
+        static char *argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+        buffer = std::make_unique<QsciScintilla>();
+        buffer->setReadOnly(true);
+        messages = std::make_unique<QTreeWidget>();
+        sinkOwner = std::make_unique<workspace::TScintillaResultSink>(buffer.get(), messages.get());
+    } else {
+        sinkOwner = std::make_unique<CountingSink>();
+    }
     if (db::LoadSQLiteLibrary(QLatin1String(db::SQLiteLibraryFileName))) {
         db::Tdm_dorv_Main dataModule(dataFolder);
         if (dataModule.AttachDatabase(file) == 0) {
             workspace::TSQLSettings settings;
-            CountingSink sink;
+            workspace::TResultSink &sink = *sinkOwner;
             workspace::TSQLHistory history(dataModule);
             workspace::TSQLExecutor executor(dataModule, sink, history, settings);
             // Restart the peak from what the process holds now, so the run's own rise shows.
@@ -119,7 +145,8 @@ struct Measure {
                 close(clear);
             }
             executor.Run(QString::fromLatin1(query));
-            report[0] = sink.lines;
+            report[0] = target == Target::ResultBuffer ? buffer->lines()
+                                                       : static_cast<CountingSink &>(sink).lines;
             report[1] = statusKiB("VmHWM");
             report[2] = report[1] - before;
         }
@@ -128,7 +155,7 @@ struct Measure {
     _exit(report[0] > 0 ? 0 : 1);
 }
 
-bool measureOurs(const QString &file, const QString &dataFolder, Measure &measure)
+bool measureOurs(const QString &file, const QString &dataFolder, Target target, Measure &measure)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -140,7 +167,7 @@ bool measureOurs(const QString &file, const QString &dataFolder, Measure &measur
         return false;
     if (child == 0) {
         close(pipeFds[0]);
-        runOursInChild(file, dataFolder, pipeFds[1]);
+        runOursInChild(file, dataFolder, pipeFds[1], target);
     }
     close(pipeFds[1]);
     long report[3] = {-1, -1, -1};
@@ -212,17 +239,26 @@ int main()
         return 1;
 
     Measure ours{1e9, 0, 0, 0};
+    Measure widget{1e9, 0, 0, 0};
     Measure shell_{1e9, 0, 0, 0};
+    const auto keepBest = [](Measure &best, const Measure &one) {
+        best.seconds = std::min(best.seconds, one.seconds);
+        best.peakKiB = std::max(best.peakKiB, one.peakKiB);
+        best.runPeakKiB = std::max(best.runPeakKiB, one.runPeakKiB);
+        best.lines = one.lines;
+    };
     for (int round = 0; round < rounds; ++round) {
         Measure one;
-        if (!measureOurs(file, dataFolder, one)) {
+        if (!measureOurs(file, dataFolder, Target::NullSink, one)) {
             std::fprintf(stderr, "the executor's run failed\n");
             return 1;
         }
-        ours.seconds = std::min(ours.seconds, one.seconds);
-        ours.peakKiB = std::max(ours.peakKiB, one.peakKiB);
-        ours.runPeakKiB = std::max(ours.runPeakKiB, one.runPeakKiB);
-        ours.lines = one.lines;
+        keepBest(ours, one);
+        if (!measureOurs(file, dataFolder, Target::ResultBuffer, one)) {
+            std::fprintf(stderr, "the executor's run into the result buffer failed\n");
+            return 1;
+        }
+        keepBest(widget, one);
         if (!measureShell(shell, file, one)) {
             std::fprintf(stderr, "the sqlite3 shell failed\n");
             return 1;
@@ -234,10 +270,15 @@ int main()
     std::printf("ours  (executor, table layout, null sink): %.3f s, peak %ld KiB (rise during the run %ld KiB), "
                 "%ld lines\n",
                 ours.seconds, ours.peakKiB, ours.runPeakKiB, ours.lines);
+    std::printf("ours  (executor, table layout, result buffer offscreen): %.3f s, peak %ld KiB (rise during the "
+                "run %ld KiB), %ld lines\n",
+                widget.seconds, widget.peakKiB, widget.runPeakKiB, widget.lines);
     std::printf("shell (%s -column > /dev/null):  %.3f s, peak %ld KiB\n", qPrintable(shell), shell_.seconds,
                 shell_.peakKiB);
-    std::printf("time ratio ours/shell: %.3f (goal <= 0.5)\n", ours.seconds / shell_.seconds);
-    std::printf("peak memory ratio ours/shell: %.3f (goal <= 0.1); counting only the run's rise: %.3f\n",
+    std::printf("(a) null sink:     time ratio ours/shell %.3f (goal <= 0.5)\n", ours.seconds / shell_.seconds);
+    std::printf("(b) result buffer: time ratio ours/shell %.3f (goal <= 2), peak memory ratio %.3f\n",
+                widget.seconds / shell_.seconds, double(widget.peakKiB) / double(shell_.peakKiB));
+    std::printf("(a) peak memory ratio ours/shell: %.3f (goal <= 0.1); counting only the run's rise: %.3f\n",
                 double(ours.peakKiB) / double(shell_.peakKiB), double(ours.runPeakKiB) / double(shell_.peakKiB));
     return 0;
 }

@@ -7,6 +7,8 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace dorvel::workspace {
 
 TScintillaResultSink::TScintillaResultSink(QsciScintilla *buffer, QTreeWidget *messages)
@@ -14,24 +16,47 @@ TScintillaResultSink::TScintillaResultSink(QsciScintilla *buffer, QTreeWidget *m
 {
     FBuffer->markerDefine(ui::BookmarkImage(OKMarkImage), OKMarkImage);
     FBuffer->markerDefine(ui::BookmarkImage(FailMarkImage), FailMarkImage);
+    // The buffer is written only by the program: keeping undo steps for it would double its memory.
+    FBuffer->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
 }
 
 void TScintillaResultSink::appendLine(const QString &text)
 {
     // The buffer holds its lines joined by line breaks, so an empty buffer has no line.
-    const bool readOnly = FBuffer->isReadOnly();
-    FBuffer->setReadOnly(false);
-    FBuffer->append(FLineCount == 0 ? text : QStringLiteral("\n") + text);
-    FBuffer->setReadOnly(readOnly);
+    if (FLineCount > 0)
+        FPending += '\n';
+    FPending += FBuffer->isUtf8() ? text.toUtf8() : text.toLatin1();
     ++FLineCount;
-    if (FMarks.contains(FLineCount))
-        applyMarks();
+    // Each insertion into the editor costs time in proportion to the whole text (the editor
+    // counts characters from the start for its accessibility notice), so lines are handed over
+    // in pieces that grow with the buffer: a long fetch stays linear. While painting is
+    // suspended nothing is shown anyway; otherwise every line is shown at once.
+    const qsizetype piece = std::max<qsizetype>(FirstPieceBytes, FBufferBytes / 2);
+    if (FUpdateDepth == 0 || FPending.size() >= piece)
+        flush();
+}
+
+void TScintillaResultSink::flush()
+{
+    if (FPending.isEmpty())
+        return;
+    const bool readOnly = FBuffer->isReadOnly();
+    if (readOnly)
+        FBuffer->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0UL);
+    FBuffer->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(FPending.size()),
+                           FPending.constData());
+    if (readOnly)
+        FBuffer->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1UL);
+    FBufferBytes += FPending.size();
+    FPending.clear();
+    FShownLines = FLineCount;
+    applyMarks();
 }
 
 void TScintillaResultSink::applyMarks()
 {
     for (auto it = FMarks.cbegin(); it != FMarks.cend(); ++it) {
-        if (it.key() > FLineCount)
+        if (it.key() > FShownLines)
             break;
         const int line = it.key() - 1;
         FBuffer->markerDelete(line, OKMarkImage);
@@ -43,7 +68,7 @@ void TScintillaResultSink::applyMarks()
 void TScintillaResultSink::AddGutterMark(int line, int imageIndex)
 {
     FMarks.insert(line, imageIndex);
-    if (line <= FLineCount)
+    if (line <= FShownLines)
         applyMarks();
 }
 
@@ -61,6 +86,10 @@ void TScintillaResultSink::AddMessage(int imageIndex, int number, const QString 
 
 int TScintillaResultSink::UpdateResult(const QVariant &AData, TEditorUpdateAction AAction)
 {
+    // Moving the caret and resuming the painting act on the buffer as written so far; status
+    // texts (every thousand fetched rows), messages and marks do not need the pending lines.
+    if (AAction == euaGoto || AAction == euaGoBottom || AAction == euaGoTop || AAction == euaEndUpdate)
+        flush();
     switch (AAction) {
     case euaLine:
         appendLine(AData.toString());
@@ -80,7 +109,10 @@ int TScintillaResultSink::UpdateResult(const QVariant &AData, TEditorUpdateActio
         FBuffer->setReadOnly(readOnly);
         FBuffer->markerDeleteAll();
         FMarks.clear();
+        FPending.clear();
         FLineCount = 0;
+        FShownLines = 0;
+        FBufferBytes = 0;
         break;
     }
     case euaGoto: {
@@ -133,11 +165,13 @@ int TScintillaResultSink::UpdateResult(const QVariant &AData, TEditorUpdateActio
 
 void TScintillaResultSink::SetCodeFolding(bool on)
 {
+    flush();
     FBuffer->setFolding(on ? QsciScintilla::BoxedTreeFoldStyle : QsciScintilla::NoFoldStyle, 2);
 }
 
 void TScintillaResultSink::CollapseAll()
 {
+    flush();
     // foldAll toggles; expanding everything first makes it always collapse.
     FBuffer->clearFolds();
     FBuffer->foldAll(false);

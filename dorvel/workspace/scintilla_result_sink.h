@@ -4,6 +4,7 @@
 
 #include "result_sink.h"
 
+#include <QByteArray>
 #include <QMap>
 
 #include <functional>
@@ -34,13 +35,21 @@ public:
     // The message list is to be hidden.
     std::function<void()> OnClearMessages;
 
+    // Hands the lines written so far to the editor.
+    void flush();
+
 private:
+    static constexpr qsizetype FirstPieceBytes = 256 * 1024;
+
     void appendLine(const QString &text);
     void applyMarks();
 
     QsciScintilla *FBuffer;
     QTreeWidget *FMessages;
-    int FLineCount = 0;
+    int FLineCount = 0;      // lines written, the pending ones included
+    int FShownLines = 0;     // lines already in the editor
+    qsizetype FBufferBytes = 0;
+    QByteArray FPending;     // lines not yet in the editor, in its encoding
     int FUpdateDepth = 0;
     QMap<int, int> FMarks;
 };

@@ -259,8 +259,10 @@ TEST_F(WindowsTest, HistoryIsOneWindowFoundByCaptionWithNewestEntriesFirst)
 TEST_F(WindowsTest, EditorOutputEqualsTheBatchOutput)
 {
     const QString chinook = copyChinook();
+    // The first result is long enough (3503 wide rows) to reach the editor in several pieces,
+    // with marks falling on lines that are still on their way.
     const QString script = QStringLiteral(
-        "select ArtistId, Name from Artist where ArtistId < 4;\n"
+        "select TrackId, Name from Track;\n"
         "select bogus;\n"
         "-- a comment line\n"
         "select Name, Milliseconds from Track where TrackId between 10 and 12;");
@@ -307,6 +309,7 @@ TEST_F(WindowsTest, EditorOutputEqualsTheBatchOutput)
     editor->Buffer()->getCursorPosition(&line, &index);
     EXPECT_EQ(line + 1, row->data(0, Qt::UserRole).toString().toInt());
     EXPECT_EQ(editor->Sink()->MarkOf(line + 1), FailMarkImage);
+    EXPECT_EQ(editor->Buffer()->markersAtLine(line), 1u << FailMarkImage);
 }
 
 TEST_F(WindowsTest, ClosingAnExecutingEditorIsRefused)
