@@ -1,0 +1,555 @@
+#include "FormMethods.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTimer>
+#include <cstring>
+#include <string>
+
+#include "CodePage.h"
+#include "FormControls.h"
+#include "HandleRegistry.h"
+#include "LuaGuard.h"
+#include "MathRecalc.h"
+#include "WindowObjects.h"
+#include "cLuaForm.h"
+#include "lauxlib.h"
+#include "lua.h"
+
+namespace {
+
+QWidget* widgetArg(lua_State* L) {
+    WindowHandle h = windowObjectHandle(L, 1);
+    if (!h)
+        luaL_typeerror(L, 1, "Window");
+    return HandleRegistry::instance().widget(h);
+}
+
+template <class W>
+W* controlArg(lua_State* L) {
+    return qobject_cast<W*>(widgetArg(L));
+}
+
+cLuaForm* formArg(lua_State* L) { return dynamic_cast<cLuaForm*>(widgetArg(L)); }
+
+QString qtText(lua_State* L, int index) {
+    size_t length = 0;
+    const char* bytes = luaL_checklstring(L, index, &length);
+    return QString::fromStdString(CodePage::toUtf8(std::string_view(bytes, length)));
+}
+
+void pushQt(lua_State* L, const QString& text) {
+    const std::string bytes = CodePage::fromUtf8(text.toStdString());
+    lua_pushlstring(L, bytes.data(), bytes.size());
+}
+
+// --- forms ------------------------------------------------------------------------------------
+
+int f_ctrl(lua_State* L) {
+    cLuaForm* form = formArg(L);
+    const char* name = luaL_checkstring(L, 2);
+    QWidget* control = form ? form->control(name) : nullptr;
+    if (!control) {
+        lua_pushnil(L);
+        return 1;
+    }
+    pushWindowObject(L, HandleRegistry::instance().handleOf(control));
+    return 1;
+}
+
+int f_endDialog(lua_State* L) {
+    cLuaForm* form = formArg(L);
+    const lua_Integer code = luaL_checkinteger(L, 2);
+    lua_pushboolean(L, form && form->endDialog(static_cast<int>(code)));
+    return 1;
+}
+
+int f_getFocus(lua_State* L) {
+    cLuaForm* form = formArg(L);
+    std::string name;
+    if (form)
+        for (QWidget* w = QApplication::focusWidget(); w && w != form; w = w->parentWidget())
+            if (!(name = form->nameOf(w)).empty())
+                break;
+    lua_pushlstring(L, name.data(), name.size());
+    return 1;
+}
+
+int f_nextDlgCtrl(lua_State* L) {
+    cLuaForm* form = formArg(L);
+    if (!form)
+        return 0;
+    QPointer<QWidget> target;
+    bool forward = true;
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        target = form->control(lua_tostring(L, 2));
+        if (!target)
+            return 0;
+    } else {
+        forward = lua_toboolean(L, 2);
+    }
+    // Posted: the move happens after the running callback, as a posted message would.
+    QPointer<cLuaForm> f(form);
+    QTimer::singleShot(0, form, [f, target, forward] {
+        if (!f)
+            return;
+        if (target) {
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        QWidget* from = QApplication::focusWidget();
+        if (!from || cLuaForm::formOf(from) != f)
+            from = f;
+        QWidget* next = from;
+        do {
+            next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+        } while (next && next != from && (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() ||
+                                           !next->isEnabled() || cLuaForm::formOf(next) != f));
+        if (next)
+            next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    });
+    return 0;
+}
+
+// --- buttons ----------------------------------------------------------------------------------
+
+int b_getCheck(lua_State* L) {
+    auto* b = controlArg<QAbstractButton>(L);
+    int state = 0;
+    if (auto* box = qobject_cast<QCheckBox*>(b))
+        state = box->checkState() == Qt::PartiallyChecked ? 2 : box->isChecked() ? 1 : 0;
+    else if (b)
+        state = b->isChecked() ? 1 : 0;
+    lua_pushinteger(L, state);
+    return 1;
+}
+
+int b_setCheck(lua_State* L) {
+    auto* b = controlArg<QAbstractButton>(L);
+    const lua_Integer state = luaL_checkinteger(L, 2);
+    if (auto* box = qobject_cast<QCheckBox*>(b)) {
+        if (state == 2)
+            box->setTristate(true);
+        box->setCheckState(state == 2 ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
+    } else if (b) {
+        b->setCheckable(true);
+        b->setChecked(state != 0);
+    }
+    return 0;
+}
+
+// --- edits ------------------------------------------------------------------------------------
+
+// Line access for the calculator on a multi-line edit.
+class PlainTextEditLines : public RecalcText {
+public:
+    explicit PlainTextEditLines(QPlainTextEdit* edit) : m_edit(edit) {}
+    int lineCount() const override { return m_edit->document()->blockCount(); }
+    std::string line(int index) const override {
+        return CodePage::fromUtf8(m_edit->document()->findBlockByNumber(index).text().toStdString());
+    }
+    void replace(int index, int from, int to, const std::string& text) override {
+        // Positions are bytes of the code page; converted back through the line's prefix.
+        const std::string bytes = line(index);
+        const QString before = QString::fromStdString(CodePage::toUtf8(bytes.substr(0, static_cast<size_t>(from))));
+        const QString field = QString::fromStdString(
+            CodePage::toUtf8(bytes.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))));
+        QTextCursor cursor(m_edit->document()->findBlockByNumber(index));
+        cursor.setPosition(cursor.position() + static_cast<int>(before.size()));
+        cursor.setPosition(cursor.position() + static_cast<int>(field.size()), QTextCursor::KeepAnchor);
+        cursor.insertText(QString::fromStdString(CodePage::toUtf8(text)));
+    }
+
+private:
+    QPlainTextEdit* m_edit;
+};
+
+int e_recalc(lua_State* L) {
+    auto* edit = controlArg<QPlainTextEdit>(L);
+    if (!edit)
+        return 0;
+    const int selectionStart = edit->textCursor().selectionStart();
+    edit->setUpdatesEnabled(false);
+    PlainTextEditLines lines(edit);
+    recalcLines(lines);
+    edit->setUpdatesEnabled(true);
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(std::min(selectionStart, edit->document()->characterCount() - 1));
+    edit->setTextCursor(cursor);
+    edit->viewport()->update();
+    return 0;
+}
+
+// Tab types a tab character into a calculation edit instead of moving the focus.
+class MathTabFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            if (auto* e = qobject_cast<QPlainTextEdit*>(watched))
+                e->textCursor().insertText("\t");
+            else if (auto* l = qobject_cast<QLineEdit*>(watched))
+                l->insert("\t");
+            return true;
+        }
+        return false;
+    }
+};
+
+int e_subClassMath(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        e->setTabChangesFocus(false);
+    if (w && !w->findChild<MathTabFilter*>(QString(), Qt::FindDirectChildrenOnly))
+        w->installEventFilter(new MathTabFilter(w));
+    return 0;
+}
+
+int e_setSel(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const int start = static_cast<int>(luaL_checkinteger(L, 2));
+    const int end = static_cast<int>(luaL_optinteger(L, 3, start));
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        const int length = static_cast<int>(e->text().size());
+        const int s = start < 0 ? length : std::min(start, length);
+        const int t = end < 0 ? length : std::min(end, length);
+        e->setSelection(s, t - s);
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        const int last = p->document()->characterCount() - 1;
+        QTextCursor c = p->textCursor();
+        c.setPosition(start < 0 ? last : std::min(start, last));
+        c.setPosition(end < 0 ? last : std::min(end, last), QTextCursor::KeepAnchor);
+        p->setTextCursor(c);
+    }
+    return 0;
+}
+
+int e_getSel(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    int start = 0, end = 0;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+        end = e->hasSelectedText() ? e->selectionEnd() : start;
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        start = p->textCursor().selectionStart();
+        end = p->textCursor().selectionEnd();
+    }
+    lua_pushinteger(L, start);
+    lua_pushinteger(L, end);
+    return 2;
+}
+
+int e_replaceSel(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const QString text = qtText(L, 2);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->insert(text);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        p->textCursor().insertText(text);
+    return 0;
+}
+
+int e_setReadOnly(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const bool on = lua_toboolean(L, 2);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setReadOnly(on);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        p->setReadOnly(on);
+    return 0;
+}
+
+// --- combo boxes and list boxes ------------------------------------------------------------------
+
+int c_addString(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const QString text = qtText(L, 2);
+    int index = -1;
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        c->addItem(text);
+        index = c->findText(text, Qt::MatchExactly);
+        if (index < 0)
+            index = c->count() - 1;
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        auto* item = new QListWidgetItem(text);
+        l->addItem(item);
+        index = l->row(item);
+    }
+    lua_pushinteger(L, index);
+    return 1;
+}
+
+int c_insertString(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    int index = static_cast<int>(luaL_checkinteger(L, 2));
+    const QString text = qtText(L, 3);
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        index = index < 0 || index > c->count() ? c->count() : index;
+        c->insertItem(index, text);
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        index = index < 0 || index > l->count() ? l->count() : index;
+        l->insertItem(index, text);
+    } else {
+        index = -1;
+    }
+    lua_pushinteger(L, index);
+    return 1;
+}
+
+int c_deleteString(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const int index = static_cast<int>(luaL_checkinteger(L, 2));
+    int remaining = -1;
+    if (auto* c = qobject_cast<QComboBox*>(w); c && index >= 0 && index < c->count()) {
+        c->removeItem(index);
+        remaining = c->count();
+    } else if (auto* l = qobject_cast<QListWidget*>(w); l && index >= 0 && index < l->count()) {
+        delete l->takeItem(index);
+        remaining = l->count();
+    }
+    lua_pushinteger(L, remaining);
+    return 1;
+}
+
+int c_getCount(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    int count = 0;
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        count = c->count();
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        count = l->count();
+    lua_pushinteger(L, count);
+    return 1;
+}
+
+int c_getCurSel(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    int index = -1;
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        index = c->currentIndex();
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        index = l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : -1;
+    else if (auto* v = qobject_cast<QTableView*>(w))
+        index = v->currentIndex().isValid() ? v->currentIndex().row() : -1;
+    lua_pushinteger(L, index);
+    return 1;
+}
+
+int c_setCurSel(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const int index = static_cast<int>(luaL_checkinteger(L, 2));
+    bool ok = false;
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        ok = index >= 0 && index < c->count();
+        c->setCurrentIndex(ok ? index : -1);
+        lua_pushinteger(L, ok ? index : -1);
+        return 1;
+    }
+    if (auto* l = qobject_cast<QListWidget*>(w)) {
+        ok = index >= 0 && index < l->count();
+        if (ok)
+            l->setCurrentRow(index);
+        else
+            l->clearSelection();
+        lua_pushboolean(L, ok);
+        return 1;
+    }
+    if (auto* v = qobject_cast<QTableView*>(w)) {
+        v->clearSelection();
+        if (v->model() && index >= 0 && index < v->model()->rowCount())
+            v->setCurrentIndex(v->model()->index(index, 0));
+        return 0;
+    }
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+int c_getText(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const int index = static_cast<int>(luaL_checkinteger(L, 2));
+    QString text;
+    if (auto* c = qobject_cast<QComboBox*>(w); c && index >= 0 && index < c->count())
+        text = c->itemText(index);
+    else if (auto* l = qobject_cast<QListWidget*>(w); l && index >= 0 && index < l->count())
+        text = l->item(index)->text();
+    if (!lua_isnoneornil(L, 3)) {
+        // A field of a text whose fields are separated by "~" (1 = the first).
+        const lua_Integer field = luaL_checkinteger(L, 3);
+        const QStringList fields = text.split('~');
+        text = field >= 1 && field <= fields.size() ? fields[static_cast<int>(field - 1)] : QString();
+    }
+    pushQt(L, text);
+    return 1;
+}
+
+int c_resetContent(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        c->clear();
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        l->clear();
+    return 0;
+}
+
+int l_replaceString(lua_State* L) {
+    auto* l = controlArg<QListWidget>(L);
+    const int index = static_cast<int>(luaL_checkinteger(L, 2));
+    const QString text = qtText(L, 3);
+    const bool ok = l && index >= 0 && index < l->count();
+    if (ok)
+        l->item(index)->setText(text);
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
+// --- list views -------------------------------------------------------------------------------
+
+FormListModel* listModelArg(lua_State* L, QTableView** view = nullptr) {
+    auto* v = controlArg<QTableView>(L);
+    if (view)
+        *view = v;
+    return v ? dynamic_cast<FormListModel*>(v->model()) : nullptr;
+}
+
+int v_addColumn(lua_State* L) {
+    QTableView* view = nullptr;
+    FormListModel* model = listModelArg(L, &view);
+    const QString title = qtText(L, 2);
+    const lua_Integer width = luaL_checkinteger(L, 3);
+    int column = -1;
+    if (model) {
+        column = model->addColumn(title, width <= 0 ? Qt::AlignRight : Qt::AlignLeft);
+        view->setColumnWidth(column, static_cast<int>(width < 0 ? -width : width));
+    }
+    lua_pushinteger(L, column);
+    return 1;
+}
+
+int v_getColumnCount(lua_State* L) {
+    FormListModel* model = listModelArg(L);
+    lua_pushinteger(L, model ? model->columnCount() : 0);
+    return 1;
+}
+
+int v_deleteColumn(lua_State* L) {
+    FormListModel* model = listModelArg(L);
+    const lua_Integer column = luaL_checkinteger(L, 3);
+    lua_pushboolean(L, model && model->deleteColumn(static_cast<int>(column)));
+    return 1;
+}
+
+int v_setItemCount(lua_State* L) {
+    FormListModel* model = listModelArg(L);
+    const lua_Integer count = luaL_checkinteger(L, 2);
+    if (model)
+        model->setItemCount(static_cast<int>(std::clamp<lua_Integer>(count, 0, 100000000)));
+    return 0;
+}
+
+// --- date-time pickers ------------------------------------------------------------------------
+
+int d_getSystemTime(lua_State* L) {
+    auto* d = controlArg<QDateTimeEdit>(L);
+    if (!d || !d->isEnabled() || d->property("noDate").toBool()) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const QDateTime t = d->dateTime();
+    lua_createtable(L, 0, 6);
+    const std::pair<const char*, int> fields[] = {{"year", t.date().year()}, {"month", t.date().month()},
+                                                   {"day", t.date().day()},   {"hour", t.time().hour()},
+                                                   {"min", t.time().minute()}, {"sec", t.time().second()}};
+    for (const auto& [name, value] : fields) {
+        lua_pushinteger(L, value);
+        lua_setfield(L, -2, name);
+    }
+    return 1;
+}
+
+int d_setSystemTime(lua_State* L) {
+    auto* d = controlArg<QDateTimeEdit>(L);
+    luaL_checktype(L, 2, LUA_TTABLE);
+    auto field = [L](const char* name, int fallback) {
+        lua_getfield(L, 2, name);
+        const int value = lua_isinteger(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : fallback;
+        lua_pop(L, 1);
+        return value;
+    };
+    const QDate date(field("year", 2000), field("month", 1), field("day", 1));
+    const QTime time(field("hour", 0), field("min", 0), field("sec", 0));
+    const bool ok = d && date.isValid() && time.isValid();
+    if (ok) {
+        d->setProperty("noDate", false);
+        d->setDateTime(QDateTime(date, time));
+    }
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
+int d_invalidateDate(lua_State* L) {
+    if (auto* d = controlArg<QDateTimeEdit>(L)) {
+        d->setProperty("noDate", true);
+        d->setSpecialValueText(" ");
+        d->setDateTime(d->minimumDateTime());
+    }
+    return 0;
+}
+
+template <lua_CFunction F>
+constexpr luaL_Reg method(const char* name) {
+    return {name, guarded<F>};
+}
+
+void addMethods(lua_State* L, const char* metatable, const luaL_Reg* methods) {
+    luaL_getmetatable(L, metatable);
+    luaL_setfuncs(L, methods, 0);
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+void openFormMethods(lua_State* L) {
+    static const luaL_Reg window[] = {
+        method<f_ctrl>("ctrl"), method<f_endDialog>("endDialog"), method<f_getFocus>("getFocus"),
+        method<f_nextDlgCtrl>("nextDlgCtrl"), {nullptr, nullptr}};
+    static const luaL_Reg button[] = {method<b_getCheck>("getCheck"), method<b_setCheck>("setCheck"), {nullptr, nullptr}};
+    static const luaL_Reg edit[] = {
+        method<e_recalc>("recalc"), method<e_subClassMath>("subClassMath"), method<e_setSel>("setSel"),
+        method<e_getSel>("getSel"), method<e_replaceSel>("replaceSel"), method<e_setReadOnly>("setReadOnly"),
+        {nullptr, nullptr}};
+    static const luaL_Reg lists[] = {
+        method<c_addString>("addString"), method<c_insertString>("insertString"),
+        method<c_deleteString>("deleteString"), method<c_getCount>("getCount"),
+        method<c_getCurSel>("getCurSel"), method<c_setCurSel>("setCurSel"),
+        method<c_resetContent>("resetContent"), {nullptr, nullptr}};
+    static const luaL_Reg combo[] = {method<c_getText>("getLBText"), {nullptr, nullptr}};
+    static const luaL_Reg listBox[] = {method<c_getText>("getString"), method<l_replaceString>("replaceString"),
+                                       {nullptr, nullptr}};
+    static const luaL_Reg listView[] = {
+        method<v_addColumn>("addColumn"), method<v_getColumnCount>("getColumnCount"),
+        method<v_deleteColumn>("deleteColumn"), method<v_setItemCount>("setItemCount"),
+        method<c_getCurSel>("getCurSel"), method<c_setCurSel>("setCurSel"), {nullptr, nullptr}};
+    static const luaL_Reg dateTime[] = {method<d_getSystemTime>("getSystemTime"),
+                                        method<d_setSystemTime>("setSystemTime"),
+                                        method<d_invalidateDate>("invalidateDate"), {nullptr, nullptr}};
+    addMethods(L, "Window", window);
+    addMethods(L, "Button", button);
+    addMethods(L, "Edit", edit);
+    addMethods(L, "ComboBox", lists);
+    addMethods(L, "ComboBox", combo);
+    addMethods(L, "ListBox", lists);
+    addMethods(L, "ListBox", listBox);
+    addMethods(L, "ListView", listView);
+    addMethods(L, "Datetime", dateTime);
+}

@@ -1,0 +1,286 @@
+// Sheets as tabs and form sheets: loading and designating sheets, activation notices, form
+// events from real mouse and keyboard input, list-view texts, modal forms and calculation
+// edits.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "HandleRegistry.h"
+#include "KeyCommands.h"
+#include "SheetFunctions.h"
+#include "WindowTestSupport.h"
+#include "cLua.h"
+#include "FormControls.h"
+#include "cLuaForm.h"
+
+namespace {
+
+class FormSheets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(f.start("log = '' return {}"));
+        f.window->resize(800, 600);
+        f.window->show();
+    }
+
+    void sheet(const std::string& name, const std::string& code) { writeFile(f.dir / ("Lua/" + name + ".lua"), code); }
+
+    // Runs code that may fail; the error text, or "ok".
+    std::string attempt(const std::string& code) {
+        clearLastError();
+        return f.run(code) ? "ok" : lastError();
+    }
+
+    cLuaForm* form(int index) { return dynamic_cast<cLuaForm*>(SheetList::instance().sheetAt(index)); }
+
+    WindowFixture f;
+};
+
+// A form sheet that logs its callbacks into the global "log".
+std::string loggingForm(const std::string& name, const std::string& controls) {
+    return "local s = { sheet_type = 'form', template = { title = '" + name + "', " + controls + " } }\n"
+           "function s.open(w) win = w log = log .. '" + name + ".open;' end\n"
+           "function s.event(n, c, v)\n"
+           "  if type(v) == 'userdata' then log = log .. 'event(' .. n .. ',' .. tostring(c) .. ',' .. tostring(v) .. ');' return end\n"
+           "  if n == 'lv' or n == 'lv2' then\n"
+           "    if c == -2 then log = log .. n .. ',-2,' .. tostring(v) .. ';' return end\n"
+           "    return cells[v + 1]\n"
+           "  end\n"
+           "  log = log .. n .. ',' .. tostring(c) .. ',' .. tostring(v) .. ';'\n"
+           "end\n"
+           "function s.activate(on) log = log .. '" + name + ":' .. tostring(on) .. ';' end\n"
+           "function s.keypressed(k) log = log .. 'key ' .. k .. ';' end\n"
+           "function s.close() log = log .. 'close;' end\n"
+           "return s\n";
+}
+
+TEST_F(FormSheets, KindsTextsAndDesignation) {
+    sheet("A", "return { sheet_type = 2, open = function() end, event = function() end, template = {} }");
+    sheet("B", "return { sheet_type = function() return 'form' end, open = function() end, event = function() end, template = {} }");
+    sheet("Table", "return { sheet_type = 'TABLE' }");
+    sheet("Grid", "return { sheet_type = 'grid' }");
+    sheet("None", "return { }");
+    sheet("Nothing", "return { sheet_type = function() end }");
+    sheet("Number", "return 5");
+    const std::string long40 = "0123456789012345678901234567890123456789";
+    ASSERT_EQ(attempt("a = tool.sheet_load('Lua\\\\A', '" + long40 + "')\n"
+                      "b = tool.sheet_load('Lua/B', 'Same')\n"
+                      "c = tool.sheet_load('Lua/A', 'Same')\n"
+                      "assert(type(a) == 'table' and type(b) == 'table' and a ~= c)\n"
+                      "assert(tool.sheet_load('Lua/Table') == nil)\n"
+                      "assert(tool.sheet_load('Lua/Grid') == nil)\n"
+                      "assert(tool.sheet_count() == 3)\n"
+                      "assert(tool.sheet_getName(1) == '" + long40.substr(0, 31) + "')\n"
+                      "assert(tool.sheet_select('" + long40 + "') == false)\n"
+                      "assert(tool.sheet_select('" + long40.substr(0, 31) + "') == true)\n"
+                      "assert(tool.sheet_getSelected() == 1)\n"
+                      "assert(tool.sheet_interface('Same') == b and tool.sheet_interface(3) == c)\n"
+                      "assert(tool.sheet_select(0) == false and tool.sheet_select(4) == false)\n"
+                      "assert(tool.sheet_interface(9) == nil)\n"),
+              "ok");
+    EXPECT_EQ(f.window->tabStrip()->count(), 3);
+    EXPECT_EQ(f.window->tabStrip()->tabText(0).toStdString(), long40.substr(0, 31));
+
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case errors[] = {
+        {"tool.sheet_getName(0)", "seet_getName(i) ... Sheet index out of range (1..3)"},
+        {"tool.sheet_load(5)", "string expected, got number"},
+        {"tool.sheet_load('Lua/A', 5)", "string expected, got number"},
+        {"tool.sheet_select({})", "number expected, got table"},
+        {"tool.sheet_load('Lua/None')", "sheet_type missing in interface table"},
+        {"tool.sheet_load('Lua/Nothing')", "sheet_type missing in interface table"},
+        {"tool.sheet_load('Lua/Number')", "'Source Lua have to return interface table'"},
+        {"tool.sheet_load('Lua/Missing')", "'Source Lua have to return interface table'"},
+    };
+    for (const Case& c : errors)
+        EXPECT_NE(attempt(c.code).find(c.message), std::string::npos) << c.code << ": " << lastError();
+    EXPECT_EQ(f.window->tabStrip()->count(), 3);
+}
+
+TEST_F(FormSheets, ActivationNoticesInOrder) {
+    sheet("A", loggingForm("A", ""));
+    sheet("B", loggingForm("B", ""));
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/A') tool.sheet_load('Lua/B')"), "ok");
+    EXPECT_EQ(f.global("log"), "A.open;event(,0,userdata: (nil));A:true;B.open;event(,0,userdata: (nil));A:false;B:true;");
+    ASSERT_EQ(attempt("log = '' assert(tool.sheet_select(2)) assert(tool.sheet_select(1))"), "ok");
+    EXPECT_EQ(f.global("log"), "B:false;A:true;");  // the current sheet gets no notice
+    EXPECT_EQ(f.window->currentSheet(), form(0));
+    EXPECT_TRUE(form(0)->isVisible());
+    EXPECT_FALSE(form(1)->isVisible());
+    ASSERT_TRUE(f.run("log = ''"));
+    f.window->command(cmd::kNextSheet, 0);
+    f.window->command(cmd::kNextSheet, 0);  // wraps to the first
+    f.window->command(cmd::kPreviousSheet, 0);
+    EXPECT_EQ(f.global("log"), "A:false;B:true;B:false;A:true;A:false;B:true;");
+}
+
+TEST_F(FormSheets, TemplateErrorsReachTheScript) {
+    sheet("Twice", "return { sheet_type = 'form', template = {"
+                   " { ref = 'ok', style = 'button:V', x = 0, y = 0, cx = 9, cy = 9 },"
+                   " { ref = 'ok', style = 'button:V', x = 0, y = 0, cx = 9, cy = 9 } } }");
+    sheet("NoTemplate", "return { sheet_type = 'form' }");
+    EXPECT_NE(attempt("tool.sheet_load('Lua/Twice')").find("Already used control reference (ok) in form definition."),
+              std::string::npos);
+    EXPECT_NE(attempt("tool.sheet_load('Lua/NoTemplate')").find("Template table not found"), std::string::npos);
+    EXPECT_EQ(f.window->tabStrip()->count(), 0);
+}
+
+TEST_F(FormSheets, ControlEventsFromMouseAndKeyboard) {
+    sheet("F", loggingForm("F",
+        "{ style = 'static:V', text = 'no ref', x = 0, y = 0, cx = 40, cy = 10 },"
+        "{ ref = 'name', style = 'edit:VTB', x = 0, y = 12, cx = 80, cy = 12 },"
+        "{ ref = 'ok', style = 'button:VT', text = 'OK', x = 0, y = 30, cx = 50, cy = 14 }"));
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/F')"), "ok");
+    cLuaForm* page = form(0);
+    ASSERT_NE(page, nullptr);
+    auto* button = qobject_cast<QPushButton*>(page->control(102));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(page->control("ok"), button);
+    EXPECT_EQ(button->property("tesselName").toString(), "ok");
+    ASSERT_TRUE(f.run("log = ''"));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    const auto handle = static_cast<long long>(HandleRegistry::instance().handleOf(button));
+    EXPECT_EQ(f.global("log"), "ok,0," + std::to_string(handle) + ";");
+
+    ASSERT_TRUE(f.run("log = ''"));
+    QTest::keyClick(page, Qt::Key_Return);
+    QTest::keyClick(page, Qt::Key_Escape);
+    page->close();
+    EXPECT_EQ(f.global("log"), "key RETURN;key ESCAPE;close;");
+    EXPECT_TRUE(page->isVisible());
+
+    // Typing reports EN_CHANGE.
+    ASSERT_TRUE(f.run("log = ''"));
+    auto* edit = qobject_cast<QLineEdit*>(page->control("name"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, "x");
+    EXPECT_NE(f.global("log").find("name,768,"), std::string::npos) << f.global("log");
+}
+
+TEST_F(FormSheets, ListViewTextsAndDoubleClicks) {
+    sheet("L", loggingForm("L",
+        "{ ref = 'lv', style = 'listview:VTBk', x = 0, y = 0, cx = 200, cy = 100 },"
+        "{ ref = 'lv2', style = 'listview:VTB', x = 0, y = 110, cx = 200, cy = 100 }"));
+    ASSERT_EQ(attempt("cells = { 3.14159, 7, true, nil, {}, 'text' }\n"
+                      "tool.sheet_load('Lua/L')\n"
+                      "local lv = win:ctrl('lv')\n"
+                      "for i = 1, 6 do assert(lv:addColumn('C' .. tostring(i), i == 2 and -40 or 50) == i - 1) end\n"
+                      "lv:setItemCount(3)\n"
+                      "local lv2 = win:ctrl('lv2')\n"
+                      "lv2:addColumn('C', 50) lv2:setItemCount(3)\n"
+                      "columns = lv:getColumnCount()"),
+              "ok");
+    EXPECT_EQ(f.global("columns"), "6");
+    cLuaForm* page = form(0);
+    ASSERT_NE(page, nullptr);
+    auto* view = qobject_cast<QTableView*>(page->control("lv"));
+    auto* view2 = qobject_cast<QTableView*>(page->control("lv2"));
+    ASSERT_TRUE(view && view2);
+    FormListModel* model = page->listModel(view);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    const char* expected[] = {"3.14", "7", "1", "(nil)", "", "text"};
+    for (int column = 0; column < 6; ++column) {
+        clearLastError();
+        EXPECT_EQ(model->data(model->index(0, column), Qt::DisplayRole).toString().toStdString(), expected[column])
+            << "column " << column;
+        if (column == 4) {
+            EXPECT_NE(std::string(lastError()).find("Invalid data type 5 for listbox column"), std::string::npos);
+        }
+    }
+
+    ASSERT_TRUE(f.run("log = ''"));
+    for (QTableView* v : {view, view2}) {
+        const QRect cell = v->visualRect(v->model()->index(2, 0));
+        ASSERT_TRUE(cell.isValid());
+        ASSERT_TRUE(v->isVisible());
+        QSignalSpy spy(v, &QTableView::doubleClicked);
+        // A double click is a click followed by the double-click event, as the system sends it.
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        EXPECT_EQ(spy.count(), 1);
+    }
+    EXPECT_EQ(f.global("log"), "lv,-2,2;");
+}
+
+TEST_F(FormSheets, ModalForms) {
+    struct Case {
+        const char* code;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"return tool.Dialog(5)", "nil"},
+        {"return tool.Dialog({ sheet_type = 1, template = {} })", "nil"},
+        {"return tool.Dialog({ sheet_type = 'form', template = {} })", "sheet_type missing in interface table"},
+        {"return tool.Dialog({ sheet_type = 2, template = {}, event = function() end,"
+         " open = function(w) w:endDialog(7) end })", "7"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(attempt(std::string("local ok, r = pcall(function() ") + c.code + " end)\n"
+                          "result = ok and tostring(r) or 'error: ' .. tostring(r)"),
+                  "ok");
+        EXPECT_NE(f.global("result").find(c.result), std::string::npos) << c.code << " -> " << f.global("result");
+    }
+
+    // Driven by the "user": Return and closing leave the dialog open; OK ends it with 3.
+    bool returnKeptOpen = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        driver.stop();
+        QTest::keyClick(modal, Qt::Key_Return);
+        modal->close();
+        returnKeptOpen = modal->isVisible();
+        QTest::mouseClick(modal->control("ok"), Qt::LeftButton);
+    });
+    driver.start();
+    ASSERT_EQ(attempt("log = ''\n"
+                      "local d = { sheet_type = 2, template = { title = 'Ask',\n"
+                      "  { ref = 'ok', style = 'button:VT', text = 'OK', x = 0, y = 0, cx = 40, cy = 14 } } }\n"
+                      "function d.open(w) win = w end\n"
+                      "function d.event(n, c) if n == 'ok' then win:endDialog(3) end end\n"
+                      "function d.keypressed(k) log = log .. k .. ';' end\n"
+                      "function d.close() log = log .. 'close;' end\n"
+                      "result = tool.Dialog(d)"),
+              "ok");
+    EXPECT_TRUE(returnKeptOpen);
+    EXPECT_EQ(f.global("log"), "RETURN;close;");
+    EXPECT_EQ(f.global("result"), "3");
+}
+
+TEST_F(FormSheets, CalculationEdit) {
+    sheet("C", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end,"
+               " template = { { ref = 'calc', style = 'edit:VTm', x = 0, y = 0, cx = 200, cy = 100 } } }");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/C')\n"
+                      "local e = win:ctrl('calc')\n"
+                      "assert(win:ctrl('nothing') == nil)\n"
+                      "e:setText('1+2 =\\n.precision = 3\\n2/3 = 1')\n"
+                      "e:setSel(2, 4)\n"
+                      "e:recalc()\n"
+                      "text = e:getText()\n"
+                      "selStart, selEnd = e:getSel()"),
+              "ok");
+    EXPECT_EQ(f.global("text"), "1+2 =3\n.precision = 3\n2/3 = 0.667");
+    EXPECT_EQ(f.global("selStart"), "2");
+    EXPECT_EQ(f.global("selEnd"), "2");
+}
+
+}  // namespace
