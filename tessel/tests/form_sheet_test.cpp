@@ -283,4 +283,26 @@ TEST_F(FormSheets, CalculationEdit) {
     EXPECT_EQ(f.global("selEnd"), "2");
 }
 
+TEST_F(FormSheets, ExampleCalculationSheet) {
+    for (const char* name : {"Calc", "Options"})
+        sheet(name, readFile(std::string(EXAMPLES_DIR) + "/Lua/" + name + ".lua"));
+    ASSERT_EQ(attempt("assert(tool.sheet_load('Lua\\\\Calc', 'Calculation'))"), "ok");
+    cLuaForm* page = form(0);
+    ASSERT_NE(page, nullptr);
+    auto* calc = qobject_cast<QPlainTextEdit*>(page->control("calc"));
+    ASSERT_NE(calc, nullptr);
+    QTest::mouseClick(page->control("recalc"), Qt::LeftButton);
+    EXPECT_EQ(calc->toPlainText().toStdString(), "1+2 =3\n2/4 = 0.50\n.precision = 4\nsqrt(2) = 1.4142\n");
+    auto* view = qobject_cast<QTableView*>(page->control("table"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 3);
+    EXPECT_EQ(view->model()->data(view->model()->index(1, 0)).toString().toStdString(), "Ink");
+    EXPECT_EQ(view->model()->data(view->model()->index(2, 2)).toString().toStdString(), "7.25");
+    // Tab types a tab in the calculation edit.
+    calc->setFocus();
+    QTest::keyClick(calc, Qt::Key_Tab);
+    EXPECT_TRUE(calc->toPlainText().contains('\t'));
+    EXPECT_TRUE(std::string(lastError()).empty()) << lastError();
+}
+
 }  // namespace
