@@ -1,6 +1,7 @@
 // Form templates built from Lua tables: the words written, the errors, the style letters,
 // the IDs and the move-and-stretch rule; and tool.WinConst.
 #include "FormTemplate.h"
+#include "ListGridLayout.h"
 #include "WinConst.h"
 
 #include "lauxlib.h"
@@ -216,6 +217,70 @@ TEST(WinConst, LookupsAndItsTable) {
         assert(not ok and message:find("string expected, got number"), message)
     )";
     EXPECT_EQ(luaL_dostring(L, script), LUA_OK) << lua_tostring(L, -1);
+    lua_close(L);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListGridLayout, ColumnsAndStretching) {
+    struct Case {
+        const char* layout;
+        int clientWidth;
+        std::vector<int> widths;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"L100e; L100e", 300, {150, 150}, {"1", "2"}},
+        {"L100e; R50>", 300, {250, 50}, {"1", "2"}},
+        {"L100e; >R50", 300, {290, 10}, {"1", "2"}},                // not C, L or R first: width 10
+        {"L120e:Name; R60:Qty", 400, {340, 60}, {"Name", "Qty"}},   // only the elastic column grows
+        {"L100e; L50", 100, {100, 50}, {"1", "2"}},                 // narrower than the base: no change
+        {"L100;R50", 500, {100, 50}, {"1", "2"}},                   // nothing elastic
+        {"x:First;  C30h:Mid", 200, {10, 30}, {"First", "Mid"}},    // no letter: width 10
+        {"  L100e;L300e", 800, {200, 600}, {"1", "2"}},
+    };
+    for (const Case& c : cases) {
+        ListGridLayout layout;
+        ASSERT_TRUE(layout.parse(c.layout)) << c.layout;
+        ASSERT_EQ(layout.count(), static_cast<int>(c.widths.size())) << c.layout;
+        for (int i = 0; i < layout.count(); ++i) {
+            EXPECT_EQ(layout.columnWidth(i, c.clientWidth), c.widths[static_cast<size_t>(i)]) << c.layout << " column " << i;
+            EXPECT_EQ(layout.columns()[static_cast<size_t>(i)].title, c.titles[static_cast<size_t>(i)]) << c.layout;
+        }
+    }
+    ListGridLayout layout;
+    EXPECT_FALSE(layout.parse("L1"));
+    ASSERT_TRUE(layout.parse("C30hm>:A; R20"));
+    EXPECT_EQ(layout.columns()[0].flags, 1 | ListColumn::kHeaderCell | ListColumn::kMultiLine | ListColumn::kFixed);
+    EXPECT_EQ(layout.columns()[1].flags & ListColumn::kFixed, ListColumn::kFixed);
+    EXPECT_EQ(layout.baseWidth(), 0);
+    EXPECT_EQ(layout.restWidth(), 50);
+    EXPECT_EQ(layout.horizontalExtent(7), 57);
+}
+
+TEST(ListGridLayout, RowsFromScriptAnswers) {
+    lua_State* L = luaL_newstate();
+    struct Case {
+        const char* answer;
+        std::string flags;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"return { [0] = 'b', 'Total', '42' }", "b", {"Total", "42", ""}},
+        {"return { 'a', 5 }", "", {"a", "", ""}},
+        {"return 'only'", "", {"only"}},
+        {"return 12", "", {""}},
+        {"return nil", "", {""}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(luaL_dostring(L, c.answer), LUA_OK);
+        ListRow row = readListRow(L, -1, 3);
+        lua_settop(L, 0);
+        EXPECT_EQ(row.flags, c.flags) << c.answer;
+        EXPECT_EQ(row.fields, c.fields) << c.answer;
+    }
     lua_close(L);
 }
 
