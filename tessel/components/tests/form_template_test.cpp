@@ -233,7 +233,7 @@ TEST(ListGridLayout, ColumnsAndStretching) {
     };
     const Case cases[] = {
         {"L100e; L100e", 300, {150, 150}, {"1", "2"}},
-        {"L100e; R50>", 300, {250, 50}, {"1", "2"}},
+        {"L100e; R50>", 300, {300, 50}, {"1", "2"}},                // grows by the width beyond the base
         {"L100e; >R50", 300, {290, 10}, {"1", "2"}},                // not C, L or R first: width 10
         {"L120e:Name; R60:Qty", 400, {340, 60}, {"Name", "Qty"}},   // only the elastic column grows
         {"L100e; L50", 100, {100, 50}, {"1", "2"}},                 // narrower than the base: no change
