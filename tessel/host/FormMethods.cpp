@@ -413,6 +413,28 @@ int l_replaceString(lua_State* L) {
     return 1;
 }
 
+int l_setCount(lua_State* L) {
+    auto* l = controlArg<QListWidget>(L);
+    const lua_Integer count = std::clamp<lua_Integer>(luaL_checkinteger(L, 2), 0, 10000000);
+    if (l) {
+        while (l->count() > count)
+            delete l->takeItem(l->count() - 1);
+        while (l->count() < count)
+            l->addItem(QString());
+        l->viewport()->update();
+    }
+    return 0;
+}
+
+int l_selectColumn(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const lua_Integer column = luaL_optinteger(L, 2, -1);
+    if (cLuaForm* form = w ? cLuaForm::formOf(w->parentWidget()) : nullptr)
+        sendMessage(form->handle(), 1032, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(column)),
+                    static_cast<std::intptr_t>(HandleRegistry::instance().handleOf(w)));
+    return 0;
+}
+
 // --- list views -------------------------------------------------------------------------------
 
 FormListModel* listModelArg(lua_State* L, QTableView** view = nullptr) {
@@ -535,6 +557,7 @@ void openFormMethods(lua_State* L) {
         method<c_resetContent>("resetContent"), {nullptr, nullptr}};
     static const luaL_Reg combo[] = {method<c_getText>("getLBText"), {nullptr, nullptr}};
     static const luaL_Reg listBox[] = {method<c_getText>("getString"), method<l_replaceString>("replaceString"),
+                                       method<l_setCount>("setCount"), method<l_selectColumn>("selectColumn"),
                                        {nullptr, nullptr}};
     static const luaL_Reg listView[] = {
         method<v_addColumn>("addColumn"), method<v_getColumnCount>("getColumnCount"),

@@ -19,6 +19,8 @@
 #include "AppMetrics.h"
 #include "CodePage.h"
 #include "FormControls.h"
+#include "ListGridLayout.h"
+#include "cLbGrid.h"
 #include "SheetThreads.h"
 #include "WindowObjects.h"
 #include "lauxlib.h"
@@ -28,6 +30,7 @@ namespace {
 
 constexpr unsigned kInsertKey = 1030;
 constexpr unsigned kDeleteKey = 1031;
+constexpr unsigned kSelectSeparator = 1032;
 
 // Notification codes of the controls.
 constexpr int kButtonClicked = 0;
@@ -72,6 +75,7 @@ cLuaForm::~cLuaForm() {
     // No callback runs while the form goes: the controls are deleted before the form's
     // own parts, with their signals cut.
     m_dying = true;
+    m_listGrids.clear();
     for (auto& [id, w] : m_controls)
         if (w)
             w->disconnect(this);
@@ -145,6 +149,10 @@ void cLuaForm::createControls() {
         const std::string name = m_template.controlName(item.id);
         w->setProperty("tesselName", QString::fromStdString(CodePage::toUtf8(name)));
         w->setProperty("controlId", static_cast<int>(item.id));
+        if (kind == FormControlClass::ListBox) {
+            w->setProperty("layoutText", QString::fromStdU16String(item.text));
+            w->setProperty("ownerDrawn", (item.style & 0x20) != 0);
+        }
         HandleRegistry::instance().handleOf(w, registryClassOf(kind));
         m_controls[item.id] = w;
         connectControl(w, kind, item.style, item.id);
@@ -248,10 +256,63 @@ void cLuaForm::resizeEvent(QResizeEvent* event) {
         if (w->geometry() != target)
             w->setGeometry(target);
     }
+    updateListGrids();
+}
+
+void cLuaForm::createListGrids() {
+    for (const ControlRef& ref : m_template.refs()) {
+        auto* list = qobject_cast<QListWidget*>(control(ref.id));
+        if (!list || !list->property("ownerDrawn").toBool() || list->property("layoutText").toString().size() <= 2)
+            continue;
+        auto* grid = new cLbGrid(this, list, ref.id, m_template.hasCheckBoxes(ref.id));
+        if (!grid->hasColumns()) {
+            delete grid;
+            continue;
+        }
+        m_listGrids[ref.id] = grid;
+        // Room for the column header above the list; the bottom edge stays.
+        QRect g = list->geometry();
+        g.setTop(g.top() + appmetrics::charHeight() + 2);
+        list->setGeometry(g);
+        grid->updateHeader();
+    }
+}
+
+void cLuaForm::updateListGrids() {
+    for (auto& [id, grid] : m_listGrids) {
+        grid->updateHeader();
+        grid->list()->doItemsLayout();  // rows are measured again for the new width
+    }
+}
+
+cLbGrid* cLuaForm::listGrid(int id) const {
+    auto it = m_listGrids.find(id);
+    return it == m_listGrids.end() ? nullptr : it->second;
+}
+
+ListRow cLuaForm::fetchListRow(int id, int row, int columns) {
+    ListRow fields;
+    lua_State* L = m_sheet.state();
+    const std::string name = m_template.controlName(id);
+    if (!L || m_dying || name.empty()) {
+        fields.fields.emplace_back();
+        return fields;
+    }
+    const int top = lua_gettop(L);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushinteger(L, cLbGrid::kGet);
+    lua_pushinteger(L, row);
+    if (m_sheet.callPushed("event", m_sheet.interfaceRef, 3, 1) && lua_gettop(L) > top)
+        fields = readListRow(L, -1, columns);
+    else
+        fields.fields.emplace_back();
+    lua_settop(L, top);
+    return fields;
 }
 
 void cLuaForm::initialise() {
     fitToControls();
+    createListGrids();
     captureLayout();
     lua_State* L = m_sheet.state();
     if (!L)
@@ -453,6 +514,18 @@ std::intptr_t cLuaForm::message(unsigned msg, std::uintptr_t wParam, std::intptr
                 sendEvent(m_template.controlName(id), msg, static_cast<lua_Integer>(wParam));
                 return 0;
             }
+            return 0;
+        }
+        case kSelectSeparator: {
+            QWidget* list = HandleRegistry::instance().widget(static_cast<WindowHandle>(lParam));
+            if (cLbGrid* grid = list ? listGrid(list->property("controlId").toInt()) : nullptr)
+                grid->setHighlightedSeparator(static_cast<int>(static_cast<std::intptr_t>(wParam)));
+            return 0;
+        }
+        case kListGridHeader: {
+            QWidget* list = HandleRegistry::instance().widget(static_cast<WindowHandle>(lParam));
+            if (cLbGrid* grid = list ? listGrid(list->property("controlId").toInt()) : nullptr)
+                grid->updateHeader();
             return 0;
         }
         default:

@@ -13,6 +13,8 @@
 #include "cWin.h"
 
 class FormListModel;
+class cLbGrid;
+struct ListRow;
 struct lua_State;
 
 class cLuaForm : public QDialog, public cWin {
@@ -41,6 +43,10 @@ public:
     std::string nameOf(QWidget* control) const;
     FormListModel* listModel(QWidget* listView) const;
 
+    // The fields of a grid row from the script's answer to LBNU_GET.
+    ListRow fetchListRow(int id, int row, int columns);
+    cLbGrid* listGrid(int id) const;
+
     // Ends a modal form with the code; false for a page.
     bool endDialog(int code);
 
@@ -60,6 +66,8 @@ private:
     void initialise();
     void fitToControls();
     void captureLayout();
+    void createListGrids();
+    void updateListGrids();
     // "event" with (name, code, value); value pushed by the caller's function.
     void sendEvent(const std::string& name, long long code, long long value);
     void keyPressed(const char* key);
@@ -68,6 +76,7 @@ private:
     cSheet m_sheet;
     FormTemplate m_template;
     std::map<int, QPointer<QWidget>> m_controls;
+    std::map<int, cLbGrid*> m_listGrids;  // owned by their list boxes
     int m_initialWidth = 0;
     int m_initialHeight = 0;
     bool m_modal = false;

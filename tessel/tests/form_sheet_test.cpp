@@ -21,6 +21,9 @@
 #include "cLua.h"
 #include "FormControls.h"
 #include "cLuaForm.h"
+#include "cLbGrid.h"
+#include "AppMetrics.h"
+#include <QListWidget>
 
 namespace {
 
@@ -281,6 +284,58 @@ TEST_F(FormSheets, CalculationEdit) {
     EXPECT_EQ(f.global("text"), "1+2 =3\n.precision = 3\n2/3 = 0.667");
     EXPECT_EQ(f.global("selStart"), "2");
     EXPECT_EQ(f.global("selEnd"), "2");
+}
+
+TEST_F(FormSheets, ListBoxGrid) {
+    sheet("G", R"(
+        local s = { sheet_type = 'form', template = {
+            { ref = 'grid', style = 'listbox:VTBsox', text = 'L100e:Name; R50>:Qty', x = 0, y = 0, cx = 200, cy = 100 } } }
+        rows = { { [0] = 'x', 'Paper', '12' }, { [0] = 'b', 'Total', '42' }, 'plain' }
+        function s.open(w) win = w w:ctrl('grid'):setCount(#rows) end
+        function s.event(n, c, v)
+            if c == tool.WinConst.LBNU_GET then return rows[v + 1] end
+            if n ~= '' then log = log .. n .. ',' .. tostring(c) .. ',' .. tostring(v) .. ';' end
+        end
+        return s)");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/G')"), "ok");
+    cLuaForm* page = form(0);
+    ASSERT_NE(page, nullptr);
+    auto* list = qobject_cast<QListWidget*>(page->control("grid"));
+    ASSERT_NE(list, nullptr);
+    cLbGrid* grid = page->listGrid(100);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    const int client = list->viewport()->width();
+    EXPECT_EQ(grid->columnWidth(0), 100 + std::max(0, client - 100));
+    EXPECT_EQ(grid->columnWidth(1), 50);
+    const ListRow row = page->fetchListRow(100, 1, 2);
+    EXPECT_TRUE(row.has('b'));
+    EXPECT_EQ(row.fields, (std::vector<std::string>{"Total", "42"}));
+
+    // The check box of a row with x is crossed; the one of a row without is not.
+    const QImage image = list->viewport()->grab().toImage();
+    const int ch = appmetrics::charHeight();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    const QPoint centre(first.left() + ch / 2 - 1, 0);
+    EXPECT_EQ(image.pixelColor(centre.x(), first.top() + ch / 2 - 1), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(centre.x(), second.top() + ch / 2 - 1), QColor(Qt::white));
+
+    ASSERT_TRUE(f.run("log = ''"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyClick(list, Qt::Key_Insert);
+    QTest::keyClick(list, Qt::Key_A);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, second.center().y()));
+    const std::string log = f.global("log");
+    EXPECT_NE(log.find("grid,1031,1;grid,1030,0;grid,1026,97;"), std::string::npos) << log;
+    EXPECT_NE(log.find("grid,1029,1;"), std::string::npos) << log;
+    EXPECT_EQ(list->count(), 3);  // Delete did not reach the list
+
+    ASSERT_EQ(attempt("win:ctrl('grid'):selectColumn(2)"), "ok");
+    EXPECT_EQ(grid->highlightedSeparator(), 2);
+    ASSERT_EQ(attempt("win:ctrl('grid'):selectColumn()"), "ok");
+    EXPECT_EQ(grid->highlightedSeparator(), -1);
 }
 
 TEST_F(FormSheets, ExampleCalculationSheet) {
