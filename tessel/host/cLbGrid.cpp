@@ -90,10 +90,11 @@ cLbGrid::cLbGrid(cLuaForm* form, QListWidget* list, int id, bool checkBoxes)
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
     m_header = new GridHeader(this, list->parentWidget());
-    connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, m_header, [this] { m_header->update(); });
+    QWidget* header = m_header;
+    connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, header, [header] { header->update(); });
 }
 
-cLbGrid::~cLbGrid() { delete m_header; }
+cLbGrid::~cLbGrid() { delete m_header.data(); }
 
 int cLbGrid::columnWidth(int i) const { return m_layout.columnWidth(i, m_list->viewport()->width()); }
 

@@ -52,5 +52,5 @@ private:
     int m_separator = -1;
     int m_padding;
     ListGridLayout m_layout;
-    QWidget* m_header = nullptr;
+    QPointer<QWidget> m_header;  // a child of the form, which may delete it first
 };
