@@ -214,6 +214,19 @@ bool cLbGrid::eventFilter(QObject* watched, QEvent* event) {
                 send(kCheck, index.row());
                 m_list->viewport()->update(m_list->visualRect(index));
             }
+            if (mouse->button() == Qt::LeftButton) {
+                m_dragRow = index.isValid() ? index.row() : -1;
+                m_dragStart = mouse->position().toPoint();
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            // A row dragged onto another row: the script moves it (LBNU_DROP).
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex target = m_list->indexAt(mouse->position().toPoint());
+            const int from = m_dragRow;
+            m_dragRow = -1;
+            const bool dragged = (mouse->position().toPoint() - m_dragStart).manhattanLength() >= 4;
+            if (mouse->button() == Qt::LeftButton && dragged && from >= 0 && target.isValid() && target.row() != from)
+                send(kDrop, static_cast<long long>(target.row()) * 65536 + (from & 0xFFFF));
         } else if (event->type() == QEvent::ContextMenu) {
             auto* menu = static_cast<QContextMenuEvent*>(event);
             const QModelIndex index = m_list->indexAt(menu->pos());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -50,6 +51,8 @@ private:
     bool m_checkBoxes;
     bool m_noSelection;
     int m_separator = -1;
+    int m_dragRow = -1;  // the row where a drag began
+    QPoint m_dragStart;
     int m_padding;
     ListGridLayout m_layout;
     QPointer<QWidget> m_header;  // a child of the form, which may delete it first

@@ -332,6 +332,17 @@ TEST_F(FormSheets, ListBoxGrid) {
     EXPECT_NE(log.find("grid,1029,1;"), std::string::npos) << log;
     EXPECT_EQ(list->count(), 3);  // Delete did not reach the list
 
+    // Dragging the first row onto the third sends LBNU_DROP; a row dropped on itself nothing.
+    ASSERT_TRUE(f.run("log = ''"));
+    const QRect third = list->visualRect(list->model()->index(2, 0));
+    const QPoint from(first.center().x(), first.center().y());
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(from.x(), third.center().y()));
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(10, 0));
+    EXPECT_NE(f.global("log").find("grid,1027,131072;"), std::string::npos) << f.global("log");
+    EXPECT_EQ(f.global("log").find("1027", f.global("log").find("1027") + 1), std::string::npos) << f.global("log");
+
     ASSERT_EQ(attempt("win:ctrl('grid'):selectColumn(2)"), "ok");
     EXPECT_EQ(grid->highlightedSeparator(), 2);
     ASSERT_EQ(attempt("win:ctrl('grid'):selectColumn()"), "ok");
