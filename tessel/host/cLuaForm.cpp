@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <cstdio>
+#include <functional>
 
 #include "AppMetrics.h"
 #include "CodePage.h"
@@ -43,22 +44,23 @@ constexpr int kListSelChange = 1;
 constexpr int kListDoubleClick = 2;
 constexpr int kListViewDoubleClick = -2;
 
-// The text a list view shows for the value that "event" gave (run protected: a value of
-// another type raises a Lua error that is reported like every failed callback).
+// Pushes the text a list view shows for the value on top that "event" gave; a value of
+// another type raises a Lua error (reported like every failed callback).
 int displayValueText(lua_State* L) {
     char buffer[64];
-    switch (lua_type(L, 1)) {
+    const int value = lua_gettop(L);
+    switch (lua_type(L, value)) {
         case LUA_TNIL: lua_pushliteral(L, "(nil)"); break;
-        case LUA_TBOOLEAN: lua_pushstring(L, lua_toboolean(L, 1) ? "1" : "0"); break;
+        case LUA_TBOOLEAN: lua_pushstring(L, lua_toboolean(L, value) ? "1" : "0"); break;
         case LUA_TNUMBER:
-            if (lua_isinteger(L, 1))
-                std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(lua_tointeger(L, 1)));
+            if (lua_isinteger(L, value))
+                std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(lua_tointeger(L, value)));
             else
-                std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(lua_tonumber(L, 1)));
+                std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(lua_tonumber(L, value)));
             lua_pushstring(L, buffer);
             break;
-        case LUA_TSTRING: lua_pushvalue(L, 1); break;
-        default: return luaL_error(L, "Invalid data type %d for listbox column", lua_type(L, 1));
+        case LUA_TSTRING: lua_pushvalue(L, value); break;
+        default: return luaL_error(L, "Invalid data type %d for listbox column", lua_type(L, value));
     }
     return 1;
 }
@@ -298,15 +300,16 @@ ListRow cLuaForm::fetchListRow(int id, int row, int columns) {
         fields.fields.emplace_back();
         return fields;
     }
-    const int top = lua_gettop(L);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_pushinteger(L, cLbGrid::kGet);
-    lua_pushinteger(L, row);
-    if (m_sheet.callPushed("event", m_sheet.interfaceRef, 3, 1) && lua_gettop(L) > top)
-        fields = readListRow(L, -1, columns);
-    else
+    runGuarded([&](lua_State* S) {
+        const int top = lua_gettop(S);
+        lua_pushlstring(S, name.data(), name.size());
+        lua_pushinteger(S, cLbGrid::kGet);
+        lua_pushinteger(S, row);
+        if (m_sheet.callPushed("event", m_sheet.interfaceRef, 3, 1) && lua_gettop(S) > top)
+            fields = readListRow(S, -1, columns);
+    });
+    if (fields.fields.empty())
         fields.fields.emplace_back();
-    lua_settop(L, top);
     return fields;
 }
 
@@ -314,17 +317,46 @@ void cLuaForm::initialise() {
     fitToControls();
     createListGrids();
     captureLayout();
+    runGuarded([this](lua_State* L) {
+        pushPlainWindowObject(L, handle());
+        m_sheet.callPushed("open", m_sheet.interfaceRef, 1, 0);
+    });
+    runGuarded([this](lua_State* L) {
+        lua_pushliteral(L, "");
+        lua_pushinteger(L, 0);
+        lua_pushlightuserdata(L, nullptr);
+        m_sheet.callPushed("event", m_sheet.interfaceRef, 3, 1);
+    });
+}
+
+namespace {
+
+struct GuardedBody {
+    const std::function<void(lua_State*)>* body;
+};
+
+int runGuardedBody(lua_State* L) {
+    auto* job = static_cast<GuardedBody*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    (*job->body)(L);
+    return 0;
+}
+
+}  // namespace
+
+void cLuaForm::runGuarded(const std::function<void(lua_State*)>& body) {
     lua_State* L = m_sheet.state();
-    if (!L)
+    if (!L || m_dying || !lua_checkstack(L, 8))
         return;
+    // The thread's stack is kept as it was: a callback may come while a script on this
+    // thread is in the middle of a call (a text set from Lua reports a change). The body
+    // runs in a protected call of its own, so that a Lua error raised by a callback that
+    // comes from the window system is reported instead of crossing the event loop.
     const int top = lua_gettop(L);
-    pushPlainWindowObject(L, handle());
-    m_sheet.callPushed("open", m_sheet.interfaceRef, 1, 0);
-    lua_settop(L, top);
-    lua_pushliteral(L, "");
-    lua_pushinteger(L, 0);
-    lua_pushlightuserdata(L, nullptr);
-    m_sheet.callPushed("event", m_sheet.interfaceRef, 3, 1);
+    GuardedBody job{&body};
+    lua_pushcfunction(L, runGuardedBody);
+    lua_pushlightuserdata(L, &job);
+    m_sheet.report(m_sheet.protectedCall(1, 0));
     lua_settop(L, top);
 }
 
@@ -373,20 +405,12 @@ bool cLuaForm::endDialog(int code) {
 // --- events ---------------------------------------------------------------------------------
 
 void cLuaForm::sendEvent(const std::string& name, long long code, long long value) {
-    lua_State* L = m_sheet.state();
-    if (!L || m_dying)
-        return;
-    // The stack of the thread is kept as it was: a callback may come while a script on this
-    // thread is in the middle of a call (a text set from Lua reports a change).
-    const int top = lua_gettop(L);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_pushinteger(L, code);
-    lua_pushinteger(L, value);
-    try {
+    runGuarded([&](lua_State* L) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushinteger(L, code);
+        lua_pushinteger(L, value);
         m_sheet.callPushed("event", m_sheet.interfaceRef, 3, 1);
-    } catch (...) {
-    }
-    lua_settop(L, top);
+    });
 }
 
 bool cLuaForm::command(int wParam, std::intptr_t lParam) {
@@ -407,13 +431,10 @@ bool cLuaForm::command(int wParam, std::intptr_t lParam) {
 }
 
 void cLuaForm::keyPressed(const char* key) {
-    lua_State* L = m_sheet.state();
-    if (!L || m_dying)
-        return;
-    const int top = lua_gettop(L);
-    lua_pushstring(L, key);
-    m_sheet.callPushed("?keypressed", m_sheet.interfaceRef, 1, 0);
-    lua_settop(L, top);
+    runGuarded([&](lua_State* L) {
+        lua_pushstring(L, key);
+        m_sheet.callPushed("?keypressed", m_sheet.interfaceRef, 1, 0);
+    });
 }
 
 void cLuaForm::keyPressEvent(QKeyEvent* event) {
@@ -432,12 +453,7 @@ void cLuaForm::keyPressEvent(QKeyEvent* event) {
 
 void cLuaForm::closeEvent(QCloseEvent* event) {
     event->ignore();  // a form never closes by itself
-    lua_State* L = m_sheet.state();
-    if (!L || m_dying)
-        return;
-    const int top = lua_gettop(L);
-    m_sheet.callPushed("?close", m_sheet.interfaceRef, 0, 0);
-    lua_settop(L, top);
+    runGuarded([this](lua_State*) { m_sheet.callPushed("?close", m_sheet.interfaceRef, 0, 0); });
 }
 
 bool cLuaForm::eventFilter(QObject* watched, QEvent* event) {
@@ -461,49 +477,40 @@ bool cLuaForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString cLuaForm::displayText(QWidget* view, int row, int column) {
-    lua_State* L = m_sheet.state();
     const std::string name = nameOf(view);
-    if (!L || m_dying || name.empty())
+    if (name.empty())
         return {};
-    const int top = lua_gettop(L);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_pushinteger(L, row);
-    lua_pushinteger(L, column);
     QString text;
-    if (m_sheet.callPushed("event", m_sheet.interfaceRef, 3, 1)) {
+    runGuarded([&](lua_State* L) {
+        const int top = lua_gettop(L);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushinteger(L, row);
+        lua_pushinteger(L, column);
+        if (!m_sheet.callPushed("event", m_sheet.interfaceRef, 3, 1))
+            return;
         if (lua_gettop(L) == top) {
             text = "(none)";  // the call failed and left no result
-        } else {
-            lua_pushcfunction(L, displayValueText);
-            lua_insert(L, -2);
-            if (m_sheet.report(m_sheet.protectedCall(1, 1)) == LUA_OK) {
-                size_t length = 0;
-                const char* bytes = lua_tolstring(L, -1, &length);
-                text = QString::fromStdString(CodePage::toUtf8(std::string_view(bytes, length)));
-            }
+            return;
         }
-    }
-    lua_settop(L, top);
+        size_t length = 0;
+        displayValueText(L);  // raises for a value of another type
+        const char* bytes = lua_tolstring(L, -1, &length);
+        text = QString::fromStdString(CodePage::toUtf8(std::string_view(bytes, length)));
+    });
     return text;
 }
 
 std::intptr_t cLuaForm::message(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
-    lua_State* L = m_sheet.state();
     switch (msg) {
         case kActivate:
-            if (L && !m_dying)
-                m_sheet.callFunction(m_sheet.interfaceRef, "?activate", "b", lParam != 0);
+            runGuarded([&](lua_State*) { m_sheet.callFunction(m_sheet.interfaceRef, "?activate", "b", lParam != 0); });
             return 0;
         case kInterfaceQuery:
             if (lParam)
                 *reinterpret_cast<int32_t*>(lParam) = m_sheet.interfaceRef;
             return 0;
         case kTimerTick:
-            if (L && !m_dying) {
-                const int top = lua_gettop(L);
-                m_sheet.callPushed("?timer", m_sheet.interfaceRef, 0, 0);
-                lua_settop(L, top);
-            }
+            runGuarded([this](lua_State*) { m_sheet.callPushed("?timer", m_sheet.interfaceRef, 0, 0); });
             return 0;
         case kInsertKey:
         case kDeleteKey: {

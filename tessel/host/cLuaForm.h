@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -71,6 +72,8 @@ private:
     // "event" with (name, code, value); value pushed by the caller's function.
     void sendEvent(const std::string& name, long long code, long long value);
     void keyPressed(const char* key);
+    // Runs body on the form's thread inside a protected call; the thread's stack is kept.
+    void runGuarded(const std::function<void(lua_State*)>& body);
     QString displayText(QWidget* view, int row, int column);
 
     cSheet m_sheet;
