@@ -151,6 +151,8 @@ void cLuaForm::createControls() {
         const std::string name = m_template.controlName(item.id);
         w->setProperty("tesselName", QString::fromStdString(CodePage::toUtf8(name)));
         w->setProperty("controlId", static_cast<int>(item.id));
+        if (kind == FormControlClass::Edit)
+            w->setProperty("wantsReturn", (item.style & 0x1000) != 0);
         if (kind == FormControlClass::ListBox) {
             w->setProperty("layoutText", QString::fromStdU16String(item.text));
             w->setProperty("ownerDrawn", (item.style & 0x20) != 0);
@@ -464,6 +466,15 @@ bool cLuaForm::eventFilter(QObject* watched, QEvent* event) {
             const bool shift = key->modifiers() & Qt::ShiftModifier;
             message(key->key() == Qt::Key_Insert ? kInsertKey : kDeleteKey, shift ? 1 : 0,
                     static_cast<std::intptr_t>(HandleRegistry::instance().handleOf(w)));
+            return true;
+        }
+    }
+    // A multi-line edit that does not want Return leaves it to the form, as a dialog does.
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w); plain && event->type() == QEvent::KeyPress &&
+                                                       !plain->property("wantsReturn").toBool()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            command(1, 0);
             return true;
         }
     }

@@ -271,7 +271,9 @@ TEST_F(FormSheets, ModalForms) {
 
 TEST_F(FormSheets, CalculationEdit) {
     sheet("C", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end,"
-               " template = { { ref = 'calc', style = 'edit:VTm', x = 0, y = 0, cx = 200, cy = 100 } } }");
+               " keypressed = function(k) keys = (keys or '') .. k end,"
+               " template = { { ref = 'calc', style = 'edit:VTm', x = 0, y = 0, cx = 200, cy = 100 },"
+               "              { ref = 'notes', style = 'edit:VTmw', x = 0, y = 110, cx = 200, cy = 100 } } }");
     ASSERT_EQ(attempt("tool.sheet_load('Lua/C')\n"
                       "local e = win:ctrl('calc')\n"
                       "assert(win:ctrl('nothing') == nil)\n"
@@ -284,6 +286,16 @@ TEST_F(FormSheets, CalculationEdit) {
     EXPECT_EQ(f.global("text"), "1+2 =3\n.precision = 3\n2/3 = 0.667");
     EXPECT_EQ(f.global("selStart"), "2");
     EXPECT_EQ(f.global("selEnd"), "2");
+
+    // Return in a multi-line edit goes to the form unless the edit wants it (letter w).
+    cLuaForm* page = form(0);
+    auto* calc = qobject_cast<QPlainTextEdit*>(page->control("calc"));
+    auto* notes = qobject_cast<QPlainTextEdit*>(page->control("notes"));
+    ASSERT_TRUE(calc && notes);
+    QTest::keyClick(calc, Qt::Key_Return);
+    QTest::keyClick(notes, Qt::Key_Return);
+    EXPECT_EQ(f.global("keys"), "RETURN");
+    EXPECT_EQ(notes->toPlainText().toStdString(), "\n");
 }
 
 TEST_F(FormSheets, ListBoxGrid) {
