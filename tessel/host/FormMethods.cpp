@@ -42,6 +42,24 @@ W* controlArg(lua_State* L) {
 
 cLuaForm* formArg(lua_State* L) { return dynamic_cast<cLuaForm*>(widgetArg(L)); }
 
+// A list item: a string, or a table of strings each followed by a tilde ({"a", "b"} gives
+// "a~b~").
+QString itemText(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TTABLE)
+        return QString::fromStdString(CodePage::toUtf8(luaL_checkstring(L, index)));
+    std::string text;
+    const lua_Integer n = static_cast<lua_Integer>(lua_rawlen(L, index));
+    for (lua_Integer i = 1; i <= n; ++i) {
+        lua_rawgeti(L, index, i);
+        if (lua_type(L, -1) != LUA_TSTRING)
+            luaL_error(L, "bad item element %d (string expected, got %s)", static_cast<int>(i), luaL_typename(L, -1));
+        text += lua_tostring(L, -1);
+        text += '~';
+        lua_pop(L, 1);
+    }
+    return QString::fromStdString(CodePage::toUtf8(text));
+}
+
 QString qtText(lua_State* L, int index) {
     size_t length = 0;
     const char* bytes = luaL_checklstring(L, index, &length);
@@ -274,7 +292,7 @@ int e_setReadOnly(lua_State* L) {
 
 int c_addString(lua_State* L) {
     QWidget* w = widgetArg(L);
-    const QString text = qtText(L, 2);
+    const QString text = qobject_cast<QListWidget*>(w) ? itemText(L, 2) : qtText(L, 2);
     int index = -1;
     if (auto* c = qobject_cast<QComboBox*>(w)) {
         c->addItem(text);
@@ -293,7 +311,7 @@ int c_addString(lua_State* L) {
 int c_insertString(lua_State* L) {
     QWidget* w = widgetArg(L);
     int index = static_cast<int>(luaL_checkinteger(L, 2));
-    const QString text = qtText(L, 3);
+    const QString text = qobject_cast<QListWidget*>(w) ? itemText(L, 3) : qtText(L, 3);
     if (auto* c = qobject_cast<QComboBox*>(w)) {
         index = index < 0 || index > c->count() ? c->count() : index;
         c->insertItem(index, text);
@@ -384,10 +402,17 @@ int c_getText(lua_State* L) {
     else if (auto* l = qobject_cast<QListWidget*>(w); l && index >= 0 && index < l->count())
         text = l->item(index)->text();
     if (!lua_isnoneornil(L, 3)) {
-        // A field of a text whose fields are separated by "~" (1 = the first).
+        // A field of a text whose fields are separated by "~", counted from 0; blanks at the
+        // start and after each tilde are skipped.
         const lua_Integer field = luaL_checkinteger(L, 3);
-        const QStringList fields = text.split('~');
-        text = field >= 1 && field <= fields.size() ? fields[static_cast<int>(field - 1)] : QString();
+        QStringList fields = text.split('~');
+        for (QString& part : fields) {
+            qsizetype blanks = 0;
+            while (blanks < part.size() && part[blanks] == ' ')
+                ++blanks;
+            part = part.mid(blanks);
+        }
+        text = field >= 0 && field < fields.size() ? fields[static_cast<int>(field)] : QString();
     }
     pushQt(L, text);
     return 1;
@@ -405,10 +430,15 @@ int c_resetContent(lua_State* L) {
 int l_replaceString(lua_State* L) {
     auto* l = controlArg<QListWidget>(L);
     const int index = static_cast<int>(luaL_checkinteger(L, 2));
-    const QString text = qtText(L, 3);
-    const bool ok = l && index >= 0 && index < l->count();
-    if (ok)
+    const QString text = itemText(L, 3);
+    // Only while a row is selected; the selection stays on the same row.
+    const int selected = l && l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : -1;
+    const bool ok = selected >= 0 && index >= 0 && index < l->count();
+    if (ok) {
         l->item(index)->setText(text);
+        l->setCurrentRow(selected);
+        l->viewport()->update();
+    }
     lua_pushboolean(L, ok);
     return 1;
 }
@@ -483,7 +513,7 @@ int v_setItemCount(lua_State* L) {
 
 int d_getSystemTime(lua_State* L) {
     auto* d = controlArg<QDateTimeEdit>(L);
-    if (!d || !d->isEnabled() || d->property("noDate").toBool()) {
+    if (!d || d->property("noDate").toBool()) {
         lua_pushnil(L);
         return 1;
     }
@@ -501,18 +531,35 @@ int d_getSystemTime(lua_State* L) {
 
 int d_setSystemTime(lua_State* L) {
     auto* d = controlArg<QDateTimeEdit>(L);
-    luaL_checktype(L, 2, LUA_TTABLE);
-    auto field = [L](const char* name, int fallback) {
+    const bool hasTable = lua_type(L, 2) == LUA_TTABLE;
+    auto field = [L, hasTable](const char* name) {
+        if (!hasTable)
+            return 0;
         lua_getfield(L, 2, name);
-        const int value = lua_isinteger(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : fallback;
+        const lua_Number n = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0;
         lua_pop(L, 1);
-        return value;
+        const long long whole = n > -1e18 && n < 1e18 ? static_cast<long long>(n) : 0;
+        return static_cast<int>(static_cast<int16_t>(static_cast<uint16_t>(whole & 0xFFFF)));
     };
-    const QDate date(field("year", 2000), field("month", 1), field("day", 1));
-    const QTime time(field("hour", 0), field("min", 0), field("sec", 0));
-    const bool ok = d && date.isValid() && time.isValid();
+    const int year = field("year");
+    if (!d) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    if (year == 0) {
+        // No date: the picker shows nothing until a date is set again.
+        d->setSpecialValueText(" ");
+        d->setDateTime(d->minimumDateTime());
+        d->setProperty("noDate", true);
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    const QDate date(year, field("month"), field("day"));
+    const QTime time(field("hour"), field("min"), field("sec"));
+    const bool ok = date.isValid() && time.isValid();
     if (ok) {
         d->setProperty("noDate", false);
+        d->setSpecialValueText(QString());
         d->setDateTime(QDateTime(date, time));
     }
     lua_pushboolean(L, ok);
@@ -521,9 +568,9 @@ int d_setSystemTime(lua_State* L) {
 
 int d_invalidateDate(lua_State* L) {
     if (auto* d = controlArg<QDateTimeEdit>(L)) {
-        d->setProperty("noDate", true);
         d->setSpecialValueText(" ");
         d->setDateTime(d->minimumDateTime());
+        d->setProperty("noDate", true);
     }
     return 0;
 }

@@ -198,7 +198,9 @@ void cLuaForm::connectControl(QWidget* w, FormControlClass kind, uint32_t style,
             break;
         case FormControlClass::DateTime:
             if (auto* d = qobject_cast<QDateTimeEdit*>(w))
-                connect(d, &QDateTimeEdit::dateTimeChanged, this, [this, id] {
+                connect(d, &QDateTimeEdit::dateTimeChanged, this, [this, id, d](const QDateTime& value) {
+                    if (value != d->minimumDateTime())
+                        d->setProperty("noDate", false);  // a date was chosen again
                     if (!m_dying)
                         command(id, 0);
                 });

@@ -361,6 +361,33 @@ TEST_F(FormSheets, ListBoxGrid) {
     EXPECT_EQ(grid->highlightedSeparator(), -1);
 }
 
+TEST_F(FormSheets, ListBoxStringsAndDates) {
+    sheet("S", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end, template = {"
+               " { ref = 'list', style = 'listbox:VTBy', x = 0, y = 0, cx = 100, cy = 60 },"
+               " { ref = 'day', style = 'datetime:VTn', x = 0, y = 70, cx = 100, cy = 14 } } }");
+    ASSERT_EQ(attempt(R"(
+        tool.sheet_load('Lua/S')
+        local l = win:ctrl('list')
+        assert(l:addString({ 'a', 'b' }) == 0)
+        assert(l:addString('  x~ y') == 1)
+        assert(l:getString(0) == 'a~b~' and l:getString(0, 1) == 'b' and l:getString(0, 2) == '')
+        assert(l:getString(1, 0) == 'x' and l:getString(1, 1) == 'y')
+        assert(l:replaceString(0, 'z') == false)   -- no selection: nothing happens
+        assert(l:setCurSel(1))
+        assert(l:replaceString(0, { 'c' }) == true and l:getString(0) == 'c~' and l:getCurSel() == 1)
+        local d = win:ctrl('day')
+        assert(d:setSystemTime({ year = 2024, month = 2, day = 29, hour = 13, min = 5, sec = 9 }))
+        local t = d:getSystemTime()
+        assert(t.year == 2024 and t.month == 2 and t.day == 29 and t.hour == 13 and t.min == 5 and t.sec == 9)
+        assert(d:setSystemTime({ month = 3 }) and d:getSystemTime() == nil)
+        assert(d:setSystemTime({ year = 2024, month = 13, day = 1 }) == false)
+        d:setSystemTime({ year = 2020, month = 1, day = 2 })
+        d:invalidateDate()
+        assert(d:getSystemTime() == nil)
+    )"),
+              "ok");
+}
+
 TEST_F(FormSheets, ExampleCalculationSheet) {
     for (const char* name : {"Calc", "Options"})
         sheet(name, readFile(std::string(EXAMPLES_DIR) + "/Lua/" + name + ".lua"));
