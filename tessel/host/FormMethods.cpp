@@ -10,12 +10,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTimer>
 #include <cstring>
 #include <string>
 
+#include "AppMetrics.h"
 #include "CodePage.h"
 #include "FormControls.h"
 #include "HandleRegistry.h"
@@ -509,6 +511,33 @@ int v_setItemCount(lua_State* L) {
     return 0;
 }
 
+// --- headers ----------------------------------------------------------------------------------
+
+int h_addColumn(lua_State* L) {
+    auto* header = controlArg<QHeaderView>(L);
+    const std::string options = luaL_checkstring(L, 2);
+    const QString title = qtText(L, 3);
+    const lua_Integer characters = luaL_checkinteger(L, 4);
+    auto* model = header ? qobject_cast<QStandardItemModel*>(header->model()) : nullptr;
+    if (!model) {
+        lua_pushinteger(L, 0);
+        return 1;
+    }
+    const int index = model->columnCount();
+    model->insertColumn(index);
+    const int alignment = options.find('r') != std::string::npos   ? Qt::AlignRight
+                          : options.find('c') != std::string::npos ? Qt::AlignHCenter
+                                                                   : Qt::AlignLeft;
+    model->setHeaderData(index, Qt::Horizontal, title, Qt::DisplayRole);
+    model->setHeaderData(index, Qt::Horizontal, alignment | Qt::AlignVCenter, Qt::TextAlignmentRole);
+    const int cw = appmetrics::charWidth();
+    const long long width = (std::clamp<lua_Integer>(characters, 0, 10000) + 1) * cw + (index == 0 ? cw / 2 : 0);
+    header->setSectionResizeMode(index, QHeaderView::Fixed);
+    header->resizeSection(index, static_cast<int>(width));
+    lua_pushinteger(L, index + 1);
+    return 1;
+}
+
 // --- date-time pickers ------------------------------------------------------------------------
 
 int d_getSystemTime(lua_State* L) {
@@ -622,4 +651,6 @@ void openFormMethods(lua_State* L) {
     addMethods(L, "ListBox", listBox);
     addMethods(L, "ListView", listView);
     addMethods(L, "Datetime", dateTime);
+    static const luaL_Reg header[] = {method<h_addColumn>("addColumn"), {nullptr, nullptr}};
+    addMethods(L, "Header", header);
 }

@@ -23,6 +23,7 @@
 #include "cLuaForm.h"
 #include "cLbGrid.h"
 #include "AppMetrics.h"
+#include <QHeaderView>
 #include <QListWidget>
 
 namespace {
@@ -364,7 +365,8 @@ TEST_F(FormSheets, ListBoxGrid) {
 TEST_F(FormSheets, ListBoxStringsAndDates) {
     sheet("S", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end, template = {"
                " { ref = 'list', style = 'listbox:VTBy', x = 0, y = 0, cx = 100, cy = 60 },"
-               " { ref = 'day', style = 'datetime:VTn', x = 0, y = 70, cx = 100, cy = 14 } } }");
+               " { ref = 'day', style = 'datetime:VTn', x = 0, y = 70, cx = 100, cy = 14 },"
+               " { ref = 'head', style = 'header:Vb', x = 0, y = 90, cx = 100, cy = 12 } } }");
     ASSERT_EQ(attempt(R"(
         tool.sheet_load('Lua/S')
         local l = win:ctrl('list')
@@ -384,8 +386,15 @@ TEST_F(FormSheets, ListBoxStringsAndDates) {
         d:setSystemTime({ year = 2020, month = 1, day = 2 })
         d:invalidateDate()
         assert(d:getSystemTime() == nil)
+        local h = win:ctrl('head')
+        assert(h:addColumn('r', 'Price', 10) == 1 and h:addColumn('', 'Name', 4) == 2)
     )"),
               "ok");
+    auto* header = qobject_cast<QHeaderView*>(form(0)->control("head"));
+    ASSERT_NE(header, nullptr);
+    const int cw = appmetrics::charWidth();
+    EXPECT_EQ(header->sectionSize(0), 11 * cw + cw / 2);
+    EXPECT_EQ(header->sectionSize(1), 5 * cw);
 }
 
 TEST_F(FormSheets, ExampleCalculationSheet) {
