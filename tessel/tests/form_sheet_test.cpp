@@ -23,7 +23,9 @@
 #include "cLuaForm.h"
 #include "cLbGrid.h"
 #include "AppMetrics.h"
+#include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 
 namespace {
@@ -145,7 +147,9 @@ TEST_F(FormSheets, ControlEventsFromMouseAndKeyboard) {
     sheet("F", loggingForm("F",
         "{ style = 'static:V', text = 'no ref', x = 0, y = 0, cx = 40, cy = 10 },"
         "{ ref = 'name', style = 'edit:VTB', x = 0, y = 12, cx = 80, cy = 12 },"
-        "{ ref = 'ok', style = 'button:VT', text = 'OK', x = 0, y = 30, cx = 50, cy = 14 }"));
+        "{ ref = 'ok', style = 'button:VT', text = 'OK', x = 0, y = 30, cx = 50, cy = 14 },"
+        "{ ref = 'link', style = 'syslink:V', text = 'See <a>one</a> or <a href=\\'x\\'>two</a>', x = 0, y = 50, cx = 90, cy = 10 },"
+        "{ ref = 'day', style = 'datetime:VT', x = 0, y = 62, cx = 60, cy = 14 }"));
     ASSERT_EQ(attempt("tool.sheet_load('Lua/F')"), "ok");
     cLuaForm* page = form(0);
     ASSERT_NE(page, nullptr);
@@ -165,6 +169,18 @@ TEST_F(FormSheets, ControlEventsFromMouseAndKeyboard) {
     page->close();
     EXPECT_EQ(f.global("log"), "key RETURN;key ESCAPE;close;");
     EXPECT_TRUE(page->isVisible());
+
+    // Links report their index; a date change reports (name, 0, 0).
+    ASSERT_TRUE(f.run("log = ''"));
+    auto* link = qobject_cast<QLabel*>(page->control("link"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->text().contains("href=\"1\""));
+    emit link->linkActivated("1");
+    auto* day = qobject_cast<QDateTimeEdit*>(page->control("day"));
+    ASSERT_NE(day, nullptr);
+    day->setFocus();
+    QTest::keyClick(day, Qt::Key_Up);
+    EXPECT_EQ(f.global("log"), "link,0,1;day,0,0;");
 
     // Typing reports EN_CHANGE.
     ASSERT_TRUE(f.run("log = ''"));
