@@ -51,7 +51,7 @@ function sheet.event(name, code, value)
   elseif name == "recalc" and code == C.BN_CLICKED then
     win:ctrl("calc"):recalc()
   elseif name == "options" and code == C.BN_CLICKED then
-    local result = tool.Dialog(dofile(tool.getStartDir() .. "/Lua/Options.lua"))
+    local result = tool.Dialog(dofile(tool.getStartDir("Lua/Options.lua")))
     tool.status("Options ended with " .. tostring(result))
   elseif name == "items" and code == C.LBN_SELCHANGE then
     tool.status("Selected: " .. win:ctrl("items"):getString(win:ctrl("items"):getCurSel()))

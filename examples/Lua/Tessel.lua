@@ -41,7 +41,7 @@ function app.about()
 end
 
 function app.options()
-  local result = tool.Dialog(dofile(tool.getStartDir() .. "/Lua/Options.lua"))
+  local result = tool.Dialog(dofile(tool.getStartDir("Lua/Options.lua")))
   tool.status("Options ended with " .. tostring(result))
 end
 

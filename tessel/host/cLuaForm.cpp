@@ -350,7 +350,9 @@ int runGuardedBody(lua_State* L) {
 
 void cLuaForm::runGuarded(const std::function<void(lua_State*)>& body) {
     lua_State* L = m_sheet.state();
-    if (!L || m_dying || !lua_checkstack(L, 8))
+    // The threads live in the main state: once it is closed (the program ends while the
+    // windows still exist) no callback may run.
+    if (!L || m_dying || !mainLua().state() || !lua_checkstack(L, 8))
         return;
     // The thread's stack is kept as it was: a callback may come while a script on this
     // thread is in the middle of a call (a text set from Lua reports a change). The body
