@@ -30,6 +30,9 @@
 
 namespace {
 
+// Ticks of 10 ms a driver of a modal form waits before it gives up (a generous limit).
+constexpr int kDriverTickLimit = 3000;
+
 class FormSheets : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -260,12 +263,19 @@ TEST_F(FormSheets, ModalForms) {
     // Driven by the "user": Return and closing leave the dialog open; OK ends it with 3.
     bool returnKeptOpen = false;
     QTimer driver;
+    int ticks = 0;
+    bool acted = false;
     driver.setInterval(10);
     QObject::connect(&driver, &QTimer::timeout, [&] {
         auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
         if (!modal || !modal->isVisible())
             return;
-        driver.stop();
+        if (acted) {
+            if (++ticks > kDriverTickLimit)  // the form did not end: end it, the test fails
+                modal->done(-99);
+            return;
+        }
+        acted = true;
         QTest::keyClick(modal, Qt::Key_Return);
         modal->close();
         returnKeptOpen = modal->isVisible();
@@ -432,6 +442,27 @@ TEST_F(FormSheets, ExampleCalculationSheet) {
     calc->setFocus();
     QTest::keyClick(calc, Qt::Key_Tab);
     EXPECT_TRUE(calc->toPlainText().contains('\t'));
+
+    // "Options..." runs the modal form; Return ends it with 1.
+    QTimer driver;
+    int ticks = 0;
+    bool acted = false;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        if (acted) {
+            if (++ticks > kDriverTickLimit)  // the form did not end: end it, the test fails
+                modal->done(-99);
+            return;
+        }
+        acted = true;
+        QTest::keyClick(modal->control("name"), Qt::Key_Return);
+    });
+    driver.start();
+    QTest::mouseClick(page->control("options"), Qt::LeftButton);
+    EXPECT_EQ(f.window->statusBar()->firstPart().toStdString(), "Options ended with 1");
     EXPECT_TRUE(std::string(lastError()).empty()) << lastError();
 }
 
