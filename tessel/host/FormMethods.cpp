@@ -377,6 +377,8 @@ int c_setCurSel(lua_State* L) {
         return 1;
     }
     if (auto* l = qobject_cast<QListWidget*>(w)) {
+        // A selection made by the script is no notification (only the user's are).
+        const QSignalBlocker quiet(l);
         ok = index >= 0 && index < l->count();
         if (ok)
             l->setCurrentRow(index);
@@ -437,6 +439,7 @@ int l_replaceString(lua_State* L) {
     const int selected = l && l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : -1;
     const bool ok = selected >= 0 && index >= 0 && index < l->count();
     if (ok) {
+        const QSignalBlocker quiet(l);
         l->item(index)->setText(text);
         l->setCurrentRow(selected);
         l->viewport()->update();
@@ -464,6 +467,118 @@ int l_selectColumn(lua_State* L) {
     if (cLuaForm* form = w ? cLuaForm::formOf(w->parentWidget()) : nullptr)
         sendMessage(form->handle(), 1032, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(column)),
                     static_cast<std::intptr_t>(HandleRegistry::instance().handleOf(w)));
+    return 0;
+}
+
+int c_findString(lua_State* L, bool exact, bool select) {
+    QWidget* w = widgetArg(L);
+    const int start = static_cast<int>(luaL_checkinteger(L, 2));
+    const QString text = qtText(L, 3);
+    int count = 0;
+    auto textAt = [w](int i) {
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            return c->itemText(i);
+        return qobject_cast<QListWidget*>(w)->item(i)->text();
+    };
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        count = c->count();
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        count = l->count();
+    // The search starts after start and wraps; case does not count; a prefix is enough
+    // unless exact.
+    int found = -1;
+    for (int k = 1; k <= count && found < 0; ++k) {
+        const int i = ((start < 0 ? -1 : start) + k) % count;
+        const QString item = textAt(i);
+        if (exact ? item.compare(text, Qt::CaseInsensitive) == 0 : item.startsWith(text, Qt::CaseInsensitive))
+            found = i;
+    }
+    if (select && found >= 0) {
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            c->setCurrentIndex(found);
+        else if (auto* l = qobject_cast<QListWidget*>(w)) {
+            const QSignalBlocker quiet(l);
+            l->setCurrentRow(found);
+        }
+    }
+    lua_pushinteger(L, found);
+    return 1;
+}
+
+int c_findPrefix(lua_State* L) { return c_findString(L, false, false); }
+int c_findExact(lua_State* L) { return c_findString(L, true, false); }
+int c_selectString(lua_State* L) { return c_findString(L, false, true); }
+
+int c_getItemData(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const int index = static_cast<int>(luaL_checkinteger(L, 2));
+    lua_Integer value = -1;
+    if (auto* c = qobject_cast<QComboBox*>(w); c && index >= 0 && index < c->count())
+        value = c->itemData(index, Qt::UserRole).toLongLong();
+    else if (auto* l = qobject_cast<QListWidget*>(w); l && index >= 0 && index < l->count())
+        value = l->item(index)->data(Qt::UserRole).toLongLong();
+    lua_pushinteger(L, value);
+    return 1;
+}
+
+int c_setItemData(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const int index = static_cast<int>(luaL_checkinteger(L, 2));
+    const auto value = static_cast<int32_t>(static_cast<uint32_t>(luaL_checkinteger(L, 3) & 0xFFFFFFFF));
+    bool ok = false;
+    if (auto* c = qobject_cast<QComboBox*>(w); c && index >= 0 && index < c->count()) {
+        c->setItemData(index, static_cast<qlonglong>(value), Qt::UserRole);
+        ok = true;
+    } else if (auto* l = qobject_cast<QListWidget*>(w); l && index >= 0 && index < l->count()) {
+        l->item(index)->setData(Qt::UserRole, static_cast<qlonglong>(value));
+        ok = true;
+    }
+    if (qobject_cast<QComboBox*>(w))
+        lua_pushboolean(L, ok);
+    else
+        lua_pushinteger(L, ok ? 0 : -1);
+    return 1;
+}
+
+int e_limitText(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const lua_Integer limit = luaL_checkinteger(L, 2);
+    const int maximum = limit <= 0 || limit > 0x7FFFFFFE ? 0x7FFFFFFE : static_cast<int>(limit);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setMaxLength(maximum);
+    else if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit())
+        c->lineEdit()->setMaxLength(maximum);
+    return 0;
+}
+
+int e_getModify(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    bool modified = false;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        modified = e->isModified();
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        modified = p->document()->isModified();
+    lua_pushboolean(L, modified);
+    return 1;
+}
+
+int e_setModify(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const bool on = lua_toboolean(L, 2);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setModified(on);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        p->document()->setModified(on);
+    return 0;
+}
+
+int e_setCueBanner(lua_State* L) {
+    QWidget* w = widgetArg(L);
+    const QString text = qtText(L, 2);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setPlaceholderText(text);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        p->setPlaceholderText(text);
     return 0;
 }
 
@@ -625,13 +740,18 @@ void openFormMethods(lua_State* L) {
     static const luaL_Reg edit[] = {
         method<e_recalc>("recalc"), method<e_subClassMath>("subClassMath"), method<e_setSel>("setSel"),
         method<e_getSel>("getSel"), method<e_replaceSel>("replaceSel"), method<e_setReadOnly>("setReadOnly"),
+        method<e_limitText>("limitText"), method<e_getModify>("getModify"), method<e_setModify>("setModify"),
+        method<e_setCueBanner>("setCueBanner"),
         {nullptr, nullptr}};
     static const luaL_Reg lists[] = {
         method<c_addString>("addString"), method<c_insertString>("insertString"),
         method<c_deleteString>("deleteString"), method<c_getCount>("getCount"),
         method<c_getCurSel>("getCurSel"), method<c_setCurSel>("setCurSel"),
-        method<c_resetContent>("resetContent"), {nullptr, nullptr}};
-    static const luaL_Reg combo[] = {method<c_getText>("getLBText"), {nullptr, nullptr}};
+        method<c_resetContent>("resetContent"), method<c_findPrefix>("findString"),
+        method<c_findExact>("findStringExact"), method<c_selectString>("selectString"),
+        method<c_getItemData>("getItemData"), method<c_setItemData>("setItemData"), {nullptr, nullptr}};
+    static const luaL_Reg combo[] = {method<c_getText>("getLBText"), method<e_limitText>("limitText"),
+                                     {nullptr, nullptr}};
     static const luaL_Reg listBox[] = {method<c_getText>("getString"), method<l_replaceString>("replaceString"),
                                        method<l_setCount>("setCount"), method<l_selectColumn>("selectColumn"),
                                        {nullptr, nullptr}};

@@ -389,7 +389,8 @@ TEST_F(FormSheets, ListBoxGrid) {
 }
 
 TEST_F(FormSheets, ListBoxStringsAndDates) {
-    sheet("S", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end, template = {"
+    sheet("S", "return { sheet_type = 'form', open = function(w) win = w end,"
+               " event = function(n, c) if n == 'list' then events = (events or 0) + 1 end end, template = {"
                " { ref = 'list', style = 'listbox:VTBy', x = 0, y = 0, cx = 100, cy = 60 },"
                " { ref = 'day', style = 'datetime:VTn', x = 0, y = 70, cx = 100, cy = 14 },"
                " { ref = 'head', style = 'header:Vb', x = 0, y = 90, cx = 100, cy = 12 } } }");
@@ -403,6 +404,11 @@ TEST_F(FormSheets, ListBoxStringsAndDates) {
         assert(l:replaceString(0, 'z') == false)   -- no selection: nothing happens
         assert(l:setCurSel(1))
         assert(l:replaceString(0, { 'c' }) == true and l:getString(0) == 'c~' and l:getCurSel() == 1)
+        assert(events == nil)   -- selections made by the script are no notifications
+        assert(l:findString(-1, 'C') == 0 and l:findString(0, '  X') == 1 and l:findString(-1, 'q') == -1)
+        assert(l:findStringExact(-1, 'c') == -1 and l:findStringExact(-1, 'C~') == 0)
+        assert(l:selectString(1, 'c') == 0 and l:getCurSel() == 0)
+        assert(l:setItemData(1, 77) == 0 and l:getItemData(1) == 77 and l:setItemData(5, 1) == -1)
         local d = win:ctrl('day')
         assert(d:setSystemTime({ year = 2024, month = 2, day = 29, hour = 13, min = 5, sec = 9 }))
         local t = d:getSystemTime()
