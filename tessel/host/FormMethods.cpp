@@ -231,8 +231,11 @@ int e_subClassMath(lua_State* L) {
     QWidget* w = widgetArg(L);
     if (auto* e = qobject_cast<QPlainTextEdit*>(w))
         e->setTabChangesFocus(false);
-    if (w && !w->findChild<MathTabFilter*>(QString(), Qt::FindDirectChildrenOnly))
-        w->installEventFilter(new MathTabFilter(w));
+    if (w && !w->findChild<QObject*>("mathTabFilter", Qt::FindDirectChildrenOnly)) {
+        auto* filter = new MathTabFilter(w);
+        filter->setObjectName("mathTabFilter");
+        w->installEventFilter(filter);
+    }
     return 0;
 }
 

@@ -77,6 +77,10 @@ cLuaForm::~cLuaForm() {
     // No callback runs while the form goes: the controls are deleted before the form's
     // own parts, with their signals cut.
     m_dying = true;
+    // The grids go first: they watch events of their list boxes, which must not reach them
+    // while a list box is half destroyed.
+    for (auto& [id, grid] : m_listGrids)
+        delete grid;
     m_listGrids.clear();
     for (auto& [id, w] : m_controls)
         if (w)

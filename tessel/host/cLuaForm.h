@@ -79,7 +79,7 @@ private:
     cSheet m_sheet;
     FormTemplate m_template;
     std::map<int, QPointer<QWidget>> m_controls;
-    std::map<int, cLbGrid*> m_listGrids;  // owned by their list boxes
+    std::map<int, cLbGrid*> m_listGrids;  // deleted by the form, before its controls
     int m_initialWidth = 0;
     int m_initialHeight = 0;
     bool m_modal = false;
