@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QApplication>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
@@ -269,7 +271,48 @@ void cLuaForm::resizeEvent(QResizeEvent* event) {
     updateListGrids();
 }
 
+namespace {
+
+// Rows of an owner-drawn list box without a grid: word-wrapped text with a line below and
+// at the left, at least one character high.
+class WrappedRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QPalette& pal = option.palette;
+        const bool selected = option.state & QStyle::State_Selected;
+        p->fillRect(option.rect, pal.color(selected ? QPalette::Highlight : QPalette::Base));
+        p->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setFont(appmetrics::applicationFont());
+        p->drawText(option.rect, Qt::TextWordWrap | Qt::TextExpandTabs, index.data().toString());
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.rect = option.rect;
+            focus.palette = pal;
+            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p);
+        }
+        p->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), pal.color(QPalette::Mid));
+        p->fillRect(QRect(option.rect.left(), option.rect.top(), 1, option.rect.height()), pal.color(QPalette::Mid));
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int ch = appmetrics::charHeight();
+        const int width = std::max(1, option.rect.width() > 0 ? option.rect.width() : 200);
+        const QRect used = QFontMetrics(appmetrics::applicationFont())
+                               .boundingRect(QRect(0, 0, width, ch), Qt::TextWordWrap | Qt::TextExpandTabs,
+                                             index.data().toString());
+        return QSize(width, std::max(ch, used.height() + ch / 4));
+    }
+};
+
+}  // namespace
+
 void cLuaForm::createListGrids() {
+    for (const auto& [id, w] : m_controls)
+        if (auto* list = qobject_cast<QListWidget*>(w.data()); list && list->property("ownerDrawn").toBool()) {
+            list->setItemDelegate(new WrappedRowDelegate(list));  // replaced by a grid below
+            list->setUniformItemSizes(false);
+            list->setWordWrap(true);
+        }
     for (const ControlRef& ref : m_template.refs()) {
         auto* list = qobject_cast<QListWidget*>(control(ref.id));
         if (!list || !list->property("ownerDrawn").toBool() || list->property("layoutText").toString().size() <= 2)
@@ -289,10 +332,12 @@ void cLuaForm::createListGrids() {
 }
 
 void cLuaForm::updateListGrids() {
-    for (auto& [id, grid] : m_listGrids) {
+    for (auto& [id, grid] : m_listGrids)
         grid->updateHeader();
-        grid->list()->doItemsLayout();  // rows are measured again for the new width
-    }
+    // Rows of owner-drawn list boxes are measured again for the new width.
+    for (const auto& [id, w] : m_controls)
+        if (auto* list = qobject_cast<QListWidget*>(w.data()); list && list->property("ownerDrawn").toBool())
+            list->doItemsLayout();
 }
 
 cLbGrid* cLuaForm::listGrid(int id) const {

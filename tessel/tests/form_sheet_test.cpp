@@ -393,7 +393,8 @@ TEST_F(FormSheets, ListBoxStringsAndDates) {
                " event = function(n, c) if n == 'list' then events = (events or 0) + 1 end end, template = {"
                " { ref = 'list', style = 'listbox:VTBy', x = 0, y = 0, cx = 100, cy = 60 },"
                " { ref = 'day', style = 'datetime:VTn', x = 0, y = 70, cx = 100, cy = 14 },"
-               " { ref = 'head', style = 'header:Vb', x = 0, y = 90, cx = 100, cy = 12 } } }");
+               " { ref = 'head', style = 'header:Vb', x = 0, y = 90, cx = 100, cy = 12 },"
+               " { ref = 'notes', style = 'listbox:VTBo', x = 110, y = 0, cx = 60, cy = 80 } } }");
     ASSERT_EQ(attempt(R"(
         tool.sheet_load('Lua/S')
         local l = win:ctrl('list')
@@ -422,6 +423,15 @@ TEST_F(FormSheets, ListBoxStringsAndDates) {
         assert(h:addColumn('r', 'Price', 10) == 1 and h:addColumn('', 'Name', 4) == 2)
     )"),
               "ok");
+    // An owner-drawn list box without columns shows word-wrapped rows of their measured height.
+    auto* notes = qobject_cast<QListWidget*>(form(0)->control("notes"));
+    ASSERT_NE(notes, nullptr);
+    notes->addItem("short");
+    notes->addItem("a long text that needs several lines in this narrow list box to be seen whole");
+    EXPECT_GT(notes->visualRect(notes->model()->index(1, 0)).height(),
+              notes->visualRect(notes->model()->index(0, 0)).height());
+    EXPECT_GE(notes->visualRect(notes->model()->index(0, 0)).height(), appmetrics::charHeight());
+
     auto* header = qobject_cast<QHeaderView*>(form(0)->control("head"));
     ASSERT_NE(header, nullptr);
     const int cw = appmetrics::charWidth();
