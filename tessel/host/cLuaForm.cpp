@@ -417,24 +417,27 @@ void cLuaForm::runGuarded(const std::function<void(lua_State*)>& body) {
 
 void cLuaForm::createPage(QWidget* parent) {
     setParent(parent, Qt::Widget);
-    if (m_template.isPlain() == false)
-        setAutoFillBackground(true);
-    QPalette p = palette();
-    if (!m_template.isPlain())
-        p.setColor(QPalette::Window, appmetrics::themeColour());
-    setPalette(p);
+    applyColours();
     createControls();
     initialise();
+}
+
+void cLuaForm::applyColours() {
+    // A plain form keeps the system colours; others show black text on the theme colour.
+    if (m_template.isPlain())
+        return;
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, appmetrics::themeColour());
+    p.setColor(QPalette::WindowText, Qt::black);
+    setPalette(p);
 }
 
 int cLuaForm::runModal(QWidget* parent) {
     m_modal = true;
     setParent(parent, Qt::Dialog);
     setModal(true);
-    QPalette p = palette();
-    if (!m_template.isPlain())
-        p.setColor(QPalette::Window, appmetrics::themeColour());
-    setPalette(p);
+    applyColours();
     createControls();
     m_running = true;
     initialise();

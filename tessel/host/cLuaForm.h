@@ -63,6 +63,7 @@ protected:
 
 private:
     void createControls();
+    void applyColours();
     void connectControl(QWidget* w, FormControlClass kind, uint32_t style, int id);
     void initialise();
     void fitToControls();
