@@ -69,6 +69,7 @@ std::string loggingForm(const std::string& name, const std::string& controls) {
            "function s.activate(on) log = log .. '" + name + ":' .. tostring(on) .. ';' end\n"
            "function s.keypressed(k) log = log .. 'key ' .. k .. ';' end\n"
            "function s.close() log = log .. 'close;' end\n"
+           "function s.timer() log = log .. '" + name + ".timer;' end\n"
            "return s\n";
 }
 
@@ -133,6 +134,14 @@ TEST_F(FormSheets, ActivationNoticesInOrder) {
     f.window->command(cmd::kNextSheet, 0);  // wraps to the first
     f.window->command(cmd::kPreviousSheet, 0);
     EXPECT_EQ(f.global("log"), "A:false;B:true;B:false;A:true;A:false;B:true;");
+
+    // The delay timer's tick goes to the current sheet; the interface query answers its table.
+    ASSERT_TRUE(f.run("log = ''"));
+    sendMessage(form(1)->handle(), cWin::kTimerTick, 0, 0);
+    int32_t ref = -2;
+    sendMessage(form(0)->handle(), cWin::kInterfaceQuery, 0, reinterpret_cast<std::intptr_t>(&ref));
+    EXPECT_EQ(ref, form(0)->interfaceRef());
+    EXPECT_EQ(f.global("log"), "B.timer;");
 }
 
 TEST_F(FormSheets, TemplateErrorsReachTheScript) {
