@@ -90,6 +90,12 @@ cLbGrid::cLbGrid(cLuaForm* form, QListWidget* list, int id, bool checkBoxes)
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
     m_header = new GridHeader(this, list->parentWidget());
+    m_dropMark = new QWidget(list->viewport());
+    m_dropMark->setAutoFillBackground(true);
+    QPalette markColours = m_dropMark->palette();
+    markColours.setColor(QPalette::Window, Qt::black);
+    m_dropMark->setPalette(markColours);
+    m_dropMark->hide();
     QWidget* header = m_header;
     connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, header, [header] { header->update(); });
 }
@@ -218,7 +224,22 @@ bool cLbGrid::eventFilter(QObject* watched, QEvent* event) {
                 m_dragRow = index.isValid() ? index.row() : -1;
                 m_dragStart = mouse->position().toPoint();
             }
+        } else if (event->type() == QEvent::MouseMove && m_dragRow >= 0) {
+            // The insertion mark stands before the row under the mouse.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex target = m_list->indexAt(mouse->position().toPoint());
+            const bool dragging = (mouse->buttons() & Qt::LeftButton) &&
+                                  (mouse->position().toPoint() - m_dragStart).manhattanLength() >= 4 && target.isValid();
+            if (dragging) {
+                const QRect row = m_list->visualRect(target);
+                m_dropMark->setGeometry(row.left(), std::max(0, row.top() - 1), m_list->viewport()->width(), 2);
+                m_dropMark->show();
+                m_dropMark->raise();
+            } else {
+                m_dropMark->hide();
+            }
         } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_dropMark->hide();
             // A row dragged onto another row: the script moves it (LBNU_DROP).
             auto* mouse = static_cast<QMouseEvent*>(event);
             const QModelIndex target = m_list->indexAt(mouse->position().toPoint());

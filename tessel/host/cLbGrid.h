@@ -53,6 +53,7 @@ private:
     int m_separator = -1;
     int m_dragRow = -1;  // the row where a drag began
     QPoint m_dragStart;
+    QWidget* m_dropMark = nullptr;  // the insertion mark shown while a row is dragged
     int m_padding;
     ListGridLayout m_layout;
     QPointer<QWidget> m_header;  // a child of the form, which may delete it first
