@@ -125,6 +125,11 @@ int tool_Dialog(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
+    if (!cMainWnd::instance()) {
+        // Batch runs have no window system to show a dialog with.
+        releaseSheet(ref);
+        return luaL_error(L, "no main window (Tessel runs without windows)");
+    }
     std::unique_ptr<cLuaForm> form = std::make_unique<cLuaForm>(L, ref);
     form->buildTemplate(L, FormTemplate::kModalStyle);
     QWidget* parent = QApplication::activeWindow();
