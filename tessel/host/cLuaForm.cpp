@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -444,8 +445,15 @@ int cLuaForm::runModal(QWidget* parent) {
     if (m_ended)
         return m_endCode;  // ended by "open" already
     if (parent) {
-        QRect area = parent->window()->geometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        // Centred over the parent, kept inside the screen.
+        const QRect area = parent->window()->geometry();
+        QPoint topLeft = area.center() - QPoint(width() / 2, height() / 2);
+        if (const QScreen* screen = parent->screen()) {
+            const QRect desk = screen->availableGeometry();
+            topLeft.setX(std::clamp(topLeft.x(), desk.left(), std::max(desk.left(), desk.right() - width())));
+            topLeft.setY(std::clamp(topLeft.y(), desk.top(), std::max(desk.top(), desk.bottom() - height())));
+        }
+        move(topLeft);
     }
     const int result = exec();
     return m_ended ? m_endCode : result;
