@@ -11,7 +11,9 @@ function app.open(win)
   tool.tb_addButton("", 0, "", "-")
   tool.tb_addButton("choose", 0xE700, "Menu", "m")
   tool.tb_addButton("about", 0xE946, "About")
+  tool.tb_addButton("options", 0xE713, "Options")
   tool.status("Ready. F1 or PageUp/PageDown in a field are handed to the start module.")
+  tool.sheet_load("Lua\\Calc", "Calculation", 0xE8EF)
   print("Example started in " .. tool.getStartDir() .. " (" .. win:getClassName() .. ")")
 end
 
@@ -36,6 +38,11 @@ end
 
 function app.about()
   tool.infoBox("i", "Example", "Tessel example application", "Tessel" .. tool.version())
+end
+
+function app.options()
+  local result = tool.Dialog(dofile(tool.getStartDir("Lua/Options.lua")))
+  tool.status("Options ended with " .. tostring(result))
 end
 
 function app.keypressed(key)

@@ -4,6 +4,7 @@
 
 #include "LuaGuard.h"
 #include "PdfLibrary.h"
+#include "WinConst.h"
 #include "cLua.h"
 #include "lauxlib.h"
 #include "lfs.h"
@@ -91,6 +92,8 @@ int prepare(lua_State* L) {
 
     // Place of tool.Dialog, tool.WinConst and tool.DbDialog.
     checkToolTable(L);
+    openWinConst(L);
+    runStep(g_windowLibraries.formFunctions, L);
 
     // The window object metatables and the global constructor Window.
     runStep(g_windowLibraries.windowObjects, L);

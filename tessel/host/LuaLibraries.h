@@ -21,6 +21,7 @@ struct WindowLibraries {
     LibraryStep toolFunctions = nullptr;         // the tool functions that need windows
     LibraryStep applicationFunctions = nullptr;  // main window, toolbar, status, files, boxes
     LibraryStep windowObjects = nullptr;         // the window metatables and Window
+    LibraryStep formFunctions = nullptr;         // tool.Dialog (modal forms)
 };
 void installWindowLibraries(const WindowLibraries& libraries);
 

@@ -22,6 +22,7 @@
 #include "cIni.h"
 #include "cLua.h"
 #include "cMainWnd.h"
+#include "SheetFunctions.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -36,6 +37,7 @@ void installTesselLibraries() {
     libraries.toolFunctions = openGuiToolFunctions;
     libraries.applicationFunctions = openApplicationFunctions;
     libraries.windowObjects = openWindowObjects;
+    libraries.formFunctions = openSheetFunctions;
     installWindowLibraries(libraries);
 }
 

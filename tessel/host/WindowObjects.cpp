@@ -21,6 +21,7 @@
 #include "cIni.h"
 #include "cMainWnd.h"
 #include "cWin.h"
+#include "FormMethods.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -404,4 +405,5 @@ void openWindowObjects(lua_State* L) {
         }
         lua_pop(L, 1);
     }
+    openFormMethods(L);
 }

@@ -86,6 +86,18 @@ TEST(BatchMode, ReportedErrorsExitWithOne) {
     EXPECT_EQ(runTessel(dir.path(), {"--run"}).exitCode, 2);
 }
 
+TEST(BatchMode, FormsNeedWindows) {
+    TempFolder dir;
+    writeFile(dir / "page.lua", "return { sheet_type = 'form', template = {} }");
+    writeFile(dir / "job.lua", R"(
+        print(pcall(tool.Dialog, { sheet_type = 2, template = {} }))
+        print(tool.sheet_load('page'), tool.sheet_count(), tool.WinConst.IDOK)
+    )");
+    Outcome r = runTessel(dir.path(), {"--run", "job.lua"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "false\tno main window (Tessel runs without windows)\nnil\t0\t1\n");
+}
+
 TEST(BatchMode, ScriptsMayEndTheProcessThemselves) {
     TempFolder dir;
     struct Case {

@@ -1,0 +1,47 @@
+// The widgets of a form's controls, made from the items of its dialog template, and the
+// list-view model that asks the form for every visible text.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <functional>
+
+#include "DialogTemplate.h"
+#include "FormTemplate.h"
+
+class QWidget;
+
+// The class name scripts see for a window class of the template ("edit", "SysListView32").
+const char* registryClassOf(FormControlClass kind);
+
+// Creates the widget of one template item (geometry in pixels already converted).
+QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind, QWidget* parent);
+
+// A list view that stores no cells: each visible text comes from the form's "event".
+class FormListModel : public QAbstractTableModel {
+public:
+    using TextSource = std::function<QString(int row, int column)>;
+    FormListModel(TextSource source, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void setItemCount(int rows);
+    int addColumn(const QString& title, int alignment);
+    bool deleteColumn(int column);
+
+private:
+    TextSource m_source;
+    int m_rows = 0;
+    struct Column {
+        QString title;
+        int alignment;
+    };
+    std::vector<Column> m_columns;
+};
+
+// A link text whose anchors get the targets "0", "1", ... in their order, so that a click
+// tells the link's index.
+QString numberedLinks(const QString& text);
