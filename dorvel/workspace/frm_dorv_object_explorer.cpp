@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QItemSelection>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
@@ -144,6 +145,19 @@ Tfrm_dorv_ObjectExplorer::Tfrm_dorv_ObjectExplorer(db::Tdm_dorv_Main &dataModule
     });
     connect(FTree, &QAbstractItemView::activated, FProperties, &QAction::trigger);
     connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SetControls(); });
+    // A selection stays within one level: nodes with another parent than the focused node's
+    // drop out of it.
+    connect(FTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &) {
+                QItemSelectionModel *selection = FTree->selectionModel();
+                const QModelIndex level = selection->currentIndex().parent();
+                QItemSelection outside;
+                for (const QModelIndex &index : selected.indexes())
+                    if (index.parent() != level)
+                        outside.select(index, index);
+                if (!outside.isEmpty())
+                    selection->select(outside, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            });
     connect(FDetach, &QAction::triggered, this, &Tfrm_dorv_ObjectExplorer::detachRequested);
     connect(FCopyName, &QAction::triggered, this, [this] {
         if (const TExplorerNode *node = FocusedNode())

@@ -181,6 +181,22 @@ TEST_F(WindowsTest, ExplorerRefocusesItsNodeAfterARebuild)
     EXPECT_FALSE(explorer->DetachAction()->isEnabled());
 }
 
+TEST_F(WindowsTest, ExplorerSelectionStaysWithinOneLevel)
+{
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    Tfrm_dorv_ObjectExplorer *explorer = main->Explorer();
+    ASSERT_TRUE(explorer->FocusNode(QStringLiteral("Album"), db::otTable));
+    QItemSelectionModel *selection = explorer->Tree()->selectionModel();
+    const QModelIndex album = selection->currentIndex();
+    const QModelIndex tables = album.parent();
+    const QModelIndex artist = tables.model()->index(album.row() + 1, 0, tables);
+    selection->select(artist, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(tables, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_TRUE(selection->isSelected(album));
+    EXPECT_TRUE(selection->isSelected(artist)) << "a sibling joins the selection";
+    EXPECT_FALSE(selection->isSelected(tables)) << "a node of another level does not";
+}
+
 TEST_F(WindowsTest, StatementGoesIntoTheFirstEditorOpeningOneWhenNeeded)
 {
     SQLSettings.OpenSQLE = false;
