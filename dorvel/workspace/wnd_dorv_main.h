@@ -112,6 +112,9 @@ private:
     void rebuildRecentMenu();
     void tile(Qt::Orientation direction);
     void afterOpen(const QString &fileName, bool remember);
+    // Opens (closeFirst: after closing everything) or attaches a file and shows it; an engine
+    // failure is shown with its result code's text. remember: put the file on the recent list.
+    bool attachAndShow(const QString &fileName, bool closeFirst, bool remember);
     void openSQLEditorIfWanted();
     int focusedDatabase() const;
     void rebuildExplorer();

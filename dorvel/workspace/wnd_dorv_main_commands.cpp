@@ -84,18 +84,24 @@ void Twnd_dorv_Main::openSQLEditorIfWanted()
         NewSQLEditor();
 }
 
-bool Twnd_dorv_Main::OpenDatabaseFile(const QString &fileName)
+bool Twnd_dorv_Main::attachAndShow(const QString &fileName, bool closeFirst, bool remember)
 {
     WaitCursor wait;
-    CloseAllDatabases();
+    if (closeFirst)
+        CloseAllDatabases();
     const int result = FDataModule.AttachDatabase(fileName);
     if (result != 0) {
         rebuildExplorer();
         ui::ErrorBox(db::ResultCodeText(result));
         return false;
     }
-    afterOpen(fileName, true);
+    afterOpen(fileName, remember);
     return true;
+}
+
+bool Twnd_dorv_Main::OpenDatabaseFile(const QString &fileName)
+{
+    return attachAndShow(fileName, true, true);
 }
 
 bool Twnd_dorv_Main::NewDatabaseFile(const QString &fileName)
@@ -120,31 +126,12 @@ bool Twnd_dorv_Main::NewDatabaseFile(const QString &fileName)
 
 bool Twnd_dorv_Main::AttachDatabaseFile(const QString &fileName)
 {
-    if (!FDataModule.Connection())
-        return false;
-    WaitCursor wait;
-    const int result = FDataModule.AttachDatabase(fileName);
-    if (result != 0) {
-        rebuildExplorer();
-        ui::ErrorBox(db::ResultCodeText(result));
-        return false;
-    }
-    afterOpen(fileName, true);
-    return true;
+    return FDataModule.Connection() && attachAndShow(fileName, false, true);
 }
 
 bool Twnd_dorv_Main::OpenRecentFile(const QString &fileName)
 {
-    WaitCursor wait;
-    CloseAllDatabases();
-    const int result = FDataModule.AttachDatabase(fileName);
-    if (result != 0) {
-        rebuildExplorer();
-        ui::ErrorBox(db::ResultCodeText(result));
-        return false;
-    }
-    afterOpen(fileName, false);
-    return true;
+    return attachAndShow(fileName, true, false);
 }
 
 void Twnd_dorv_Main::HandleCommandLine(const QStringList &arguments)
@@ -154,15 +141,7 @@ void Twnd_dorv_Main::HandleCommandLine(const QStringList &arguments)
     const QFileInfo file(arguments.first());
     if (!file.exists() || !file.isFile())
         return;
-    WaitCursor wait;
-    CloseAllDatabases();
-    const int result = FDataModule.AttachDatabase(arguments.first());
-    if (result != 0) {
-        rebuildExplorer();
-        ui::ErrorBox(db::ResultCodeText(result));
-        return;
-    }
-    afterOpen(arguments.first(), true);
+    attachAndShow(arguments.first(), true, true);
 }
 
 int Twnd_dorv_Main::focusedDatabase() const
