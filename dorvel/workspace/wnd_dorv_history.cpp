@@ -1,5 +1,6 @@
 // The SQL history window.
 #include "wnd_dorv_history.h"
+#include "window_actions.h"
 
 #include "sql_history.h"
 #include "sql_settings.h"
@@ -55,13 +56,7 @@ Twnd_dorv_History::Twnd_dorv_History(TSQLHistory &history, ui::TLayoutManagerINI
     layout->addWidget(status);
 
     auto action = [this](const QString &text, const QKeySequence &key = QKeySequence()) {
-        auto *created = new QAction(text, this);
-        if (!key.isEmpty()) {
-            created->setShortcut(key);
-            created->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
-        addAction(created);
-        return created;
+        return ui::AddWindowAction(this, text, key);
     };
     FClear = action(QStringLiteral("Clear"));
     FSelectAll = action(QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));

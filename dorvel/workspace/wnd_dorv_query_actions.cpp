@@ -1,5 +1,6 @@
 // The SQL editor window's actions, menus, find and replace, files and settings.
 #include "wnd_dorv_query.h"
+#include "window_actions.h"
 
 #include "scintilla_result_sink.h"
 #include "sql_settings.h"
@@ -32,14 +33,7 @@ namespace dorvel::workspace {
 void Twnd_dorv_Query::buildActions()
 {
     auto action = [this](const QString &text, const QKeySequence &key = QKeySequence()) {
-        auto *created = new QAction(text, this);
-        if (!key.isEmpty()) {
-            created->setShortcut(key);
-            // Only the active editor window reacts to its keys.
-            created->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
-        addAction(created);
-        return created;
+        return ui::AddWindowAction(this, text, key);
     };
     FOpen = action(QStringLiteral("Open"));
     FSave = action(QStringLiteral("Save"));
