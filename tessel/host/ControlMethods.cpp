@@ -55,6 +55,13 @@ int l_getHorizontalExtent(lua_State* L) {
     return 1;
 }
 
+int l_getSelected(lua_State* L) {
+    auto* list = qobject_cast<QListWidget*>(widgetArg(L));
+    const lua_Integer row = luaL_checkinteger(L, 2);
+    lua_pushboolean(L, list && row >= 0 && row < list->count() && list->item(static_cast<int>(row))->isSelected());
+    return 1;
+}
+
 int l_redrawItem(lua_State* L) {
     auto* list = qobject_cast<QListWidget*>(widgetArg(L));
     const lua_Integer row = luaL_checkinteger(L, 2);
@@ -112,7 +119,7 @@ void openControlMethods(lua_State* L) {
     static const luaL_Reg listBox[] = {
         method<l_setTabStops>("setTabStops"), method<l_setHorizontalExtent>("setHorizontalExtent"),
         method<l_getHorizontalExtent>("getHorizontalExtent"), method<l_redrawItem>("redrawItem"),
-        {nullptr, nullptr}};
+        method<l_getSelected>("getSelected"), {nullptr, nullptr}};
     static const luaL_Reg button[] = {method<b_setCmdLinkText>("setCmdLinkText"),
                                       method<b_setCmdLinkNote>("setCmdLinkNote"), {nullptr, nullptr}};
     addMethods(L, "ListBox", listBox);

@@ -1,6 +1,6 @@
 // Methods of list box and button objects beyond those of FormMethods: the list box's tab
-// stops, horizontal extent and row redrawing, the texts of command links; and the placing of
-// items added to a sorted list box.
+// stops, horizontal extent, row selection state and redrawing, the texts of command links;
+// and the placing of items added to a sorted list box.
 #pragma once
 
 #include <QString>

@@ -598,6 +598,9 @@ TEST_F(FormSheets, ListBoxAndButtonMethods) {
         {"return win:ctrl('grid'):getHorizontalExtent()",
          ""},  // filled in below: the grid's own extent
         {"wide:addString('a') wide:redrawItem(0) wide:redrawItem(7) return 'ok'", "ok"},
+        {"wide:addString('b') wide:setCurSel(1) return tostring(wide:getSelected(0)) .. tostring(wide:getSelected(1))"
+         " .. tostring(wide:getSelected(2)) .. tostring(wide:getSelected(-1))",
+         "falsetruefalsefalse"},
         {"win:ctrl('link'):setCmdLinkText('Go on') win:ctrl('link'):setCmdLinkNote('to the next page') return 'ok'", "ok"},
         {"win:ctrl('push'):setCmdLinkText('Push') win:ctrl('push'):setCmdLinkNote('ignored') return 'ok'", "ok"},
         {"return win:ctrl('push'):setCmdLinkText(5)", "string expected, got number"},
