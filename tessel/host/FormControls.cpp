@@ -5,7 +5,6 @@
 #include <QCommandLinkButton>
 #include <QDateTimeEdit>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,7 +13,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QValidator>
 
