@@ -17,6 +17,7 @@
 
 #include "AppMetrics.h"
 #include "CodePage.h"
+#include "ControlMethods.h"
 #include "LuaGuard.h"
 #include "cIni.h"
 #include "cMainWnd.h"
@@ -406,4 +407,5 @@ void openWindowObjects(lua_State* L) {
         lua_pop(L, 1);
     }
     openFormMethods(L);
+    openControlMethods(L);
 }
