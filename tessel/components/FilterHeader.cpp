@@ -135,8 +135,11 @@ void FilterHeader::changeEvent(QEvent* event) {
 void FilterHeader::syncCells() {
     const int sections = count();
     while (static_cast<int>(m_cells.size()) > sections) {
-        delete m_cells.back().edit;
-        delete m_cells.back().button;
+        // Later: the count may shrink inside a filter handler run by this very cell.
+        for (QWidget* w : {static_cast<QWidget*>(m_cells.back().edit), static_cast<QWidget*>(m_cells.back().button)}) {
+            w->hide();
+            w->deleteLater();
+        }
         m_cells.pop_back();
     }
     while (static_cast<int>(m_cells.size()) < sections) {

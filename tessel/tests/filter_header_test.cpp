@@ -157,6 +157,22 @@ TEST_F(FilterHeaderTest, FilterCellsFollowResizesMovesAndScrolling) {
     expectCellUnderSection(2);
 }
 
+TEST_F(FilterHeaderTest, CellsFollowTheSectionCount) {
+    header->setFilterBarVisible(true);
+    model.setColumnCount(7);
+    QApplication::processEvents();
+    ASSERT_NE(header->filterEdit(6), nullptr);
+    expectCellUnderSection(5);
+
+    // A handler may drop the very column whose edit reported.
+    header->onFilterButton([this](int section, const QString&) { model.removeColumn(section); });
+    QTest::keyClick(header->filterEdit(6), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(header->count(), 6);
+    EXPECT_EQ(header->filterEdit(6), nullptr);
+    EXPECT_EQ(header->filterText(6), "");
+}
+
 TEST_F(FilterHeaderTest, SectionZeroStaysFirst) {
     struct Case {
         const char* what;
