@@ -38,7 +38,7 @@ struct FindCase {
     int row, column;  // expected match; row -1: none
 };
 
-TEST(GridSearch, FindsTheFirstMatchInTheDesignedOrder) {
+TEST(GridSearch, FindsTheFirstMatchInSearchOrder) {
     // Rows 0..3, data columns 1..3.
     const std::vector<std::vector<std::string>> cells = {
         {"ab", "", "AB"},
