@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -130,6 +131,21 @@ void FilterHeader::changeEvent(QEvent* event) {
     }
 }
 
+// Return in a filter edit counts as a click on its button and goes no further: a dialog
+// around the grid must not take it for its own default button.
+bool FilterHeader::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            for (int section = 0; section < static_cast<int>(m_cells.size()); ++section)
+                if (m_cells[static_cast<size_t>(section)].edit == watched) {
+                    reportFilter(section);
+                    return true;
+                }
+    }
+    return QHeaderView::eventFilter(watched, event);
+}
+
 // One filter cell per section. The cells are children of the viewport, so that scrolling the
 // header (setOffset scrolls the viewport with its children) carries them along.
 void FilterHeader::syncCells() {
@@ -154,7 +170,7 @@ void FilterHeader::syncCells() {
         cell.button->setFocusPolicy(Qt::NoFocus);
         cell.button->hide();
         connect(cell.button, &QToolButton::clicked, this, [this, section] { reportFilter(section); });
-        connect(cell.edit, &QLineEdit::returnPressed, this, [this, section] { reportFilter(section); });
+        cell.edit->installEventFilter(this);
         m_cells.push_back(cell);
     }
 }

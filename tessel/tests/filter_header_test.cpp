@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -117,6 +118,17 @@ TEST_F(FilterHeaderTest, FilterButtonAndReturnReportSectionAndText) {
         {1, "r\xc3\xa9sum\xc3\xa9", true, "r\xc3\xa9sum\xc3\xa9"},
         {3, long70, false, long70.left(FilterHeader::kFilterTextMax)},
     };
+    // Counts the Return presses that reach the view around the header.
+    struct ReturnCounter : QObject {
+        int returns = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
+                ++returns;
+            return false;
+        }
+    } counter;
+    view.installEventFilter(&counter);
+    header->installEventFilter(&counter);
     for (const Case& c : cases) {
         reports.clear();
         QLineEdit* edit = header->filterEdit(c.section);
@@ -134,6 +146,7 @@ TEST_F(FilterHeaderTest, FilterButtonAndReturnReportSectionAndText) {
         EXPECT_EQ(reports[0].second, c.reported) << c.section;
         EXPECT_EQ(header->filterText(c.section), c.typed);  // the edit keeps the whole text
     }
+    EXPECT_EQ(counter.returns, 0);  // Return stops at the filter edit
 }
 
 TEST_F(FilterHeaderTest, FilterCellsFollowResizesMovesAndScrolling) {
