@@ -38,8 +38,8 @@ QString cutText(QString text, int max) {
 }  // namespace
 
 FilterHeader::FilterHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
-    // The user cannot pick up section 0, nor drop another section in front of it; moves made
-    // in code are checked by keepFirstSectionFirst.
+    // The user cannot pick up section 0; any other move that leaves it away from the first
+    // place (a drop in front of it, a move in code) is undone by keepFirstSectionFirst.
     setFirstSectionMovable(false);
     connect(this, &QHeaderView::sectionMoved, this, [this](int, int oldVisual, int newVisual) {
         keepFirstSectionFirst(oldVisual, newVisual);
