@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -395,6 +396,16 @@ TEST_F(FormSheets, ListBoxGrid) {
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(10, 0));
     EXPECT_NE(f.global("log").find("grid,1027,131072;"), std::string::npos) << f.global("log");
     EXPECT_EQ(f.global("log").find("1027", f.global("log").find("1027") + 1), std::string::npos) << f.global("log");
+
+    // A context menu selects the row under the mouse and reports that once, then LBNU_MENU.
+    ASSERT_TRUE(f.run("log = ''"));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, second.center(), list->viewport()->mapToGlobal(second.center()));
+    QApplication::sendEvent(list->viewport(), &menu);
+    EXPECT_EQ(list->currentRow(), 1);
+    const std::string menuLog = f.global("log");
+    EXPECT_EQ(menuLog.find("grid,1,"), menuLog.rfind("grid,1,")) << menuLog;
+    EXPECT_NE(menuLog.find("grid,1,"), std::string::npos) << menuLog;
+    EXPECT_EQ(menuLog.substr(menuLog.size() - std::string("grid,1028,1;").size()), "grid,1028,1;") << menuLog;
 
     ASSERT_EQ(attempt("win:ctrl('grid'):selectColumn(2)"), "ok");
     EXPECT_EQ(grid->highlightedSeparator(), 2);
