@@ -338,6 +338,7 @@ int c_deleteString(lua_State* L) {
         c->removeItem(index);
         remaining = c->count();
     } else if (auto* l = qobject_cast<QListWidget*>(w); l && index >= 0 && index < l->count()) {
+        const QSignalBlocker quiet(l);  // removing the selected row is no user's selection
         delete l->takeItem(index);
         remaining = l->count();
     }
@@ -427,10 +428,12 @@ int c_getText(lua_State* L) {
 
 int c_resetContent(lua_State* L) {
     QWidget* w = widgetArg(L);
-    if (auto* c = qobject_cast<QComboBox*>(w))
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
         c->clear();
-    else if (auto* l = qobject_cast<QListWidget*>(w))
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        const QSignalBlocker quiet(l);
         l->clear();
+    }
     return 0;
 }
 
@@ -455,6 +458,7 @@ int l_setCount(lua_State* L) {
     auto* l = controlArg<QListWidget>(L);
     const lua_Integer count = std::clamp<lua_Integer>(luaL_checkinteger(L, 2), 0, 10000000);
     if (l) {
+        const QSignalBlocker quiet(l);
         while (l->count() > count)
             delete l->takeItem(l->count() - 1);
         while (l->count() < count)
@@ -694,6 +698,8 @@ int d_setSystemTime(lua_State* L) {
         lua_pushboolean(L, 0);
         return 1;
     }
+    // A date set by the script is no change made by the user: "event" hears nothing of it.
+    const QSignalBlocker quiet(d);
     if (year == 0) {
         // No date: the picker shows nothing until a date is set again.
         d->setSpecialValueText(" ");
@@ -716,6 +722,7 @@ int d_setSystemTime(lua_State* L) {
 
 int d_invalidateDate(lua_State* L) {
     if (auto* d = controlArg<QDateTimeEdit>(L)) {
+        const QSignalBlocker quiet(d);
         d->setSpecialValueText(" ");
         d->setDateTime(d->minimumDateTime());
         d->setProperty("noDate", true);

@@ -464,6 +464,40 @@ TEST_F(FormSheets, ListBoxStringsAndDates) {
     EXPECT_EQ(header->sectionSize(1), 5 * cw);
 }
 
+// Rows removed and dates set by the script are no user's doing: "event" hears nothing of them,
+// while the user's own selection still reports.
+TEST_F(FormSheets, ChangesMadeByTheScriptSendNoNotifications) {
+    sheet("Q", "return { sheet_type = 'form', open = function(w) win = w end,"
+               " event = function(n, c) if n ~= '' then heard = (heard or '') .. n .. ',' .. tostring(c) .. ';' end end,"
+               " template = {"
+               " { ref = 'list', style = 'listbox:VTBy', x = 0, y = 0, cx = 100, cy = 60 },"
+               " { ref = 'day', style = 'datetime:VTn', x = 0, y = 70, cx = 100, cy = 14 } } }");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/Q')"), "ok");
+    const char* actions[] = {
+        "l:setCurSel(1) l:deleteString(1)",
+        "l:setCurSel(0) l:setCount(0)",
+        "l:setCurSel(2) l:resetContent()",
+        "d:setSystemTime({ year = 2024, month = 5, day = 6 })",
+        "d:setSystemTime()",
+        "d:invalidateDate()",
+    };
+    for (const char* action : actions) {
+        ASSERT_EQ(attempt(std::string("heard = nil local l, d = win:ctrl('list'), win:ctrl('day')\n"
+                                      "for _, t in ipairs({ 'a', 'b', 'c' }) do l:addString(t) end\n") +
+                          action),
+                  "ok")
+            << action;
+        EXPECT_EQ(f.global("heard"), "nil") << action;
+        ASSERT_EQ(attempt("win:ctrl('list'):resetContent()"), "ok");
+    }
+    auto* list = qobject_cast<QListWidget*>(form(0)->control("list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(attempt("win:ctrl('list'):addString('a')"), "ok");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(f.global("heard"), "list,1;");
+}
+
 TEST_F(FormSheets, SortedListBoxesPlaceAddedItemsByFirstField) {
     EXPECT_EQ(listbox::firstField("Name~12~"), "Name");
     EXPECT_EQ(listbox::firstField("plain"), "plain");
