@@ -23,6 +23,7 @@
 #include "FormControls.h"
 #include "FormHeader.h"
 #include "HandleRegistry.h"
+#include "ListBoxRows.h"
 #include "LuaGuard.h"
 #include "MathRecalc.h"
 #include "WindowObjects.h"
@@ -302,10 +303,12 @@ int c_addString(lua_State* L) {
     const QString text = qobject_cast<QListWidget*>(w) ? itemText(L, 2) : qtText(L, 2);
     int index = -1;
     if (auto* c = qobject_cast<QComboBox*>(w)) {
-        c->addItem(text);
-        index = c->findText(text, Qt::MatchExactly);
-        if (index < 0)
-            index = c->count() - 1;
+        // The index of the new item: a sorted combo box (letter t) places it by its text in
+        // any case, after equal ones; any other appends it.
+        index = c->count();
+        if (c->property("sorted").toBool())
+            index = listbox::sortedPosition(c->count(), [c](int i) { return c->itemText(i); }, text);
+        c->insertItem(index, text);
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
         index = addListBoxItem(l, text);
     }

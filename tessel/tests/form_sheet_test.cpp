@@ -520,18 +520,30 @@ TEST_F(FormSheets, SortedListBoxesPlaceAddedItemsByFirstField) {
         {"u:addString('a')", 1, "b|a"},
         {"m:addString('a~')", 0, "a~"},
         {"m:addString('a!')", 1, "a~|a!"},  // the first field a sorts before a!, the whole text would not
+        // Combo boxes: a sorted one (letter t) by the whole text in any case; the index is always
+        // where the new item went, also when an equal item is there already.
+        {"c:addString('pear')", 0, "pear"},
+        {"c:addString('Apple')", 0, "Apple|pear"},
+        {"c:addString('apple')", 1, "Apple|apple|pear"},
+        {"c:addString('a~z')", 2, "Apple|apple|a~z|pear"},  // no fields: ~ sorts after p
+        {"p:addString('b')", 0, "b"},
+        {"p:addString('a')", 1, "b|a"},
+        {"p:addString('b')", 2, "b|a|b"},
     };
     sheet("S", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end, template = {"
                " { ref = 'sorted', style = 'listbox:VTBt', x = 0, y = 0, cx = 100, cy = 60 },"
                " { ref = 'unsorted', style = 'listbox:VTB', x = 0, y = 70, cx = 100, cy = 60 },"
-               " { ref = 'standard', style = 'listbox:VTs', x = 110, y = 0, cx = 100, cy = 60 } } }");
-    ASSERT_EQ(attempt("tool.sheet_load('Lua/S') l = win:ctrl('sorted') u = win:ctrl('unsorted') m = win:ctrl('standard')"),
+               " { ref = 'standard', style = 'listbox:VTs', x = 110, y = 0, cx = 100, cy = 60 },"
+               " { ref = 'csorted', style = 'combobox:VTlt', x = 110, y = 70, cx = 100, cy = 60 },"
+               " { ref = 'cplain', style = 'combobox:VTl', x = 220, y = 0, cx = 100, cy = 60 } } }");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/S') l = win:ctrl('sorted') u = win:ctrl('unsorted') m = win:ctrl('standard')"
+                      " c = win:ctrl('csorted') p = win:ctrl('cplain')"),
               "ok");
     for (const Step& step : sorted) {
         const std::string list = std::string(step.code).substr(0, 1);
         ASSERT_EQ(attempt(std::string("index = ") + step.code + "\n"
-                          "local t = {} for i = 0, " + list + ":getCount() - 1 do t[#t + 1] = " + list +
-                          ":getString(i) end\n"
+                          "local t = {} for i = 0, " + list + ":getCount() - 1 do t[#t + 1] = (" + list +
+                          ".getString or " + list + ".getLBText)(" + list + ", i) end\n"
                           "items = table.concat(t, '|')"),
                   "ok");
         EXPECT_EQ(f.global("index"), std::to_string(step.index)) << step.code;
