@@ -164,8 +164,8 @@ int b_setCheck(lua_State* L) {
         if (state == 2)
             box->setTristate(true);
         box->setCheckState(state == 2 ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
-    } else if (b) {
-        b->setCheckable(true);
+    } else if (b && b->isCheckable()) {
+        // Radio buttons; a push button or command link has no check state to set.
         b->setChecked(state != 0);
     }
     return 0;

@@ -638,7 +638,9 @@ TEST_F(FormSheets, ListBoxAndButtonMethods) {
                " { ref = 'wide', style = 'listbox:VTB_', x = 0, y = 70, cx = 100, cy = 60 },"
                " { ref = 'grid', style = 'listbox:VTBo', text = 'L100e:Name; R50>:Qty', x = 110, y = 70, cx = 100, cy = 60 },"
                " { ref = 'link', style = 'button:Vc', text = 'Old', x = 0, y = 140, cx = 100, cy = 30 },"
-               " { ref = 'push', style = 'button:V', text = 'Old', x = 110, y = 140, cx = 60, cy = 14 } } }");
+               " { ref = 'push', style = 'button:V', text = 'Old', x = 110, y = 140, cx = 60, cy = 14 },"
+               " { ref = 'box', style = 'button:Va', text = 'Box', x = 0, y = 180, cx = 60, cy = 14 },"
+               " { ref = 'radio', style = 'button:Vr', text = 'Radio', x = 70, y = 180, cx = 60, cy = 14 } } }");
     ASSERT_EQ(attempt("tool.sheet_load('Lua/M') tabs = win:ctrl('tabs') wide = win:ctrl('wide')"), "ok");
     struct Case {
         const char* code;
@@ -661,6 +663,9 @@ TEST_F(FormSheets, ListBoxAndButtonMethods) {
         {"win:ctrl('link'):setCmdLinkText('Go on') win:ctrl('link'):setCmdLinkNote('to the next page') return 'ok'", "ok"},
         {"win:ctrl('push'):setCmdLinkText('Push') win:ctrl('push'):setCmdLinkNote('ignored') return 'ok'", "ok"},
         {"return win:ctrl('push'):setCmdLinkText(5)", "string expected, got number"},
+        {"local b = win:ctrl('box') b:setCheck(2) local s = b:getCheck() b:setCheck(0) return tostring(s) .. tostring(b:getCheck())", "20"},
+        {"win:ctrl('radio'):setCheck(1) return win:ctrl('radio'):getCheck()", "1"},
+        {"win:ctrl('push'):setCheck(1) return win:ctrl('push'):getCheck()", "0"},  // a push button has no state
     };
     const int cw = appmetrics::charWidth();
     const std::string gridExtent = std::to_string(cw + 3 * 100 + 50);
@@ -677,6 +682,7 @@ TEST_F(FormSheets, ListBoxAndButtonMethods) {
     EXPECT_EQ(link->text(), "Go on");
     EXPECT_EQ(link->description(), "to the next page");
     EXPECT_EQ(push->text(), "Push");
+    EXPECT_FALSE(push->isCheckable());  // a click still only clicks
 
     // The stops in pixels: a quarter of the average character width per unit.
     struct Stops {
