@@ -137,6 +137,7 @@ void cLuaForm::createControls() {
     if (!readDialogTemplate(m_template.dialogTemplate().words(), header, items))
         return;
     setWindowTitle(QString::fromStdU16String(header.title));
+    m_dialogStyle = header.style;
     setFont(appmetrics::applicationFont());
     const int cw = appmetrics::charWidth(), ch = appmetrics::charHeight();
     for (const DialogTemplateItem& item : items) {
@@ -448,6 +449,11 @@ int cLuaForm::runModal(QWidget* parent) {
     initialise();
     if (m_ended)
         return m_endCode;  // ended by "open" already
+    // Only a form declared with the resizable frame (template style s) can be resized by
+    // the user; the others keep the size that fits their controls.
+    constexpr uint32_t kResizableFrame = 0x00040000;
+    if (!(m_dialogStyle & kResizableFrame))
+        setFixedSize(size());
     if (parent) {
         // Centred over the parent, kept inside the screen.
         const QRect area = parent->window()->geometry();

@@ -88,4 +88,5 @@ private:
     bool m_ended = false;
     int m_endCode = 0;
     bool m_dying = false;
+    uint32_t m_dialogStyle = 0;  // from the template: the resizable frame bit decides
 };

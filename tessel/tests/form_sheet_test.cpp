@@ -311,6 +311,35 @@ TEST_F(FormSheets, ModalForms) {
     EXPECT_EQ(f.global("result"), "3");
 }
 
+// A modal form can be resized by the user only when its template's style has the letter s.
+TEST_F(FormSheets, ModalFormsAreResizableOnlyWithTheResizableFrame) {
+    struct Case {
+        const char* style;
+        bool fixed;
+    };
+    const Case cases[] = {{"", true}, {"s", false}, {"sp", true}};  // p clears the resizable frame again
+    for (const Case& c : cases) {
+        bool seen = false, fixed = false;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible())
+                return;
+            seen = true;
+            fixed = modal->minimumSize() == modal->maximumSize();
+            modal->endDialog(1);
+        });
+        driver.start();
+        ASSERT_EQ(attempt(std::string("tool.Dialog({ sheet_type = 2, event = function() end, open = function() end,"
+                                      " template = { style = '") +
+                          c.style + "', { ref = 'ok', style = 'button:VT', x = 0, y = 0, cx = 40, cy = 14 } } })"),
+                  "ok");
+        EXPECT_TRUE(seen) << c.style;
+        EXPECT_EQ(fixed, c.fixed) << c.style;
+    }
+}
+
 TEST_F(FormSheets, CalculationEdit) {
     sheet("C", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end,"
                " keypressed = function(k) keys = (keys or '') .. k end,"
