@@ -429,14 +429,33 @@ void cLuaForm::createPage(QWidget* parent) {
 }
 
 void cLuaForm::applyColours() {
-    // A plain form keeps the system colours; others show black text on the theme colour.
-    if (m_template.isPlain())
-        return;
+    // A plain form keeps the system colours (not those the main window shows around it);
+    // others show black text on the theme colour.
     setAutoFillBackground(true);
+    if (m_template.isPlain()) {
+        // Every colour set explicitly: a palette with nothing set would be inherited again.
+        QPalette system = QApplication::palette();
+        for (int group = 0; group < QPalette::NColorGroups; ++group)
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const auto g = static_cast<QPalette::ColorGroup>(group);
+                const auto r = static_cast<QPalette::ColorRole>(role);
+                system.setColor(g, r, system.color(g, r));
+            }
+        setPalette(system);
+        return;
+    }
     QPalette p = palette();
     p.setColor(QPalette::Window, appmetrics::themeColour());
     p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
+}
+
+void cLuaForm::showEvent(QShowEvent* event) {
+    // The theme colour may have changed since the form was last shown (setTheme hides and
+    // shows the main window so that everything repaints with the new colour).
+    if (!m_dying)
+        applyColours();
+    QDialog::showEvent(event);
 }
 
 int cLuaForm::runModal(QWidget* parent) {

@@ -311,6 +311,24 @@ TEST_F(FormSheets, ModalForms) {
     EXPECT_EQ(f.global("result"), "3");
 }
 
+// Form pages show the theme colour, also after setTheme changed it; a plain form keeps the
+// system colours.
+TEST_F(FormSheets, PagesFollowTheThemeColour) {
+    sheet("T", "return { sheet_type = 2, open = function() end, event = function() end, template = {} }");
+    sheet("P", "return { sheet_type = 2, open = function() end, event = function() end, template = { style = 'p' } }");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/P') tool.sheet_load('Lua/T')"), "ok");
+    const QColor system = QApplication::palette().color(QPalette::Window);
+    EXPECT_EQ(form(1)->palette().color(QPalette::Window), appmetrics::themeColour());
+    for (int theme : {1, 0}) {
+        ASSERT_EQ(attempt("tool.setTheme(" + std::to_string(theme) + ")"), "ok");
+        EXPECT_EQ(form(1)->palette().color(QPalette::Window), appmetrics::themeColour()) << theme;
+        ASSERT_EQ(attempt("tool.sheet_select(1)"), "ok");  // the hidden plain page is shown again
+        EXPECT_EQ(form(0)->palette().color(QPalette::Window), system) << theme;
+        ASSERT_EQ(attempt("tool.sheet_select(2)"), "ok");
+        EXPECT_EQ(form(1)->palette().color(QPalette::Window), appmetrics::themeColour()) << theme;
+    }
+}
+
 // A modal form can be resized by the user only when its template's style has the letter s.
 TEST_F(FormSheets, ModalFormsAreResizableOnlyWithTheResizableFrame) {
     struct Case {
