@@ -23,7 +23,7 @@ sheet.template = {
   { ref = "unit", style = "combobox:VTlX60", x = 192, y = 72, cx = 80, cy = 60 },
   { ref = "day", style = "datetime:VTcX60", x = 278, y = 72, cx = 64, cy = 14 },
   { ref = "table", style = "listview:VTBkX60Y50W40H50", x = 192, y = 92, cx = 150, cy = 54 },
-  { ref = "link", style = "syslink:V", text = 'See <a>the help</a> or <a>the log</a>', x = 6, y = 150, cx = 180, cy = 10 },
+  { ref = "link", style = "syslink:VT", text = 'See <a>the help</a> or <a>the log</a>', x = 6, y = 150, cx = 180, cy = 10 },
 }
 
 function sheet.open(w)

@@ -156,7 +156,10 @@ void cLuaForm::createControls() {
         w->setGeometry(item.x * cw / 4, item.y * ch / 8, item.cx * cw / 4, item.cy * ch / 8);
         w->setVisible(item.style & 0x10000000);
         w->setEnabled(!(item.style & 0x08000000));
-        w->setFocusPolicy((item.style & 0x00010000) ? Qt::StrongFocus : w->focusPolicy());
+        // Tab and nextDlgCtrl reach only controls with a tab stop (letter T); the others
+        // still take the focus from a click.
+        const bool tabStop = item.style & 0x00010000;
+        w->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::FocusPolicy(w->focusPolicy() & ~Qt::TabFocus));
         const std::string name = m_template.controlName(item.id);
         w->setProperty("tesselName", QString::fromStdString(CodePage::toUtf8(name)));
         w->setProperty("controlId", static_cast<int>(item.id));

@@ -329,6 +329,27 @@ TEST_F(FormSheets, PagesFollowTheThemeColour) {
     }
 }
 
+// Tab moves through the controls declared with a tab stop (letter T) and skips the others.
+TEST_F(FormSheets, TabReachesOnlyControlsWithTabStops) {
+    sheet("N", "return { sheet_type = 2, open = function(w) win = w end, event = function() end, template = {"
+               " { ref = 'a', style = 'edit:VTB', x = 0, y = 0, cx = 60, cy = 12 },"
+               " { ref = 'b', style = 'edit:VB', x = 0, y = 20, cx = 60, cy = 12 },"
+               " { ref = 'c', style = 'listbox:VB', x = 0, y = 40, cx = 60, cy = 40 },"
+               " { ref = 'd', style = 'button:VT', x = 0, y = 90, cx = 60, cy = 14 } } }");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/N')"), "ok");
+    QApplication::setActiveWindow(f.window.get());
+    QWidget* a = form(0)->control("a");
+    QWidget* d = form(0)->control("d");
+    ASSERT_TRUE(a && d);
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_Tab);
+    EXPECT_EQ(form(0)->focusWidget(), d);
+    QTest::keyClick(d, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(form(0)->focusWidget(), a);
+    // A click still gives a control without a tab stop the focus.
+    EXPECT_TRUE(form(0)->control("b")->focusPolicy() & Qt::ClickFocus);
+}
+
 // A modal form can be resized by the user only when its template's style has the letter s.
 TEST_F(FormSheets, ModalFormsAreResizableOnlyWithTheResizableFrame) {
     struct Case {
