@@ -136,6 +136,7 @@ QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind
             const uint32_t type = item.style & 0x3;
             combo->setEditable(type == 0x1 || type == 0x2);
             combo->setProperty("sorted", (item.style & 0x100) != 0);
+            combo->setInsertPolicy(QComboBox::NoInsert);  // Return goes to the form, adds nothing
             if (!textOf(item).isEmpty() && combo->isEditable())
                 combo->setEditText(textOf(item));
             return combo;

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -327,6 +328,20 @@ TEST_F(FormSheets, PagesFollowTheThemeColour) {
         ASSERT_EQ(attempt("tool.sheet_select(2)"), "ok");
         EXPECT_EQ(form(1)->palette().color(QPalette::Window), appmetrics::themeColour()) << theme;
     }
+}
+
+// Return in an editable combo box goes to the form as in any other control; the typed text
+// does not become an item of the list.
+TEST_F(FormSheets, ReturnInAnEditableComboBoxAddsNoItem) {
+    sheet("K", loggingForm("K", "{ ref = 'kind', style = 'combobox:VTd', x = 0, y = 0, cx = 80, cy = 60 }"));
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/K') log = ''"), "ok");
+    auto* combo = qobject_cast<QComboBox*>(form(0)->control("kind"));
+    ASSERT_TRUE(combo && combo->lineEdit());
+    QTest::keyClicks(combo->lineEdit(), "abc");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_EQ(combo->currentText(), "abc");
+    EXPECT_NE(f.global("log").find("key RETURN;"), std::string::npos) << f.global("log");
 }
 
 // Tab moves through the controls declared with a tab stop (letter T) and skips the others.
