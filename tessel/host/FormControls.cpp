@@ -45,6 +45,18 @@ QWidget* makeButton(const DialogTemplateItem& item, QWidget* parent) {
     }
 }
 
+// Typed text becomes upper or lower case.
+void upperOrLowerCase(QLineEdit* edit, bool upper) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, upper](const QString& text) {
+        const QString changed = upper ? text.toUpper() : text.toLower();
+        if (changed != text) {
+            const int pos = edit->cursorPosition();
+            edit->setText(changed);
+            edit->setCursorPosition(pos);
+        }
+    });
+}
+
 QWidget* makeEdit(const DialogTemplateItem& item, QWidget* parent) {
     if (item.style & 0x4) {
         auto* edit = new QPlainTextEdit(textOf(item).replace("\r\n", "\n"), parent);
@@ -62,17 +74,8 @@ QWidget* makeEdit(const DialogTemplateItem& item, QWidget* parent) {
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (item.style & 0x2000)
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
-    if (item.style & 0x8 || item.style & 0x10) {
-        const bool upper = item.style & 0x8;
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, upper](const QString& text) {
-            const QString changed = upper ? text.toUpper() : text.toLower();
-            if (changed != text) {
-                const int pos = edit->cursorPosition();
-                edit->setText(changed);
-                edit->setCursorPosition(pos);
-            }
-        });
-    }
+    if (item.style & 0x8 || item.style & 0x10)
+        upperOrLowerCase(edit, item.style & 0x8);
     edit->setFrame((item.style & 0x00800000) || (item.exStyle & 0x200));
     return edit;
 }
@@ -137,6 +140,10 @@ QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind
             combo->setEditable(type == 0x1 || type == 0x2);
             combo->setProperty("sorted", (item.style & 0x100) != 0);
             combo->setInsertPolicy(QComboBox::NoInsert);  // Return goes to the form, adds nothing
+            const bool upper = item.style & 0x2000;
+            combo->setProperty("upperCase", upper);
+            if (upper && combo->lineEdit())
+                upperOrLowerCase(combo->lineEdit(), true);
             if (!textOf(item).isEmpty() && combo->isEditable())
                 combo->setEditText(textOf(item));
             return combo;

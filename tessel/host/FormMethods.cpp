@@ -71,6 +71,11 @@ QString qtText(lua_State* L, int index) {
     return QString::fromStdString(CodePage::toUtf8(std::string_view(bytes, length)));
 }
 
+// The text of a combo box item: a combo box declared upper case (letter u) keeps its items so.
+QString comboItemText(QComboBox* combo, const QString& text) {
+    return combo->property("upperCase").toBool() ? text.toUpper() : text;
+}
+
 void pushQt(lua_State* L, const QString& text) {
     const std::string bytes = CodePage::fromUtf8(text.toStdString());
     lua_pushlstring(L, bytes.data(), bytes.size());
@@ -303,12 +308,13 @@ int c_addString(lua_State* L) {
     const QString text = qobject_cast<QListWidget*>(w) ? itemText(L, 2) : qtText(L, 2);
     int index = -1;
     if (auto* c = qobject_cast<QComboBox*>(w)) {
+        const QString item = comboItemText(c, text);
         // The index of the new item: a sorted combo box (letter t) places it by its text in
         // any case, after equal ones; any other appends it.
         index = c->count();
         if (c->property("sorted").toBool())
-            index = listbox::sortedPosition(c->count(), [c](int i) { return c->itemText(i); }, text);
-        c->insertItem(index, text);
+            index = listbox::sortedPosition(c->count(), [c](int i) { return c->itemText(i); }, item);
+        c->insertItem(index, item);
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
         index = addListBoxItem(l, text);
     }
@@ -322,7 +328,7 @@ int c_insertString(lua_State* L) {
     const QString text = qobject_cast<QListWidget*>(w) ? itemText(L, 3) : qtText(L, 3);
     if (auto* c = qobject_cast<QComboBox*>(w)) {
         index = index < 0 || index > c->count() ? c->count() : index;
-        c->insertItem(index, text);
+        c->insertItem(index, comboItemText(c, text));
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
         index = index < 0 || index > l->count() ? l->count() : index;
         l->insertItem(index, text);

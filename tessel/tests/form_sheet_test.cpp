@@ -612,15 +612,18 @@ TEST_F(FormSheets, SortedListBoxesPlaceAddedItemsByFirstField) {
         {"p:addString('b')", 0, "b"},
         {"p:addString('a')", 1, "b|a"},
         {"p:addString('b')", 2, "b|a|b"},
+        {"k:addString('Mixed')", 0, "MIXED"},  // upper case (letter u): the list too
+        {"k:insertString(-1, 'low')", 1, "MIXED|LOW"},
     };
     sheet("S", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end, template = {"
                " { ref = 'sorted', style = 'listbox:VTBt', x = 0, y = 0, cx = 100, cy = 60 },"
                " { ref = 'unsorted', style = 'listbox:VTB', x = 0, y = 70, cx = 100, cy = 60 },"
                " { ref = 'standard', style = 'listbox:VTs', x = 110, y = 0, cx = 100, cy = 60 },"
                " { ref = 'csorted', style = 'combobox:VTlt', x = 110, y = 70, cx = 100, cy = 60 },"
-               " { ref = 'cplain', style = 'combobox:VTl', x = 220, y = 0, cx = 100, cy = 60 } } }");
+               " { ref = 'cplain', style = 'combobox:VTl', x = 220, y = 0, cx = 100, cy = 60 },"
+               " { ref = 'cupper', style = 'combobox:VTdu', x = 220, y = 70, cx = 100, cy = 60 } } }");
     ASSERT_EQ(attempt("tool.sheet_load('Lua/S') l = win:ctrl('sorted') u = win:ctrl('unsorted') m = win:ctrl('standard')"
-                      " c = win:ctrl('csorted') p = win:ctrl('cplain')"),
+                      " c = win:ctrl('csorted') p = win:ctrl('cplain') k = win:ctrl('cupper')"),
               "ok");
     for (const Step& step : sorted) {
         const std::string list = std::string(step.code).substr(0, 1);
