@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,9 +44,13 @@ constexpr int kEditChange = 0x300;
 constexpr int kEditSetFocus = 0x100;
 constexpr int kEditKillFocus = 0x200;
 constexpr int kComboSelChange = 1;
+constexpr int kComboSetFocus = 3;
+constexpr int kComboKillFocus = 4;
 constexpr int kComboEditChange = 5;
 constexpr int kListSelChange = 1;
 constexpr int kListDoubleClick = 2;
+constexpr int kListSetFocus = 4;
+constexpr int kListKillFocus = 5;
 constexpr int kListViewDoubleClick = -2;
 
 // Pushes the text a list view shows for the value on top that "event" gave; a value of
@@ -197,6 +202,7 @@ void cLuaForm::connectControl(QWidget* w, FormControlClass kind, uint32_t style,
                 connect(c, &QComboBox::activated, this, [commandOf] { commandOf(kComboSelChange); });
                 if (c->lineEdit())
                     connect(c->lineEdit(), &QLineEdit::textEdited, this, [commandOf] { commandOf(kComboEditChange); });
+                c->installEventFilter(this);  // focus changes
             }
             break;
         case FormControlClass::ListBox:
@@ -574,11 +580,21 @@ bool cLuaForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    // Edits, list boxes and combo boxes report getting and losing the focus (whatever their
+    // style); a pop-up (a menu, a combo box's list) taking it for a while is no such change.
     if (w && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
-        (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))) {
-        const int id = w->property("controlId").toInt();
-        command(id | ((event->type() == QEvent::FocusIn ? kEditSetFocus : kEditKillFocus) << 16),
-                static_cast<std::intptr_t>(HandleRegistry::instance().handleOf(w)));
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        const bool in = event->type() == QEvent::FocusIn;
+        int code = -1;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+            code = in ? kEditSetFocus : kEditKillFocus;
+        else if (qobject_cast<QListWidget*>(w))
+            code = in ? kListSetFocus : kListKillFocus;
+        else if (qobject_cast<QComboBox*>(w))
+            code = in ? kComboSetFocus : kComboKillFocus;
+        if (code >= 0)
+            command(w->property("controlId").toInt() | (code << 16),
+                    static_cast<std::intptr_t>(HandleRegistry::instance().handleOf(w)));
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -344,6 +344,36 @@ TEST_F(FormSheets, ReturnInAnEditableComboBoxAddsNoItem) {
     EXPECT_NE(f.global("log").find("key RETURN;"), std::string::npos) << f.global("log");
 }
 
+// Edits, list boxes (also without the notify letter) and combo boxes (also editable ones)
+// report getting and losing the focus with their own codes.
+TEST_F(FormSheets, FocusChangesReportWithEachKindsCodes) {
+    sheet("G", loggingForm("G",
+        "{ ref = 'e', style = 'edit:VTB', x = 0, y = 0, cx = 60, cy = 12 },"
+        "{ ref = 'l', style = 'listbox:VTB', x = 0, y = 20, cx = 60, cy = 40 },"
+        "{ ref = 'c', style = 'combobox:VTl', x = 0, y = 70, cx = 60, cy = 40 },"
+        "{ ref = 'd', style = 'combobox:VTd', x = 0, y = 90, cx = 60, cy = 40 }"));
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/G')"), "ok");
+    QApplication::setActiveWindow(f.window.get());
+    form(0)->control("e")->setFocus();
+    ASSERT_TRUE(f.run("log = ''"));
+    auto* editable = qobject_cast<QComboBox*>(form(0)->control("d"));
+    ASSERT_TRUE(editable && editable->lineEdit());
+    form(0)->control("l")->setFocus();
+    form(0)->control("c")->setFocus();
+    editable->lineEdit()->setFocus();
+    form(0)->control("e")->setFocus();
+    std::string log = f.global("log");
+    // Drop the handles: "name,code,handle;" becomes "name,code;".
+    std::string codes;
+    for (size_t at = 0; at < log.size();) {
+        const size_t end = log.find(';', at);
+        const std::string entry = log.substr(at, end - at);
+        codes += entry.substr(0, entry.rfind(',')) + ";";
+        at = end + 1;
+    }
+    EXPECT_EQ(codes, "e,512;l,4;l,5;c,3;c,4;d,3;d,4;e,256;") << log;
+}
+
 // Tab moves through the controls declared with a tab stop (letter T) and skips the others.
 TEST_F(FormSheets, TabReachesOnlyControlsWithTabStops) {
     sheet("N", "return { sheet_type = 2, open = function(w) win = w end, event = function() end, template = {"
