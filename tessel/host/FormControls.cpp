@@ -1,6 +1,8 @@
 #include "FormControls.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QResizeEvent>
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDateTimeEdit>
@@ -154,7 +156,7 @@ QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind
             return header;
         }
         case FormControlClass::DateTime: {
-            auto* edit = new QDateTimeEdit(QDateTime::currentDateTime(), parent);
+            auto* edit = new FormDateTimeEdit(item.style & 0x2, parent);
             const uint32_t format = item.style & 0xC;
             if ((item.style & 0x9) == 0x9) {
                 edit->setDisplayFormat("HH:mm:ss");
@@ -185,6 +187,53 @@ QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind
     }
     return new QWidget(parent);
 }
+
+FormDateTimeEdit::FormDateTimeEdit(bool noDateBox, QWidget* parent)
+    : QDateTimeEdit(QDateTime::currentDateTime(), parent) {
+    if (!noDateBox)
+        return;
+    m_box = new QCheckBox(this);
+    m_box->setChecked(true);
+    m_box->setFocusPolicy(Qt::NoFocus);  // Space in the picker toggles it, as for the native one
+    lineEdit()->setTextMargins(m_box->sizeHint().width() + 2, 0, 0, 0);
+}
+
+void FormDateTimeEdit::resizeEvent(QResizeEvent* event) {
+    QDateTimeEdit::resizeEvent(event);
+    if (m_box) {
+        const QSize box = m_box->sizeHint();
+        m_box->setGeometry(3, (height() - box.height()) / 2, box.width(), box.height());
+    }
+}
+
+void FormDateTimeEdit::keyPressEvent(QKeyEvent* event) {
+    if (m_box && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        m_box->click();
+        return;
+    }
+    QDateTimeEdit::keyPressEvent(event);
+}
+
+void setDateTimeEmpty(QDateTimeEdit* edit, bool empty, const QDateTime& dateTime) {
+    const QSignalBlocker quiet(edit);
+    if (empty) {
+        if (!isDateTimeEmpty(edit))
+            edit->setProperty("dateBeforeEmpty", edit->dateTime());
+        edit->setSpecialValueText(" ");
+        edit->setDateTime(edit->minimumDateTime());
+    } else {
+        const QDateTime before = edit->property("dateBeforeEmpty").toDateTime();
+        edit->setSpecialValueText(QString());
+        edit->setDateTime(dateTime.isValid() ? dateTime : before.isValid() ? before : QDateTime::currentDateTime());
+    }
+    edit->setProperty("noDate", empty);
+    if (auto* picker = dynamic_cast<FormDateTimeEdit*>(edit); picker && picker->noDateBox()) {
+        const QSignalBlocker quietBox(picker->noDateBox());
+        picker->noDateBox()->setChecked(!empty);
+    }
+}
+
+bool isDateTimeEmpty(const QDateTimeEdit* edit) { return edit->property("noDate").toBool(); }
 
 FormListModel::FormListModel(TextSource source, QObject* parent)
     : QAbstractTableModel(parent), m_source(std::move(source)) {}

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QDateTimeEdit>
 #include <QString>
 #include <functional>
 
 #include "DialogTemplate.h"
 #include "FormTemplate.h"
 
+class QCheckBox;
 class QWidget;
 
 // The class name scripts see for a window class of the template ("edit", "SysListView32").
@@ -41,6 +43,26 @@ private:
     };
     std::vector<Column> m_columns;
 };
+
+// A date-time picker; one declared with letter n has a check box at its left: cleared, the
+// picker holds no date and shows nothing.
+class FormDateTimeEdit : public QDateTimeEdit {
+public:
+    FormDateTimeEdit(bool noDateBox, QWidget* parent);
+    QCheckBox* noDateBox() const { return m_box; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QCheckBox* m_box = nullptr;
+};
+
+// Empties a picker (no date, nothing shown, its box cleared) or gives it a date again (the
+// one it had before it was emptied when dateTime is invalid); sends no notification.
+void setDateTimeEmpty(QDateTimeEdit* edit, bool empty, const QDateTime& dateTime = {});
+bool isDateTimeEmpty(const QDateTimeEdit* edit);
 
 // A link text whose anchors get the targets "0", "1", ... in their order, so that a click
 // tells the link's index.

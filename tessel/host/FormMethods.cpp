@@ -674,7 +674,7 @@ int h_addColumn(lua_State* L) {
 
 int d_getSystemTime(lua_State* L) {
     auto* d = controlArg<QDateTimeEdit>(L);
-    if (!d || d->property("noDate").toBool()) {
+    if (!d || isDateTimeEmpty(d)) {
         lua_pushnil(L);
         return 1;
     }
@@ -708,34 +708,24 @@ int d_setSystemTime(lua_State* L) {
         return 1;
     }
     // A date set by the script is no change made by the user: "event" hears nothing of it.
-    const QSignalBlocker quiet(d);
     if (year == 0) {
         // No date: the picker shows nothing until a date is set again.
-        d->setSpecialValueText(" ");
-        d->setDateTime(d->minimumDateTime());
-        d->setProperty("noDate", true);
+        setDateTimeEmpty(d, true);
         lua_pushboolean(L, 1);
         return 1;
     }
     const QDate date(year, field("month"), field("day"));
     const QTime time(field("hour"), field("min"), field("sec"));
     const bool ok = date.isValid() && time.isValid();
-    if (ok) {
-        d->setProperty("noDate", false);
-        d->setSpecialValueText(QString());
-        d->setDateTime(QDateTime(date, time));
-    }
+    if (ok)
+        setDateTimeEmpty(d, false, QDateTime(date, time));
     lua_pushboolean(L, ok);
     return 1;
 }
 
 int d_invalidateDate(lua_State* L) {
-    if (auto* d = controlArg<QDateTimeEdit>(L)) {
-        const QSignalBlocker quiet(d);
-        d->setSpecialValueText(" ");
-        d->setDateTime(d->minimumDateTime());
-        d->setProperty("noDate", true);
-    }
+    if (auto* d = controlArg<QDateTimeEdit>(L))
+        setDateTimeEmpty(d, true);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "cLuaForm.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -215,13 +216,23 @@ void cLuaForm::connectControl(QWidget* w, FormControlClass kind, uint32_t style,
             }
             break;
         case FormControlClass::DateTime:
-            if (auto* d = qobject_cast<QDateTimeEdit*>(w))
+            if (auto* d = qobject_cast<QDateTimeEdit*>(w)) {
                 connect(d, &QDateTimeEdit::dateTimeChanged, this, [this, id, d](const QDateTime& value) {
-                    if (value != d->minimumDateTime())
-                        d->setProperty("noDate", false);  // a date was chosen again
+                    if (isDateTimeEmpty(d) && value != d->minimumDateTime())
+                        setDateTimeEmpty(d, false, value);  // a date was chosen again
                     if (!m_dying)
                         command(id, 0);
                 });
+                // The "no date" box (letter n): clearing it empties the picker, setting it
+                // gives back the date it had; either is a change.
+                auto* picker = dynamic_cast<FormDateTimeEdit*>(d);
+                if (QCheckBox* box = picker ? picker->noDateBox() : nullptr)
+                    connect(box, &QCheckBox::clicked, this, [this, id, d](bool checked) {
+                        setDateTimeEmpty(d, !checked);
+                        if (!m_dying)
+                            command(id, 0);
+                    });
+            }
             break;
         case FormControlClass::SysLink:
             if (auto* l = qobject_cast<QLabel*>(w))

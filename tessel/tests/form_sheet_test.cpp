@@ -3,8 +3,11 @@
 // edits.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -328,6 +331,48 @@ TEST_F(FormSheets, PagesFollowTheThemeColour) {
         ASSERT_EQ(attempt("tool.sheet_select(2)"), "ok");
         EXPECT_EQ(form(1)->palette().color(QPalette::Window), appmetrics::themeColour()) << theme;
     }
+}
+
+// A date-time picker declared with n has a "no date" box: the user clears and sets it (with
+// the mouse or Space), each a change; the script's dates set and clear it silently.
+TEST_F(FormSheets, DatePickerNoDateBox) {
+    sheet("D", loggingForm("D",
+        "{ ref = 'day', style = 'datetime:VTn', x = 0, y = 0, cx = 80, cy = 14 },"
+        "{ ref = 'plain', style = 'datetime:VT', x = 0, y = 20, cx = 80, cy = 14 }"));
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/D')"), "ok");
+    auto* day = dynamic_cast<FormDateTimeEdit*>(form(0)->control("day"));
+    auto* plain = dynamic_cast<FormDateTimeEdit*>(form(0)->control("plain"));
+    ASSERT_TRUE(day && plain && day->noDateBox());
+    EXPECT_EQ(plain->noDateBox(), nullptr);
+    QCheckBox* box = day->noDateBox();
+    EXPECT_TRUE(box->isChecked());
+    ASSERT_EQ(attempt("log = '' d = win:ctrl('day') d:setSystemTime({ year = 2024, month = 3, day = 1 })"), "ok");
+
+    struct Step {
+        std::function<void()> act;
+        const char* log;      // what "event" heard
+        const char* hasDate;  // getSystemTime ~= nil
+        bool checked;
+    };
+    const Step steps[] = {
+        {[&] { QTest::mouseClick(box, Qt::LeftButton); }, "day,0,0;", "false", false},
+        {[&] { QTest::mouseClick(box, Qt::LeftButton); }, "day,0,0;", "true", true},
+        {[&] { QTest::keyClick(day, Qt::Key_Space); }, "day,0,0;", "false", false},
+        {[&] { ASSERT_TRUE(f.run("d:setSystemTime({ year = 2024, month = 3, day = 1 })")); }, "", "true", true},
+        {[&] { ASSERT_TRUE(f.run("d:invalidateDate()")); }, "", "false", false},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        ASSERT_TRUE(f.run("log = ''"));
+        steps[i].act();
+        ASSERT_TRUE(f.run("hasDate = d:getSystemTime() ~= nil"));
+        EXPECT_EQ(f.global("log"), steps[i].log) << i;
+        EXPECT_EQ(f.global("hasDate"), steps[i].hasDate) << i;
+        EXPECT_EQ(box->isChecked(), steps[i].checked) << i;
+    }
+    // Setting the box again gives back the date the picker had.
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(f.run("local t = d:getSystemTime() when = t.year * 10000 + t.month * 100 + t.day"));
+    EXPECT_EQ(f.global("when"), "20240301");
 }
 
 // Return in an editable combo box goes to the form as in any other control; the typed text
