@@ -137,7 +137,7 @@ QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind
         }
         case FormControlClass::ScrollBar: return new QScrollBar(Qt::Horizontal, parent);
         case FormControlClass::ComboBox: {
-            auto* combo = new QComboBox(parent);
+            auto* combo = new FormComboBox(parent);
             const uint32_t type = item.style & 0x3;
             combo->setEditable(type == 0x1 || type == 0x2);
             combo->setProperty("sorted", (item.style & 0x100) != 0);
@@ -186,6 +186,19 @@ QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind
         }
     }
     return new QWidget(parent);
+}
+
+void FormComboBox::showPopup() {
+    if (onPopup)
+        onPopup(true);
+    QComboBox::showPopup();
+}
+
+void FormComboBox::hidePopup() {
+    const bool wasOpen = view() && view()->isVisible();
+    QComboBox::hidePopup();
+    if (wasOpen && onPopup)
+        onPopup(false);
 }
 
 FormDateTimeEdit::FormDateTimeEdit(bool noDateBox, QWidget* parent)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QString>
 #include <functional>
@@ -42,6 +43,16 @@ private:
         int alignment;
     };
     std::vector<Column> m_columns;
+};
+
+// A combo box that tells when its list opens and closes.
+class FormComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    // Called with true just before the list opens, with false when it has closed.
+    std::function<void(bool open)> onPopup;
+    void showPopup() override;
+    void hidePopup() override;
 };
 
 // A date-time picker; one declared with letter n has a check box at its left: cleared, the

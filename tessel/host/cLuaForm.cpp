@@ -48,6 +48,8 @@ constexpr int kComboSelChange = 1;
 constexpr int kComboSetFocus = 3;
 constexpr int kComboKillFocus = 4;
 constexpr int kComboEditChange = 5;
+constexpr int kComboDropDown = 7;
+constexpr int kComboCloseUp = 8;
 constexpr int kListSelChange = 1;
 constexpr int kListDoubleClick = 2;
 constexpr int kListSetFocus = 4;
@@ -204,6 +206,8 @@ void cLuaForm::connectControl(QWidget* w, FormControlClass kind, uint32_t style,
                 if (c->lineEdit())
                     connect(c->lineEdit(), &QLineEdit::textEdited, this, [commandOf] { commandOf(kComboEditChange); });
                 c->installEventFilter(this);  // focus changes
+                if (auto* popup = dynamic_cast<FormComboBox*>(c))
+                    popup->onPopup = [commandOf](bool open) { commandOf(open ? kComboDropDown : kComboCloseUp); };
             }
             break;
         case FormControlClass::ListBox:

@@ -419,6 +419,20 @@ TEST_F(FormSheets, FocusChangesReportWithEachKindsCodes) {
     EXPECT_EQ(codes, "e,512;l,4;l,5;c,3;c,4;d,3;d,4;e,256;") << log;
 }
 
+// A combo box reports its list opening and closing (CBN_DROPDOWN, CBN_CLOSEUP); closing a
+// list that is not open reports nothing.
+TEST_F(FormSheets, ComboBoxListOpensAndCloses) {
+    sheet("O", loggingForm("O", "{ ref = 'c', style = 'combobox:VTl', x = 0, y = 0, cx = 60, cy = 40 }"));
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/O') win:ctrl('c'):addString('one') log = ''"), "ok");
+    auto* combo = qobject_cast<QComboBox*>(form(0)->control("c"));
+    ASSERT_NE(combo, nullptr);
+    const std::string h = std::to_string(static_cast<long long>(HandleRegistry::instance().handleOf(combo)));
+    combo->hidePopup();
+    combo->showPopup();
+    combo->hidePopup();
+    EXPECT_EQ(f.global("log"), "c,7," + h + ";c,8," + h + ";");
+}
+
 // Tab moves through the controls declared with a tab stop (letter T) and skips the others.
 TEST_F(FormSheets, TabReachesOnlyControlsWithTabStops) {
     sheet("N", "return { sheet_type = 2, open = function(w) win = w end, event = function() end, template = {"
