@@ -59,9 +59,43 @@ void upperOrLowerCase(QLineEdit* edit, bool upper) {
     });
 }
 
+// What a multi-line edit lets the user type: upper or lower case only, or digits only.
+class TypedTextFilter : public QObject {
+public:
+    TypedTextFilter(QPlainTextEdit* edit, bool upper, bool lower, bool digits)
+        : QObject(edit), m_edit(edit), m_upper(upper), m_lower(lower), m_digits(digits) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_edit || event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (text.isEmpty() || text[0] < QChar(' ') || text[0] == QChar(0x7F) ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        if (m_digits) {
+            for (QChar c : text)
+                if (!c.isDigit())
+                    return true;  // refused
+        }
+        const QString typed = m_upper ? text.toUpper() : m_lower ? text.toLower() : text;
+        if (typed == text)
+            return false;
+        m_edit->textCursor().insertText(typed);
+        m_edit->ensureCursorVisible();
+        return true;
+    }
+
+private:
+    QPlainTextEdit* m_edit;
+    bool m_upper, m_lower, m_digits;
+};
+
 QWidget* makeEdit(const DialogTemplateItem& item, QWidget* parent) {
     if (item.style & 0x4) {
         auto* edit = new QPlainTextEdit(textOf(item).replace("\r\n", "\n"), parent);
+        if (item.style & (0x8 | 0x10 | 0x2000))
+            edit->installEventFilter(new TypedTextFilter(edit, item.style & 0x8, item.style & 0x10, item.style & 0x2000));
         edit->setReadOnly(item.style & 0x800);
         edit->setLineWrapMode((item.style & 0x80) || (item.style & 0x00100000) ? QPlainTextEdit::NoWrap
                                                                                 : QPlainTextEdit::WidgetWidth);

@@ -433,6 +433,32 @@ TEST_F(FormSheets, ComboBoxListOpensAndCloses) {
     EXPECT_EQ(f.global("log"), "c,7," + h + ";c,8," + h + ";");
 }
 
+// The edit letters u, l and n act on what the user types, in single-line and multi-line edits.
+TEST_F(FormSheets, UpperLowerAndDigitEditsFilterTyping) {
+    struct Case {
+        const char* letters;
+        const char* typed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"u", "ab1", "AB1"}, {"l", "AB1", "ab1"}, {"n", "a1b2", "12"},
+        {"mu", "ab1", "AB1"}, {"ml", "AB1", "ab1"}, {"mn", "a1b2", "12"}, {"m", "aB", "aB"},
+    };
+    std::string controls;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        controls += "{ ref = 'e" + std::to_string(i) + "', style = 'edit:VT" + cases[i].letters +
+                    "', x = 0, y = " + std::to_string(i * 14) + ", cx = 60, cy = 12 },";
+    sheet("U", loggingForm("U", controls));
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/U')"), "ok");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        QWidget* w = form(0)->control("e" + std::to_string(i));
+        ASSERT_NE(w, nullptr);
+        QTest::keyClicks(w, cases[i].typed);
+        ASSERT_EQ(attempt("text = win:ctrl('e" + std::to_string(i) + "'):getText()"), "ok");
+        EXPECT_EQ(f.global("text"), cases[i].text) << cases[i].letters;
+    }
+}
+
 // Tab moves through the controls declared with a tab stop (letter T) and skips the others.
 TEST_F(FormSheets, TabReachesOnlyControlsWithTabStops) {
     sheet("N", "return { sheet_type = 2, open = function(w) win = w end, event = function() end, template = {"
