@@ -42,12 +42,14 @@ constexpr unsigned kSelectSeparator = 1032;
 // Notification codes of the controls.
 constexpr int kButtonClicked = 0;
 constexpr int kEditChange = 0x300;
+constexpr int kEditUpdate = 0x400;
 constexpr int kEditSetFocus = 0x100;
 constexpr int kEditKillFocus = 0x200;
 constexpr int kComboSelChange = 1;
 constexpr int kComboSetFocus = 3;
 constexpr int kComboKillFocus = 4;
 constexpr int kComboEditChange = 5;
+constexpr int kComboEditUpdate = 6;
 constexpr int kComboDropDown = 7;
 constexpr int kComboCloseUp = 8;
 constexpr int kListSelChange = 1;
@@ -194,17 +196,27 @@ void cLuaForm::connectControl(QWidget* w, FormControlClass kind, uint32_t style,
                 connect(b, &QAbstractButton::clicked, this, [commandOf] { commandOf(kButtonClicked); });
             break;
         case FormControlClass::Edit:
+            // A changed text is first about to show (EN_UPDATE), then shown (EN_CHANGE).
             if (auto* e = qobject_cast<QLineEdit*>(w))
-                connect(e, &QLineEdit::textChanged, this, [commandOf] { commandOf(kEditChange); });
+                connect(e, &QLineEdit::textChanged, this, [commandOf] {
+                    commandOf(kEditUpdate);
+                    commandOf(kEditChange);
+                });
             if (auto* e = qobject_cast<QPlainTextEdit*>(w))
-                connect(e, &QPlainTextEdit::textChanged, this, [commandOf] { commandOf(kEditChange); });
+                connect(e, &QPlainTextEdit::textChanged, this, [commandOf] {
+                    commandOf(kEditUpdate);
+                    commandOf(kEditChange);
+                });
             w->installEventFilter(this);
             break;
         case FormControlClass::ComboBox:
             if (auto* c = qobject_cast<QComboBox*>(w)) {
                 connect(c, &QComboBox::activated, this, [commandOf] { commandOf(kComboSelChange); });
                 if (c->lineEdit())
-                    connect(c->lineEdit(), &QLineEdit::textEdited, this, [commandOf] { commandOf(kComboEditChange); });
+                    connect(c->lineEdit(), &QLineEdit::textEdited, this, [commandOf] {
+                        commandOf(kComboEditUpdate);
+                        commandOf(kComboEditChange);
+                    });
                 c->installEventFilter(this);  // focus changes
                 if (auto* popup = dynamic_cast<FormComboBox*>(c))
                     popup->onPopup = [commandOf](bool open) { commandOf(open ? kComboDropDown : kComboCloseUp); };

@@ -204,13 +204,14 @@ TEST_F(FormSheets, ControlEventsFromMouseAndKeyboard) {
     QTest::keyClick(day, Qt::Key_Up);
     EXPECT_EQ(f.global("log"), "link,0,1;day,0,0;");
 
-    // Typing reports EN_CHANGE.
+    // Typing reports EN_UPDATE, then EN_CHANGE.
     ASSERT_TRUE(f.run("log = ''"));
     auto* edit = qobject_cast<QLineEdit*>(page->control("name"));
     ASSERT_NE(edit, nullptr);
     edit->setFocus();
     QTest::keyClicks(edit, "x");
-    EXPECT_NE(f.global("log").find("name,768,"), std::string::npos) << f.global("log");
+    const std::string h = std::to_string(static_cast<long long>(HandleRegistry::instance().handleOf(edit)));
+    EXPECT_NE(f.global("log").find("name,1024," + h + ";name,768," + h + ";"), std::string::npos) << f.global("log");
 }
 
 TEST_F(FormSheets, ListViewTextsAndDoubleClicks) {
@@ -383,6 +384,9 @@ TEST_F(FormSheets, ReturnInAnEditableComboBoxAddsNoItem) {
     auto* combo = qobject_cast<QComboBox*>(form(0)->control("kind"));
     ASSERT_TRUE(combo && combo->lineEdit());
     QTest::keyClicks(combo->lineEdit(), "abc");
+    // Each typed character: CBN_EDITUPDATE, then CBN_EDITCHANGE.
+    const std::string h = std::to_string(static_cast<long long>(HandleRegistry::instance().handleOf(combo)));
+    EXPECT_NE(f.global("log").find("kind,6," + h + ";kind,5," + h + ";kind,6,"), std::string::npos) << f.global("log");
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(combo->count(), 0);
     EXPECT_EQ(combo->currentText(), "abc");
