@@ -3,12 +3,8 @@
 // edits.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +32,7 @@
 #include <QScrollBar>
 
 #include "FormHeader.h"
+#include "FormSheetFixture.h"
 #include "ListBoxRows.h"
 
 namespace {
@@ -43,45 +40,7 @@ namespace {
 // Ticks of 10 ms a driver of a modal form waits before it gives up (a generous limit).
 constexpr int kDriverTickLimit = 3000;
 
-class FormSheets : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(f.start("log = '' return {}"));
-        f.window->resize(800, 600);
-        f.window->show();
-    }
-
-    void sheet(const std::string& name, const std::string& code) { writeFile(f.dir / ("Lua/" + name + ".lua"), code); }
-
-    // Runs code that may fail; the error text, or "ok".
-    std::string attempt(const std::string& code) {
-        clearLastError();
-        return f.run(code) ? "ok" : lastError();
-    }
-
-    cLuaForm* form(int index) { return dynamic_cast<cLuaForm*>(SheetList::instance().sheetAt(index)); }
-
-    WindowFixture f;
-};
-
-// A form sheet that logs its callbacks into the global "log".
-std::string loggingForm(const std::string& name, const std::string& controls) {
-    return "local s = { sheet_type = 'form', template = { title = '" + name + "', " + controls + " } }\n"
-           "function s.open(w) win = w log = log .. '" + name + ".open;' end\n"
-           "function s.event(n, c, v)\n"
-           "  if type(v) == 'userdata' then log = log .. 'event(' .. n .. ',' .. tostring(c) .. ',' .. tostring(v) .. ');' return end\n"
-           "  if n == 'lv' or n == 'lv2' then\n"
-           "    if c == -2 then log = log .. n .. ',-2,' .. tostring(v) .. ';' return end\n"
-           "    return cells[v + 1]\n"
-           "  end\n"
-           "  log = log .. n .. ',' .. tostring(c) .. ',' .. tostring(v) .. ';'\n"
-           "end\n"
-           "function s.activate(on) log = log .. '" + name + ":' .. tostring(on) .. ';' end\n"
-           "function s.keypressed(k) log = log .. 'key ' .. k .. ';' end\n"
-           "function s.close() log = log .. 'close;' end\n"
-           "function s.timer() log = log .. '" + name + ".timer;' end\n"
-           "return s\n";
-}
+class FormSheets : public FormSheetFixture {};
 
 TEST_F(FormSheets, KindsTextsAndDesignation) {
     sheet("A", "return { sheet_type = 2, open = function() end, event = function() end, template = {} }");
@@ -316,203 +275,6 @@ TEST_F(FormSheets, ModalForms) {
     EXPECT_EQ(f.global("result"), "3");
 }
 
-// Form pages show the theme colour, also after setTheme changed it; a plain form keeps the
-// system colours.
-TEST_F(FormSheets, PagesFollowTheThemeColour) {
-    sheet("T", "return { sheet_type = 2, open = function() end, event = function() end, template = {} }");
-    sheet("P", "return { sheet_type = 2, open = function() end, event = function() end, template = { style = 'p' } }");
-    ASSERT_EQ(attempt("tool.sheet_load('Lua/P') tool.sheet_load('Lua/T')"), "ok");
-    const QColor system = QApplication::palette().color(QPalette::Window);
-    EXPECT_EQ(form(1)->palette().color(QPalette::Window), appmetrics::themeColour());
-    for (int theme : {1, 0}) {
-        ASSERT_EQ(attempt("tool.setTheme(" + std::to_string(theme) + ")"), "ok");
-        EXPECT_EQ(form(1)->palette().color(QPalette::Window), appmetrics::themeColour()) << theme;
-        ASSERT_EQ(attempt("tool.sheet_select(1)"), "ok");  // the hidden plain page is shown again
-        EXPECT_EQ(form(0)->palette().color(QPalette::Window), system) << theme;
-        ASSERT_EQ(attempt("tool.sheet_select(2)"), "ok");
-        EXPECT_EQ(form(1)->palette().color(QPalette::Window), appmetrics::themeColour()) << theme;
-    }
-}
-
-// A date-time picker declared with n has a "no date" box: the user clears and sets it (with
-// the mouse or Space), each a change; the script's dates set and clear it silently.
-TEST_F(FormSheets, DatePickerNoDateBox) {
-    sheet("D", loggingForm("D",
-        "{ ref = 'day', style = 'datetime:VTn', x = 0, y = 0, cx = 80, cy = 14 },"
-        "{ ref = 'plain', style = 'datetime:VT', x = 0, y = 20, cx = 80, cy = 14 }"));
-    ASSERT_EQ(attempt("tool.sheet_load('Lua/D')"), "ok");
-    auto* day = dynamic_cast<FormDateTimeEdit*>(form(0)->control("day"));
-    auto* plain = dynamic_cast<FormDateTimeEdit*>(form(0)->control("plain"));
-    ASSERT_TRUE(day && plain && day->noDateBox());
-    EXPECT_EQ(plain->noDateBox(), nullptr);
-    QCheckBox* box = day->noDateBox();
-    EXPECT_TRUE(box->isChecked());
-    ASSERT_EQ(attempt("log = '' d = win:ctrl('day') d:setSystemTime({ year = 2024, month = 3, day = 1 })"), "ok");
-
-    struct Step {
-        std::function<void()> act;
-        const char* log;      // what "event" heard
-        const char* hasDate;  // getSystemTime ~= nil
-        bool checked;
-    };
-    const Step steps[] = {
-        {[&] { QTest::mouseClick(box, Qt::LeftButton); }, "day,0,0;", "false", false},
-        {[&] { QTest::mouseClick(box, Qt::LeftButton); }, "day,0,0;", "true", true},
-        {[&] { QTest::keyClick(day, Qt::Key_Space); }, "day,0,0;", "false", false},
-        {[&] { ASSERT_TRUE(f.run("d:setSystemTime({ year = 2024, month = 3, day = 1 })")); }, "", "true", true},
-        {[&] { ASSERT_TRUE(f.run("d:invalidateDate()")); }, "", "false", false},
-    };
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        ASSERT_TRUE(f.run("log = ''"));
-        steps[i].act();
-        ASSERT_TRUE(f.run("hasDate = d:getSystemTime() ~= nil"));
-        EXPECT_EQ(f.global("log"), steps[i].log) << i;
-        EXPECT_EQ(f.global("hasDate"), steps[i].hasDate) << i;
-        EXPECT_EQ(box->isChecked(), steps[i].checked) << i;
-    }
-    // Setting the box again gives back the date the picker had.
-    QTest::mouseClick(box, Qt::LeftButton);
-    ASSERT_TRUE(f.run("local t = d:getSystemTime() when = t.year * 10000 + t.month * 100 + t.day"));
-    EXPECT_EQ(f.global("when"), "20240301");
-}
-
-// Return in an editable combo box goes to the form as in any other control; the typed text
-// does not become an item of the list.
-TEST_F(FormSheets, ReturnInAnEditableComboBoxAddsNoItem) {
-    sheet("K", loggingForm("K", "{ ref = 'kind', style = 'combobox:VTd', x = 0, y = 0, cx = 80, cy = 60 }"));
-    ASSERT_EQ(attempt("tool.sheet_load('Lua/K') log = ''"), "ok");
-    auto* combo = qobject_cast<QComboBox*>(form(0)->control("kind"));
-    ASSERT_TRUE(combo && combo->lineEdit());
-    QTest::keyClicks(combo->lineEdit(), "abc");
-    // Each typed character: CBN_EDITUPDATE, then CBN_EDITCHANGE.
-    const std::string h = std::to_string(static_cast<long long>(HandleRegistry::instance().handleOf(combo)));
-    EXPECT_NE(f.global("log").find("kind,6," + h + ";kind,5," + h + ";kind,6,"), std::string::npos) << f.global("log");
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(combo->count(), 0);
-    EXPECT_EQ(combo->currentText(), "abc");
-    EXPECT_NE(f.global("log").find("key RETURN;"), std::string::npos) << f.global("log");
-}
-
-// Edits, list boxes (also without the notify letter) and combo boxes (also editable ones)
-// report getting and losing the focus with their own codes.
-TEST_F(FormSheets, FocusChangesReportWithEachKindsCodes) {
-    sheet("G", loggingForm("G",
-        "{ ref = 'e', style = 'edit:VTB', x = 0, y = 0, cx = 60, cy = 12 },"
-        "{ ref = 'l', style = 'listbox:VTB', x = 0, y = 20, cx = 60, cy = 40 },"
-        "{ ref = 'c', style = 'combobox:VTl', x = 0, y = 70, cx = 60, cy = 40 },"
-        "{ ref = 'd', style = 'combobox:VTd', x = 0, y = 90, cx = 60, cy = 40 }"));
-    ASSERT_EQ(attempt("tool.sheet_load('Lua/G')"), "ok");
-    QApplication::setActiveWindow(f.window.get());
-    form(0)->control("e")->setFocus();
-    ASSERT_TRUE(f.run("log = ''"));
-    auto* editable = qobject_cast<QComboBox*>(form(0)->control("d"));
-    ASSERT_TRUE(editable && editable->lineEdit());
-    form(0)->control("l")->setFocus();
-    form(0)->control("c")->setFocus();
-    editable->lineEdit()->setFocus();
-    form(0)->control("e")->setFocus();
-    std::string log = f.global("log");
-    // Drop the handles: "name,code,handle;" becomes "name,code;".
-    std::string codes;
-    for (size_t at = 0; at < log.size();) {
-        const size_t end = log.find(';', at);
-        const std::string entry = log.substr(at, end - at);
-        codes += entry.substr(0, entry.rfind(',')) + ";";
-        at = end + 1;
-    }
-    EXPECT_EQ(codes, "e,512;l,4;l,5;c,3;c,4;d,3;d,4;e,256;") << log;
-}
-
-// A combo box reports its list opening and closing (CBN_DROPDOWN, CBN_CLOSEUP); closing a
-// list that is not open reports nothing.
-TEST_F(FormSheets, ComboBoxListOpensAndCloses) {
-    sheet("O", loggingForm("O", "{ ref = 'c', style = 'combobox:VTl', x = 0, y = 0, cx = 60, cy = 40 }"));
-    ASSERT_EQ(attempt("tool.sheet_load('Lua/O') win:ctrl('c'):addString('one') log = ''"), "ok");
-    auto* combo = qobject_cast<QComboBox*>(form(0)->control("c"));
-    ASSERT_NE(combo, nullptr);
-    const std::string h = std::to_string(static_cast<long long>(HandleRegistry::instance().handleOf(combo)));
-    combo->hidePopup();
-    combo->showPopup();
-    combo->hidePopup();
-    EXPECT_EQ(f.global("log"), "c,7," + h + ";c,8," + h + ";");
-}
-
-// The edit letters u, l and n act on what the user types, in single-line and multi-line edits.
-TEST_F(FormSheets, UpperLowerAndDigitEditsFilterTyping) {
-    struct Case {
-        const char* letters;
-        const char* typed;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"u", "ab1", "AB1"}, {"l", "AB1", "ab1"}, {"n", "a1b2", "12"},
-        {"mu", "ab1", "AB1"}, {"ml", "AB1", "ab1"}, {"mn", "a1b2", "12"}, {"m", "aB", "aB"},
-    };
-    std::string controls;
-    for (size_t i = 0; i < std::size(cases); ++i)
-        controls += "{ ref = 'e" + std::to_string(i) + "', style = 'edit:VT" + cases[i].letters +
-                    "', x = 0, y = " + std::to_string(i * 14) + ", cx = 60, cy = 12 },";
-    sheet("U", loggingForm("U", controls));
-    ASSERT_EQ(attempt("tool.sheet_load('Lua/U')"), "ok");
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        QWidget* w = form(0)->control("e" + std::to_string(i));
-        ASSERT_NE(w, nullptr);
-        QTest::keyClicks(w, cases[i].typed);
-        ASSERT_EQ(attempt("text = win:ctrl('e" + std::to_string(i) + "'):getText()"), "ok");
-        EXPECT_EQ(f.global("text"), cases[i].text) << cases[i].letters;
-    }
-}
-
-// Tab moves through the controls declared with a tab stop (letter T) and skips the others.
-TEST_F(FormSheets, TabReachesOnlyControlsWithTabStops) {
-    sheet("N", "return { sheet_type = 2, open = function(w) win = w end, event = function() end, template = {"
-               " { ref = 'a', style = 'edit:VTB', x = 0, y = 0, cx = 60, cy = 12 },"
-               " { ref = 'b', style = 'edit:VB', x = 0, y = 20, cx = 60, cy = 12 },"
-               " { ref = 'c', style = 'listbox:VB', x = 0, y = 40, cx = 60, cy = 40 },"
-               " { ref = 'd', style = 'button:VT', x = 0, y = 90, cx = 60, cy = 14 } } }");
-    ASSERT_EQ(attempt("tool.sheet_load('Lua/N')"), "ok");
-    QApplication::setActiveWindow(f.window.get());
-    QWidget* a = form(0)->control("a");
-    QWidget* d = form(0)->control("d");
-    ASSERT_TRUE(a && d);
-    a->setFocus();
-    QTest::keyClick(a, Qt::Key_Tab);
-    EXPECT_EQ(form(0)->focusWidget(), d);
-    QTest::keyClick(d, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(form(0)->focusWidget(), a);
-    // A click still gives a control without a tab stop the focus.
-    EXPECT_TRUE(form(0)->control("b")->focusPolicy() & Qt::ClickFocus);
-}
-
-// A modal form can be resized by the user only when its template's style has the letter s.
-TEST_F(FormSheets, ModalFormsAreResizableOnlyWithTheResizableFrame) {
-    struct Case {
-        const char* style;
-        bool fixed;
-    };
-    const Case cases[] = {{"", true}, {"s", false}, {"sp", true}};  // p clears the resizable frame again
-    for (const Case& c : cases) {
-        bool seen = false, fixed = false;
-        QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
-            if (!modal || !modal->isVisible())
-                return;
-            seen = true;
-            fixed = modal->minimumSize() == modal->maximumSize();
-            modal->endDialog(1);
-        });
-        driver.start();
-        ASSERT_EQ(attempt(std::string("tool.Dialog({ sheet_type = 2, event = function() end, open = function() end,"
-                                      " template = { style = '") +
-                          c.style + "', { ref = 'ok', style = 'button:VT', x = 0, y = 0, cx = 40, cy = 14 } } })"),
-                  "ok");
-        EXPECT_TRUE(seen) << c.style;
-        EXPECT_EQ(fixed, c.fixed) << c.style;
-    }
-}
-
 TEST_F(FormSheets, CalculationEdit) {
     sheet("C", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end,"
                " keypressed = function(k) keys = (keys or '') .. k end,"
@@ -664,40 +426,6 @@ TEST_F(FormSheets, ListBoxStringsAndDates) {
     const int cw = appmetrics::charWidth();
     EXPECT_EQ(header->sectionSize(0), 11 * cw + cw / 2);
     EXPECT_EQ(header->sectionSize(1), 5 * cw);
-}
-
-// Rows removed and dates set by the script are no user's doing: "event" hears nothing of them,
-// while the user's own selection still reports.
-TEST_F(FormSheets, ChangesMadeByTheScriptSendNoNotifications) {
-    sheet("Q", "return { sheet_type = 'form', open = function(w) win = w end,"
-               " event = function(n, c) if n ~= '' then heard = (heard or '') .. n .. ',' .. tostring(c) .. ';' end end,"
-               " template = {"
-               " { ref = 'list', style = 'listbox:VTBy', x = 0, y = 0, cx = 100, cy = 60 },"
-               " { ref = 'day', style = 'datetime:VTn', x = 0, y = 70, cx = 100, cy = 14 } } }");
-    ASSERT_EQ(attempt("tool.sheet_load('Lua/Q')"), "ok");
-    const char* actions[] = {
-        "l:setCurSel(1) l:deleteString(1)",
-        "l:setCurSel(0) l:setCount(0)",
-        "l:setCurSel(2) l:resetContent()",
-        "d:setSystemTime({ year = 2024, month = 5, day = 6 })",
-        "d:setSystemTime()",
-        "d:invalidateDate()",
-    };
-    for (const char* action : actions) {
-        ASSERT_EQ(attempt(std::string("heard = nil local l, d = win:ctrl('list'), win:ctrl('day')\n"
-                                      "for _, t in ipairs({ 'a', 'b', 'c' }) do l:addString(t) end\n") +
-                          action),
-                  "ok")
-            << action;
-        EXPECT_EQ(f.global("heard"), "nil") << action;
-        ASSERT_EQ(attempt("win:ctrl('list'):resetContent()"), "ok");
-    }
-    auto* list = qobject_cast<QListWidget*>(form(0)->control("list"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(attempt("win:ctrl('list'):addString('a')"), "ok");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualRect(list->model()->index(0, 0)).center());
-    EXPECT_EQ(f.global("heard"), "list,1;");
 }
 
 TEST_F(FormSheets, SortedListBoxesPlaceAddedItemsByFirstField) {
