@@ -43,6 +43,9 @@ constexpr unsigned kSelectSeparator = 1032;
 constexpr int kButtonClicked = 0;
 constexpr int kEditChange = 0x300;
 constexpr int kEditUpdate = 0x400;
+constexpr int kEditMaxText = 0x501;
+constexpr int kEditHScroll = 0x601;
+constexpr int kEditVScroll = 0x602;
 constexpr int kEditSetFocus = 0x100;
 constexpr int kEditKillFocus = 0x200;
 constexpr int kComboSelChange = 1;
@@ -202,11 +205,17 @@ void cLuaForm::connectControl(QWidget* w, FormControlClass kind, uint32_t style,
                     commandOf(kEditUpdate);
                     commandOf(kEditChange);
                 });
-            if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+            if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
                 connect(e, &QPlainTextEdit::textChanged, this, [commandOf] {
                     commandOf(kEditUpdate);
                     commandOf(kEditChange);
                 });
+                // The user scrolling a multi-line edit (its bars or the wheel).
+                connect(e->horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+                        [commandOf] { commandOf(kEditHScroll); });
+                connect(e->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+                        [commandOf] { commandOf(kEditVScroll); });
+            }
             w->installEventFilter(this);
             break;
         case FormControlClass::ComboBox:
@@ -597,6 +606,16 @@ bool cLuaForm::eventFilter(QObject* watched, QEvent* event) {
                     static_cast<std::intptr_t>(HandleRegistry::instance().handleOf(w)));
             return true;
         }
+    }
+    // Typing into an edit that is full (its limitText length) reports EN_MAXTEXT.
+    if (auto* line = qobject_cast<QLineEdit*>(w); line && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        if (!typed.isEmpty() && typed[0] >= QChar(' ') && typed[0] != QChar(0x7F) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !line->hasSelectedText() &&
+            !line->isReadOnly() && line->text().size() >= line->maxLength())
+            command(line->property("controlId").toInt() | (kEditMaxText << 16),
+                    static_cast<std::intptr_t>(HandleRegistry::instance().handleOf(w)));
     }
     // A multi-line edit that does not want Return leaves it to the form, as a dialog does.
     if (auto* plain = qobject_cast<QPlainTextEdit*>(w); plain && event->type() == QEvent::KeyPress &&

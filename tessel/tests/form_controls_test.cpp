@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -167,6 +169,29 @@ TEST_F(FormControls, UpperLowerAndDigitEditsFilterTyping) {
         ASSERT_EQ(attempt("text = win:ctrl('e" + std::to_string(i) + "'):getText()"), "ok");
         EXPECT_EQ(f.global("text"), cases[i].text) << cases[i].letters;
     }
+}
+
+// Typing into a full edit reports EN_MAXTEXT; the user scrolling a multi-line edit reports
+// EN_VSCROLL, the script's text changes do not.
+TEST_F(FormControls, FullAndScrolledEdits) {
+    sheet("X", loggingForm("X",
+        "{ ref = 'code', style = 'edit:VTB', x = 0, y = 0, cx = 60, cy = 12 },"
+        "{ ref = 'notes', style = 'edit:VTBm|', x = 0, y = 20, cx = 60, cy = 30 }"));
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/X') win:ctrl('code'):limitText(2)"
+                      " win:ctrl('notes'):setText(string.rep('line\\n', 40)) log = ''"),
+              "ok");
+    auto* code = qobject_cast<QLineEdit*>(form(0)->control("code"));
+    auto* notes = qobject_cast<QPlainTextEdit*>(form(0)->control("notes"));
+    ASSERT_TRUE(code && notes);
+    QTest::keyClicks(code, "abc");
+    EXPECT_EQ(code->text(), "ab");
+    const std::string log = f.global("log");
+    EXPECT_EQ(log.find("code,1281,"), log.rfind("code,1281,")) << log;  // once: only the third key
+    EXPECT_NE(log.find("code,1281,"), std::string::npos) << log;
+
+    ASSERT_TRUE(f.run("log = ''"));
+    notes->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_NE(f.global("log").find("notes,1538,"), std::string::npos) << f.global("log");
 }
 
 // Tab moves through the controls declared with a tab stop (letter T) and skips the others.
