@@ -19,7 +19,7 @@ sheet.template = {
     text = "1+2 =\n2/4 = 7\n.precision = 4\nsqrt(2) = 0\n" },
   { ref = "recalc", style = "button:VTd", text = "Recalc", x = 6, y = 132, cx = 60, cy = 14 },
   { ref = "options", style = "button:VT", text = "Options...", x = 72, y = 132, cx = 60, cy = 14 },
-  { ref = "items", style = "listbox:VTByX60W40H50", x = 192, y = 6, cx = 150, cy = 60 },
+  { ref = "items", style = "listbox:VTBy|X60W40H50", x = 192, y = 6, cx = 150, cy = 60 },
   { ref = "unit", style = "combobox:VTlX60", x = 192, y = 72, cx = 80, cy = 60 },
   { ref = "day", style = "datetime:VTcX60", x = 278, y = 72, cx = 64, cy = 14 },
   { ref = "table", style = "listview:VTBkX60Y50W40H50", x = 192, y = 92, cx = 150, cy = 54 },

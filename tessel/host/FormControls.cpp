@@ -27,6 +27,17 @@ namespace {
 
 QString textOf(const DialogTemplateItem& item) { return QString::fromStdU16String(item.text); }
 
+// A list box's or multi-line edit's frame and scroll bars from its letters: a frame with B, C
+// or S; a vertical bar with | (always shown with disableNoScroll), a horizontal one with _.
+void applyFrameAndBars(QAbstractScrollArea* area, const DialogTemplateItem& item, bool disableNoScroll) {
+    const bool framed = (item.style & 0x00800000) || (item.exStyle & 0x00000200) || (item.exStyle & 0x00020000);
+    area->setFrameShape(framed ? QFrame::StyledPanel : QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(!(item.style & 0x00200000) ? Qt::ScrollBarAlwaysOff
+                                     : disableNoScroll         ? Qt::ScrollBarAlwaysOn
+                                                               : Qt::ScrollBarAsNeeded);
+    area->setHorizontalScrollBarPolicy((item.style & 0x00100000) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
 QWidget* makeButton(const DialogTemplateItem& item, QWidget* parent) {
     const uint32_t type = item.style & 0xF;
     switch (type) {
@@ -94,6 +105,7 @@ private:
 QWidget* makeEdit(const DialogTemplateItem& item, QWidget* parent) {
     if (item.style & 0x4) {
         auto* edit = new QPlainTextEdit(textOf(item).replace("\r\n", "\n"), parent);
+        applyFrameAndBars(edit, item, false);
         if (item.style & (0x8 | 0x10 | 0x2000))
             edit->installEventFilter(new TypedTextFilter(edit, item.style & 0x8, item.style & 0x10, item.style & 0x2000));
         edit->setReadOnly(item.style & 0x800);
@@ -164,6 +176,7 @@ QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind
             // so that insertString keeps the index it was given.
             listbox::setListStyle(list, item.style & 0x2, item.style & 0x80);
             list->setItemDelegate(new listbox::PlainRowDelegate(list));
+            applyFrameAndBars(list, item, item.style & 0x1000);  // d: disable-no-scroll
             list->setSelectionMode(item.style & 0x4000   ? QAbstractItemView::NoSelection
                                    : item.style & 0x800  ? QAbstractItemView::ExtendedSelection
                                                          : QAbstractItemView::SingleSelection);

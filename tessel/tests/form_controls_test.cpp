@@ -194,6 +194,37 @@ TEST_F(FormControls, FullAndScrolledEdits) {
     EXPECT_NE(f.global("log").find("notes,1538,"), std::string::npos) << f.global("log");
 }
 
+// List boxes and multi-line edits get a frame only with B, C or S and scroll bars only with
+// | and _ (the vertical one always shown with the list box letter d).
+TEST_F(FormControls, FramesAndScrollBarsFollowTheLetters) {
+    struct Case {
+        const char* style;
+        bool framed;
+        Qt::ScrollBarPolicy vertical, horizontal;
+    };
+    const Case cases[] = {
+        {"listbox:V", false, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff},
+        {"listbox:VB|", true, Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff},
+        {"listbox:Vs", true, Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff},  // standard: border and bar
+        {"listbox:VC|d_", true, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAsNeeded},
+        {"edit:Vm", false, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff},
+        {"edit:VmS|_", true, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded},
+    };
+    std::string controls;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        controls += "{ ref = 'c" + std::to_string(i) + "', style = '" + cases[i].style +
+                    "', x = 0, y = " + std::to_string(i * 30) + ", cx = 60, cy = 28 },";
+    sheet("B", loggingForm("B", controls));
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/B')"), "ok");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(form(0)->control("c" + std::to_string(i)));
+        ASSERT_NE(area, nullptr) << cases[i].style;
+        EXPECT_EQ(area->frameShape() != QFrame::NoFrame, cases[i].framed) << cases[i].style;
+        EXPECT_EQ(area->verticalScrollBarPolicy(), cases[i].vertical) << cases[i].style;
+        EXPECT_EQ(area->horizontalScrollBarPolicy(), cases[i].horizontal) << cases[i].style;
+    }
+}
+
 // Tab moves through the controls declared with a tab stop (letter T) and skips the others.
 TEST_F(FormControls, TabReachesOnlyControlsWithTabStops) {
     sheet("N", "return { sheet_type = 2, open = function(w) win = w end, event = function() end, template = {"
