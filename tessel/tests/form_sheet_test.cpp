@@ -703,6 +703,42 @@ TEST_F(FormSheets, ExampleCalculationSheet) {
     QTest::mouseClick(page->control("options"), Qt::LeftButton);
     EXPECT_EQ(f.window->statusBar()->firstPart().toStdString(), "Options ended with 1");
     EXPECT_TRUE(std::string(lastError()).empty()) << lastError();
+
+    // Clicking OK ends it with 1 as well (after printing the options).
+    acted = false;
+    ticks = 0;
+    QObject::disconnect(&driver, nullptr, nullptr, nullptr);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        if (acted) {
+            if (++ticks > kDriverTickLimit)
+                modal->done(-99);
+            return;
+        }
+        acted = true;
+        QTest::mouseClick(modal->control("ok"), Qt::LeftButton);
+    });
+    clearLastError();
+    QTest::mouseClick(page->control("options"), Qt::LeftButton);
+    EXPECT_EQ(f.window->statusBar()->firstPart().toStdString(), "Options ended with 1");
+    EXPECT_TRUE(std::string(lastError()).empty()) << lastError();
+
+    // A link shows its number; the items are a list-box grid whose rows come from "event".
+    auto* link = qobject_cast<QLabel*>(page->control("link"));
+    ASSERT_NE(link, nullptr);
+    emit link->linkActivated("1");
+    EXPECT_EQ(f.window->statusBar()->firstPart().toStdString(), "Link 1 clicked");
+    const int items = page->formTemplate().controlId("items");
+    ASSERT_NE(page->listGrid(items), nullptr);
+    EXPECT_EQ(page->fetchListRow(items, 1, 3).fields, (std::vector<std::string>{"Ink", "2", "18.90"}));
+    auto* list = qobject_cast<QListWidget*>(page->control("items"));
+    ASSERT_TRUE(list && list->count() == 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(2, 0)).center());
+    EXPECT_EQ(f.window->statusBar()->firstPart().toStdString(), "Selected: Stapler");
+    EXPECT_TRUE(std::string(lastError()).empty()) << lastError();
 }
 
 }  // namespace
