@@ -167,6 +167,10 @@ void cLuaForm::createControls() {
         }
         QWidget* w = createFormControl(item, kind, this);
         w->setGeometry(item.x * cw / 4, item.y * ch / 8, item.cx * cw / 4, item.cy * ch / 8);
+        // A combo box's height in a template includes its dropped-down list; the box itself
+        // is one line high.
+        if (kind == FormControlClass::ComboBox)
+            w->resize(w->width(), w->sizeHint().height());
         w->setVisible(item.style & 0x10000000);
         w->setEnabled(!(item.style & 0x08000000));
         // Tab and nextDlgCtrl reach only controls with a tab stop (letter T); the others

@@ -225,6 +225,20 @@ TEST_F(FormControls, FramesAndScrollBarsFollowTheLetters) {
     }
 }
 
+// A combo box is one line high whatever height its template gives (that height includes the
+// dropped-down list).
+TEST_F(FormControls, ComboBoxesAreOneLineHigh) {
+    sheet("H", loggingForm("H",
+        "{ ref = 'tall', style = 'combobox:VTl', x = 0, y = 0, cx = 60, cy = 80 },"
+        "{ ref = 'low', style = 'combobox:VTd', x = 70, y = 0, cx = 60, cy = 4 }"));
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/H')"), "ok");
+    for (const char* name : {"tall", "low"}) {
+        QWidget* combo = form(0)->control(name);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->height(), combo->sizeHint().height()) << name;
+    }
+}
+
 // Tab moves through the controls declared with a tab stop (letter T) and skips the others.
 TEST_F(FormControls, TabReachesOnlyControlsWithTabStops) {
     sheet("N", "return { sheet_type = 2, open = function(w) win = w end, event = function() end, template = {"
