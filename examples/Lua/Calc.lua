@@ -17,14 +17,14 @@ sheet.template = {
   style = "s",
   { ref = "calc", style = "edit:VTBm|vW60H100", x = 6, y = 6, cx = 180, cy = 120,
     text = "1+2 =\n2/4 = 7\n.precision = 4\nsqrt(2) = 0\n" },
-  { ref = "recalc", style = "button:VTd", text = "Recalc", x = 6, y = 132, cx = 60, cy = 14 },
-  { ref = "options", style = "button:VT", text = "Options...", x = 72, y = 132, cx = 60, cy = 14 },
-  { ref = "items", style = "listbox:VTBoy|X60W40H50", text = "L70e:Item; R36:Count; R44:Price",
+  { ref = "recalc", style = "button:VTdY100", text = "Recalc", x = 6, y = 132, cx = 60, cy = 14 },
+  { ref = "options", style = "button:VTY100", text = "Options...", x = 72, y = 132, cx = 60, cy = 14 },
+  { ref = "items", style = "listbox:VTBoy|X60W40H50", text = "L70e:Item; R44:Count; R48:Price",
     x = 192, y = 6, cx = 150, cy = 60 },
-  { ref = "unit", style = "combobox:VTlX60", x = 192, y = 72, cx = 80, cy = 60 },
-  { ref = "day", style = "datetime:VTcX60", x = 278, y = 72, cx = 64, cy = 14 },
+  { ref = "unit", style = "combobox:VTlX60Y50", x = 192, y = 72, cx = 80, cy = 60 },
+  { ref = "day", style = "datetime:VTcX60Y50", x = 278, y = 72, cx = 64, cy = 14 },
   { ref = "table", style = "listview:VTBkX60Y50W40H50", x = 192, y = 92, cx = 150, cy = 54 },
-  { ref = "link", style = "syslink:VT", text = 'See <a>the help</a> or <a>the log</a>', x = 6, y = 150, cx = 180, cy = 10 },
+  { ref = "link", style = "syslink:VTY100", text = 'See <a>the help</a> or <a>the log</a>', x = 6, y = 150, cx = 180, cy = 10 },
 }
 
 function sheet.open(w)
