@@ -425,6 +425,9 @@ void cLuaForm::initialise() {
     fitToControls();
     createListGrids();
     captureLayout();
+    // Centred before "open", so that a form placing itself there (restoreLayout) stays put.
+    if (m_modal)
+        centreOverParent();
     runGuarded([this](lua_State* L) {
         pushPlainWindowObject(L, handle());
         m_sheet.callPushed("open", m_sheet.interfaceRef, 1, 0);
@@ -522,19 +525,23 @@ int cLuaForm::runModal(QWidget* parent) {
     constexpr uint32_t kResizableFrame = 0x00040000;
     if (!(m_dialogStyle & kResizableFrame))
         setFixedSize(size());
-    if (parent) {
-        // Centred over the parent, kept inside the screen.
-        const QRect area = parent->window()->geometry();
-        QPoint topLeft = area.center() - QPoint(width() / 2, height() / 2);
-        if (const QScreen* screen = parent->screen()) {
-            const QRect desk = screen->availableGeometry();
-            topLeft.setX(std::clamp(topLeft.x(), desk.left(), std::max(desk.left(), desk.right() - width())));
-            topLeft.setY(std::clamp(topLeft.y(), desk.top(), std::max(desk.top(), desk.bottom() - height())));
-        }
-        move(topLeft);
-    }
     const int result = exec();
     return m_ended ? m_endCode : result;
+}
+
+void cLuaForm::centreOverParent() {
+    QWidget* parent = parentWidget();
+    if (!parent)
+        return;
+    // Centred over the parent, kept inside the screen.
+    const QRect area = parent->window()->geometry();
+    QPoint topLeft = area.center() - QPoint(width() / 2, height() / 2);
+    if (const QScreen* screen = parent->screen()) {
+        const QRect desk = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), desk.left(), std::max(desk.left(), desk.right() - width())));
+        topLeft.setY(std::clamp(topLeft.y(), desk.top(), std::max(desk.top(), desk.bottom() - height())));
+    }
+    move(topLeft);
 }
 
 bool cLuaForm::endDialog(int code) {

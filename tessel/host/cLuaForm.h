@@ -68,6 +68,7 @@ private:
     void connectControl(QWidget* w, FormControlClass kind, uint32_t style, int id);
     void initialise();
     void fitToControls();
+    void centreOverParent();
     void captureLayout();
     void createListGrids();
     void updateListGrids();

@@ -19,6 +19,7 @@
 #include "FormControls.h"
 #include "FormSheetFixture.h"
 #include "HandleRegistry.h"
+#include "cIni.h"
 
 namespace {
 
@@ -237,6 +238,30 @@ TEST_F(FormControls, ComboBoxesAreOneLineHigh) {
         ASSERT_NE(combo, nullptr);
         EXPECT_EQ(combo->height(), combo->sizeHint().height()) << name;
     }
+}
+
+// A modal form is centred before "open", so a form that restores its own place there keeps it.
+TEST_F(FormControls, ModalFormKeepsThePlaceItRestoresInOpen) {
+    const int rect[4] = {40, 50, 300, 200};
+    appIni().setSection("app");
+    appIni().writeRect("dialogPlace", rect);
+    QPoint place;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        place = modal->pos();
+        modal->endDialog(1);
+    });
+    driver.start();
+    ASSERT_EQ(attempt("restored = tool.Dialog({ sheet_type = 2, event = function() end,"
+                      " open = function(w) placed = w:restoreLayout('dialogPlace') end,"
+                      " template = { { ref = 'ok', style = 'button:VT', x = 0, y = 0, cx = 40, cy = 14 } } })"),
+              "ok");
+    EXPECT_EQ(f.global("placed"), "true");
+    EXPECT_EQ(place, QPoint(40, 50));
 }
 
 // Tab moves through the controls declared with a tab stop (letter T) and skips the others.
