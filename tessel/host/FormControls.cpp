@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QComboBox>
 #include <QCommandLinkButton>
@@ -236,6 +237,13 @@ QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind
 }
 
 void FormComboBox::showPopup() {
+    if (!m_watching && view()) {
+        // Watched after the list's own handling was installed, so seen before it acts.
+        view()->installEventFilter(this);
+        view()->viewport()->installEventFilter(this);
+        m_watching = true;
+    }
+    m_choosing = false;
     if (onPopup)
         onPopup(true);
     QComboBox::showPopup();
@@ -243,9 +251,28 @@ void FormComboBox::showPopup() {
 
 void FormComboBox::hidePopup() {
     const bool wasOpen = view() && view()->isVisible();
+    if (wasOpen && onListEnd)
+        onListEnd(m_choosing);
+    m_choosing = false;
     QComboBox::hidePopup();
     if (wasOpen && onPopup)
         onPopup(false);
+}
+
+bool FormComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (view() && (watched == view() || watched == view()->viewport())) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const QPoint at = view()->viewport()->mapFrom(static_cast<QWidget*>(watched),
+                                                          static_cast<QMouseEvent*>(event)->position().toPoint());
+            const QModelIndex item = view()->indexAt(at);
+            m_choosing = item.isValid() && (item.flags() & Qt::ItemIsEnabled);
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select)
+                m_choosing = view()->currentIndex().isValid();
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 FormDateTimeEdit::FormDateTimeEdit(bool noDateBox, QWidget* parent)

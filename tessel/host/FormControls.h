@@ -45,14 +45,24 @@ private:
     std::vector<Column> m_columns;
 };
 
-// A combo box that tells when its list opens and closes.
+// A combo box that tells when its list opens and closes, and whether the user chose an item
+// from it (a click on an item, Return) or left it without a choice.
 class FormComboBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
     // Called with true just before the list opens, with false when it has closed.
     std::function<void(bool open)> onPopup;
+    // Called as the list closes, before onPopup(false): true when an item was chosen.
+    std::function<void(bool chosen)> onListEnd;
     void showPopup() override;
     void hidePopup() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_watching = false;
+    bool m_choosing = false;
 };
 
 // A date-time picker; one declared with letter n has a check box at its left: cleared, the

@@ -55,6 +55,8 @@ constexpr int kComboEditChange = 5;
 constexpr int kComboEditUpdate = 6;
 constexpr int kComboDropDown = 7;
 constexpr int kComboCloseUp = 8;
+constexpr int kComboSelEndOk = 9;
+constexpr int kComboSelEndCancel = 10;
 constexpr int kListSelChange = 1;
 constexpr int kListDoubleClick = 2;
 constexpr int kListSetFocus = 4;
@@ -231,8 +233,12 @@ void cLuaForm::connectControl(QWidget* w, FormControlClass kind, uint32_t style,
                         commandOf(kComboEditChange);
                     });
                 c->installEventFilter(this);  // focus changes
-                if (auto* popup = dynamic_cast<FormComboBox*>(c))
+                if (auto* popup = dynamic_cast<FormComboBox*>(c)) {
                     popup->onPopup = [commandOf](bool open) { commandOf(open ? kComboDropDown : kComboCloseUp); };
+                    popup->onListEnd = [commandOf](bool chosen) {
+                        commandOf(chosen ? kComboSelEndOk : kComboSelEndCancel);
+                    };
+                }
             }
             break;
         case FormControlClass::ListBox:

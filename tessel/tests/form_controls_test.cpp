@@ -132,18 +132,33 @@ TEST_F(FormControls, FocusChangesReportWithEachKindsCodes) {
     EXPECT_EQ(codes, "e,512;l,4;l,5;c,3;c,4;d,3;d,4;e,256;") << log;
 }
 
-// A combo box reports its list opening and closing (CBN_DROPDOWN, CBN_CLOSEUP); closing a
-// list that is not open reports nothing.
+// A combo box reports its list opening and closing (CBN_DROPDOWN, CBN_CLOSEUP) and whether the
+// user chose from it (CBN_SELENDOK, CBN_SELENDCANCEL); closing a list that is not open reports
+// nothing.
 TEST_F(FormControls, ComboBoxListOpensAndCloses) {
     sheet("O", loggingForm("O", "{ ref = 'c', style = 'combobox:VTl', x = 0, y = 0, cx = 60, cy = 40 }"));
-    ASSERT_EQ(attempt("tool.sheet_load('Lua/O') win:ctrl('c'):addString('one') log = ''"), "ok");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/O') win:ctrl('c'):addString('one') win:ctrl('c'):addString('two')"
+                      " log = ''"),
+              "ok");
     auto* combo = qobject_cast<QComboBox*>(form(0)->control("c"));
     ASSERT_NE(combo, nullptr);
     const std::string h = std::to_string(static_cast<long long>(HandleRegistry::instance().handleOf(combo)));
     combo->hidePopup();
     combo->showPopup();
-    combo->hidePopup();
-    EXPECT_EQ(f.global("log"), "c,7," + h + ";c,8," + h + ";");
+    combo->hidePopup();  // left without a choice
+    EXPECT_EQ(f.global("log"), "c,7," + h + ";c,10," + h + ";c,8," + h + ";");
+
+    // An item clicked in the list is a choice (CBN_SELENDOK), then the pick itself.
+    ASSERT_TRUE(f.run("log = ''"));
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseMove(list->viewport(), second.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(f.global("log"), "c,7," + h + ";c,9," + h + ";c,8," + h + ";c,1," + h + ";");
 }
 
 // The edit letters u, l and n act on what the user types, in single-line and multi-line edits.
