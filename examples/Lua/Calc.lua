@@ -17,19 +17,19 @@ sheet.template = {
   style = "s",
   { ref = "calc", style = "edit:VTBm|vW60H100", x = 6, y = 6, cx = 180, cy = 120,
     text = "1+2 =\n2/4 = 7\n.precision = 4\nsqrt(2) = 0\n" },
-  { ref = "recalc", style = "button:VTd", text = "Recalc", x = 6, y = 132, cx = 60, cy = 14 },
-  { ref = "options", style = "button:VT", text = "Options...", x = 72, y = 132, cx = 60, cy = 14 },
-  { ref = "items", style = "listbox:VTByX60W40H50", x = 192, y = 6, cx = 150, cy = 60 },
-  { ref = "unit", style = "combobox:VTlX60", x = 192, y = 72, cx = 80, cy = 60 },
-  { ref = "day", style = "datetime:VTcX60", x = 278, y = 72, cx = 64, cy = 14 },
+  { ref = "recalc", style = "button:VTdY100", text = "Recalc", x = 6, y = 132, cx = 60, cy = 14 },
+  { ref = "options", style = "button:VTY100", text = "Options...", x = 72, y = 132, cx = 60, cy = 14 },
+  { ref = "items", style = "listbox:VTBoy|X60W40H50", text = "L70e:Item; R44:Count; R48:Price",
+    x = 192, y = 6, cx = 150, cy = 60 },
+  { ref = "unit", style = "combobox:VTlX60Y50", x = 192, y = 72, cx = 80, cy = 60 },
+  { ref = "day", style = "datetime:VTcX60Y50", x = 278, y = 72, cx = 64, cy = 14 },
   { ref = "table", style = "listview:VTBkX60Y50W40H50", x = 192, y = 92, cx = 150, cy = 54 },
-  { ref = "link", style = "syslink:V", text = 'See <a>the help</a> or <a>the log</a>', x = 6, y = 150, cx = 180, cy = 10 },
+  { ref = "link", style = "syslink:VTY100", text = 'See <a>the help</a> or <a>the log</a>', x = 6, y = 150, cx = 180, cy = 10 },
 }
 
 function sheet.open(w)
   win = w
-  local items = w:ctrl("items")
-  for _, r in ipairs(rows) do items:addString(r[1]) end
+  w:ctrl("items"):setCount(#rows)  -- the grid asks "event" for each row (LBNU_GET)
   local unit = w:ctrl("unit")
   for _, u in ipairs({ "pieces", "boxes", "pallets" }) do unit:addString(u) end
   unit:setCurSel(0)
@@ -53,15 +53,21 @@ function sheet.event(name, code, value)
   elseif name == "options" and code == C.BN_CLICKED then
     local result = tool.Dialog(dofile(tool.getStartDir("Lua/Options.lua")))
     tool.status("Options ended with " .. tostring(result))
-  elseif name == "items" and code == C.LBN_SELCHANGE then
-    tool.status("Selected: " .. win:ctrl("items"):getString(win:ctrl("items"):getCurSel()))
+  elseif name == "items" then
+    if code == C.LBNU_GET then
+      local r = rows[value + 1]
+      return r and { r[1], tostring(r[2]), string.format("%.2f", r[3]) }
+    elseif code == C.LBN_SELCHANGE then
+      local sel = win:ctrl("items"):getCurSel()
+      if sel >= 0 then tool.status("Selected: " .. rows[sel + 1][1]) end
+    end
   elseif name == "unit" and code == C.CBN_SELCHANGE then
     tool.status("Unit: " .. win:ctrl("unit"):getLBText(win:ctrl("unit"):getCurSel()))
   elseif name == "day" then
     local t = win:ctrl("day"):getSystemTime()
     if t then tool.status(string.format("Day: %04d-%02d-%02d", t.year, t.month, t.day)) end
   elseif name == "link" then
-    tool.status("Link " .. value .. " clicked")
+    tool.status("Link " .. tostring(value) .. " clicked")
   end
 end
 

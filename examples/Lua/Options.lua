@@ -19,7 +19,7 @@ end
 
 function form.event(name, code)
   if name == "ok" and code == C.BN_CLICKED then
-    print("Options: " .. win:ctrl("name"):getText() .. ", round: " .. win:ctrl("round"):getCheck())
+    print("Options: " .. win:ctrl("name"):getText() .. ", round: " .. tostring(win:ctrl("round"):getCheck()))
     win:endDialog(1)
   elseif name == "cancel" and code == C.BN_CLICKED then
     win:endDialog(2)

@@ -86,8 +86,10 @@ std::string formatRecalcValue(double value, bool isInteger, long long integerVal
         return buffer;
     }
     int decimals = kMaxDecimals;
-    if (std::isfinite(precision) && precision >= 0 && precision < kMaxDecimals + 1)
-        decimals = static_cast<int>(precision);  // truncated
+    // Truncated toward zero first: a precision between -1 and 0 means no decimals; only a
+    // whole negative number counts as too many.
+    if (std::isfinite(precision) && precision > -1 && precision < kMaxDecimals + 1)
+        decimals = static_cast<int>(precision);
     if (std::isfinite(value)) {
         double scale = std::pow(10.0, decimals);
         double rounded = std::round(value * scale) / scale;

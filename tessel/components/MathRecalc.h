@@ -18,8 +18,8 @@ public:
 // Recalculates every line with a fresh parser (precision 2).
 void recalcLines(RecalcText& text);
 
-// The text of a value: integers whole, other numbers rounded to the precision (0 to 12
-// decimals; larger, negative or unusable precisions give 12).
+// The text of a value: integers whole, other numbers rounded to the precision truncated
+// toward zero (0 to 12 decimals; larger, negative or unusable precisions give 12).
 std::string formatRecalcValue(double value, bool isInteger, long long integerValue, double precision);
 
 // Plain text with lines separated by "\n".

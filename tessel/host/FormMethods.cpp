@@ -23,6 +23,7 @@
 #include "FormControls.h"
 #include "FormHeader.h"
 #include "HandleRegistry.h"
+#include "ListBoxRows.h"
 #include "LuaGuard.h"
 #include "MathRecalc.h"
 #include "WindowObjects.h"
@@ -68,6 +69,11 @@ QString qtText(lua_State* L, int index) {
     size_t length = 0;
     const char* bytes = luaL_checklstring(L, index, &length);
     return QString::fromStdString(CodePage::toUtf8(std::string_view(bytes, length)));
+}
+
+// The text of a combo box item: a combo box declared upper case (letter u) keeps its items so.
+QString comboItemText(QComboBox* combo, const QString& text) {
+    return combo->property("upperCase").toBool() ? text.toUpper() : text;
 }
 
 void pushQt(lua_State* L, const QString& text) {
@@ -163,8 +169,8 @@ int b_setCheck(lua_State* L) {
         if (state == 2)
             box->setTristate(true);
         box->setCheckState(state == 2 ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
-    } else if (b) {
-        b->setCheckable(true);
+    } else if (b && b->isCheckable()) {
+        // Radio buttons; a push button or command link has no check state to set.
         b->setChecked(state != 0);
     }
     return 0;
@@ -302,10 +308,13 @@ int c_addString(lua_State* L) {
     const QString text = qobject_cast<QListWidget*>(w) ? itemText(L, 2) : qtText(L, 2);
     int index = -1;
     if (auto* c = qobject_cast<QComboBox*>(w)) {
-        c->addItem(text);
-        index = c->findText(text, Qt::MatchExactly);
-        if (index < 0)
-            index = c->count() - 1;
+        const QString item = comboItemText(c, text);
+        // The index of the new item: a sorted combo box (letter t) places it by its text in
+        // any case, after equal ones; any other appends it.
+        index = c->count();
+        if (c->property("sorted").toBool())
+            index = listbox::sortedPosition(c->count(), [c](int i) { return c->itemText(i); }, item);
+        c->insertItem(index, item);
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
         index = addListBoxItem(l, text);
     }
@@ -319,7 +328,7 @@ int c_insertString(lua_State* L) {
     const QString text = qobject_cast<QListWidget*>(w) ? itemText(L, 3) : qtText(L, 3);
     if (auto* c = qobject_cast<QComboBox*>(w)) {
         index = index < 0 || index > c->count() ? c->count() : index;
-        c->insertItem(index, text);
+        c->insertItem(index, comboItemText(c, text));
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
         index = index < 0 || index > l->count() ? l->count() : index;
         l->insertItem(index, text);
@@ -338,6 +347,7 @@ int c_deleteString(lua_State* L) {
         c->removeItem(index);
         remaining = c->count();
     } else if (auto* l = qobject_cast<QListWidget*>(w); l && index >= 0 && index < l->count()) {
+        const QSignalBlocker quiet(l);  // removing the selected row is no user's selection
         delete l->takeItem(index);
         remaining = l->count();
     }
@@ -427,10 +437,12 @@ int c_getText(lua_State* L) {
 
 int c_resetContent(lua_State* L) {
     QWidget* w = widgetArg(L);
-    if (auto* c = qobject_cast<QComboBox*>(w))
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
         c->clear();
-    else if (auto* l = qobject_cast<QListWidget*>(w))
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        const QSignalBlocker quiet(l);
         l->clear();
+    }
     return 0;
 }
 
@@ -455,6 +467,7 @@ int l_setCount(lua_State* L) {
     auto* l = controlArg<QListWidget>(L);
     const lua_Integer count = std::clamp<lua_Integer>(luaL_checkinteger(L, 2), 0, 10000000);
     if (l) {
+        const QSignalBlocker quiet(l);
         while (l->count() > count)
             delete l->takeItem(l->count() - 1);
         while (l->count() < count)
@@ -661,7 +674,7 @@ int h_addColumn(lua_State* L) {
 
 int d_getSystemTime(lua_State* L) {
     auto* d = controlArg<QDateTimeEdit>(L);
-    if (!d || d->property("noDate").toBool()) {
+    if (!d || isDateTimeEmpty(d)) {
         lua_pushnil(L);
         return 1;
     }
@@ -694,32 +707,25 @@ int d_setSystemTime(lua_State* L) {
         lua_pushboolean(L, 0);
         return 1;
     }
+    // A date set by the script is no change made by the user: "event" hears nothing of it.
     if (year == 0) {
         // No date: the picker shows nothing until a date is set again.
-        d->setSpecialValueText(" ");
-        d->setDateTime(d->minimumDateTime());
-        d->setProperty("noDate", true);
+        setDateTimeEmpty(d, true);
         lua_pushboolean(L, 1);
         return 1;
     }
     const QDate date(year, field("month"), field("day"));
     const QTime time(field("hour"), field("min"), field("sec"));
     const bool ok = date.isValid() && time.isValid();
-    if (ok) {
-        d->setProperty("noDate", false);
-        d->setSpecialValueText(QString());
-        d->setDateTime(QDateTime(date, time));
-    }
+    if (ok)
+        setDateTimeEmpty(d, false, QDateTime(date, time));
     lua_pushboolean(L, ok);
     return 1;
 }
 
 int d_invalidateDate(lua_State* L) {
-    if (auto* d = controlArg<QDateTimeEdit>(L)) {
-        d->setSpecialValueText(" ");
-        d->setDateTime(d->minimumDateTime());
-        d->setProperty("noDate", true);
-    }
+    if (auto* d = controlArg<QDateTimeEdit>(L))
+        setDateTimeEmpty(d, true);
     return 0;
 }
 

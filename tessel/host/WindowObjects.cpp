@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
@@ -289,8 +290,9 @@ int w_moveNearCtrl(lua_State* L) {
     QWidget* other = HandleRegistry::instance().widget(windowObjectHandle(L, 2));
     bool moved = false;
     if (self && other) {
-        if (auto* list = qobject_cast<QAbstractItemView*>(other)) {
-            // Centred under the selected item of a list box.
+        if (auto* list = qobject_cast<QListWidget*>(other)) {
+            // Centred under the selected item of a list box (list views and grids are other
+            // kinds of control: nothing moves for them).
             const QModelIndex current = list->currentIndex();
             if (current.isValid() && list->selectionModel() && list->selectionModel()->isSelected(current)) {
                 const QRect item = list->visualRect(current);

@@ -256,8 +256,12 @@ bool cLbGrid::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::ContextMenu) {
             auto* menu = static_cast<QContextMenuEvent*>(event);
             const QModelIndex index = m_list->indexAt(menu->pos());
-            if (index.isValid())
+            if (index.isValid()) {
+                // The one selection-change command below reports it; the list's own
+                // notification would be a second one.
+                const QSignalBlocker quiet(m_list);
                 m_list->setCurrentRow(index.row());
+            }
             send(1, static_cast<long long>(HandleRegistry::instance().handleOf(m_list)));
             send(kMenu, index.isValid() ? index.row() : -1);
             return true;

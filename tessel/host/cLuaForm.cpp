@@ -1,11 +1,13 @@
 #include "cLuaForm.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,12 +42,25 @@ constexpr unsigned kSelectSeparator = 1032;
 // Notification codes of the controls.
 constexpr int kButtonClicked = 0;
 constexpr int kEditChange = 0x300;
+constexpr int kEditUpdate = 0x400;
+constexpr int kEditMaxText = 0x501;
+constexpr int kEditHScroll = 0x601;
+constexpr int kEditVScroll = 0x602;
 constexpr int kEditSetFocus = 0x100;
 constexpr int kEditKillFocus = 0x200;
 constexpr int kComboSelChange = 1;
+constexpr int kComboSetFocus = 3;
+constexpr int kComboKillFocus = 4;
 constexpr int kComboEditChange = 5;
+constexpr int kComboEditUpdate = 6;
+constexpr int kComboDropDown = 7;
+constexpr int kComboCloseUp = 8;
+constexpr int kComboSelEndOk = 9;
+constexpr int kComboSelEndCancel = 10;
 constexpr int kListSelChange = 1;
 constexpr int kListDoubleClick = 2;
+constexpr int kListSetFocus = 4;
+constexpr int kListKillFocus = 5;
 constexpr int kListViewDoubleClick = -2;
 
 // Pushes the text a list view shows for the value on top that "event" gave; a value of
@@ -137,6 +152,7 @@ void cLuaForm::createControls() {
     if (!readDialogTemplate(m_template.dialogTemplate().words(), header, items))
         return;
     setWindowTitle(QString::fromStdU16String(header.title));
+    m_dialogStyle = header.style;
     setFont(appmetrics::applicationFont());
     const int cw = appmetrics::charWidth(), ch = appmetrics::charHeight();
     for (const DialogTemplateItem& item : items) {
@@ -153,9 +169,16 @@ void cLuaForm::createControls() {
         }
         QWidget* w = createFormControl(item, kind, this);
         w->setGeometry(item.x * cw / 4, item.y * ch / 8, item.cx * cw / 4, item.cy * ch / 8);
+        // A combo box's height in a template includes its dropped-down list; the box itself
+        // is one line high.
+        if (kind == FormControlClass::ComboBox)
+            w->resize(w->width(), w->sizeHint().height());
         w->setVisible(item.style & 0x10000000);
         w->setEnabled(!(item.style & 0x08000000));
-        w->setFocusPolicy((item.style & 0x00010000) ? Qt::StrongFocus : w->focusPolicy());
+        // Tab and nextDlgCtrl reach only controls with a tab stop (letter T); the others
+        // still take the focus from a click.
+        const bool tabStop = item.style & 0x00010000;
+        w->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::FocusPolicy(w->focusPolicy() & ~Qt::TabFocus));
         const std::string name = m_template.controlName(item.id);
         w->setProperty("tesselName", QString::fromStdString(CodePage::toUtf8(name)));
         w->setProperty("controlId", static_cast<int>(item.id));
@@ -182,17 +205,40 @@ void cLuaForm::connectControl(QWidget* w, FormControlClass kind, uint32_t style,
                 connect(b, &QAbstractButton::clicked, this, [commandOf] { commandOf(kButtonClicked); });
             break;
         case FormControlClass::Edit:
+            // A changed text is first about to show (EN_UPDATE), then shown (EN_CHANGE).
             if (auto* e = qobject_cast<QLineEdit*>(w))
-                connect(e, &QLineEdit::textChanged, this, [commandOf] { commandOf(kEditChange); });
-            if (auto* e = qobject_cast<QPlainTextEdit*>(w))
-                connect(e, &QPlainTextEdit::textChanged, this, [commandOf] { commandOf(kEditChange); });
+                connect(e, &QLineEdit::textChanged, this, [commandOf] {
+                    commandOf(kEditUpdate);
+                    commandOf(kEditChange);
+                });
+            if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+                connect(e, &QPlainTextEdit::textChanged, this, [commandOf] {
+                    commandOf(kEditUpdate);
+                    commandOf(kEditChange);
+                });
+                // The user scrolling a multi-line edit (its bars or the wheel).
+                connect(e->horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+                        [commandOf] { commandOf(kEditHScroll); });
+                connect(e->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+                        [commandOf] { commandOf(kEditVScroll); });
+            }
             w->installEventFilter(this);
             break;
         case FormControlClass::ComboBox:
             if (auto* c = qobject_cast<QComboBox*>(w)) {
                 connect(c, &QComboBox::activated, this, [commandOf] { commandOf(kComboSelChange); });
                 if (c->lineEdit())
-                    connect(c->lineEdit(), &QLineEdit::textEdited, this, [commandOf] { commandOf(kComboEditChange); });
+                    connect(c->lineEdit(), &QLineEdit::textEdited, this, [commandOf] {
+                        commandOf(kComboEditUpdate);
+                        commandOf(kComboEditChange);
+                    });
+                c->installEventFilter(this);  // focus changes
+                if (auto* popup = dynamic_cast<FormComboBox*>(c)) {
+                    popup->onPopup = [commandOf](bool open) { commandOf(open ? kComboDropDown : kComboCloseUp); };
+                    popup->onListEnd = [commandOf](bool chosen) {
+                        commandOf(chosen ? kComboSelEndOk : kComboSelEndCancel);
+                    };
+                }
             }
             break;
         case FormControlClass::ListBox:
@@ -205,13 +251,23 @@ void cLuaForm::connectControl(QWidget* w, FormControlClass kind, uint32_t style,
             }
             break;
         case FormControlClass::DateTime:
-            if (auto* d = qobject_cast<QDateTimeEdit*>(w))
+            if (auto* d = qobject_cast<QDateTimeEdit*>(w)) {
                 connect(d, &QDateTimeEdit::dateTimeChanged, this, [this, id, d](const QDateTime& value) {
-                    if (value != d->minimumDateTime())
-                        d->setProperty("noDate", false);  // a date was chosen again
+                    if (isDateTimeEmpty(d) && value != d->minimumDateTime())
+                        setDateTimeEmpty(d, false, value);  // a date was chosen again
                     if (!m_dying)
                         command(id, 0);
                 });
+                // The "no date" box (letter n): clearing it empties the picker, setting it
+                // gives back the date it had; either is a change.
+                auto* picker = dynamic_cast<FormDateTimeEdit*>(d);
+                if (QCheckBox* box = picker ? picker->noDateBox() : nullptr)
+                    connect(box, &QCheckBox::clicked, this, [this, id, d](bool checked) {
+                        setDateTimeEmpty(d, !checked);
+                        if (!m_dying)
+                            command(id, 0);
+                    });
+            }
             break;
         case FormControlClass::SysLink:
             if (auto* l = qobject_cast<QLabel*>(w))
@@ -375,6 +431,9 @@ void cLuaForm::initialise() {
     fitToControls();
     createListGrids();
     captureLayout();
+    // Centred before "open", so that a form placing itself there (restoreLayout) stays put.
+    if (m_modal)
+        centreOverParent();
     runGuarded([this](lua_State* L) {
         pushPlainWindowObject(L, handle());
         m_sheet.callPushed("open", m_sheet.interfaceRef, 1, 0);
@@ -428,14 +487,33 @@ void cLuaForm::createPage(QWidget* parent) {
 }
 
 void cLuaForm::applyColours() {
-    // A plain form keeps the system colours; others show black text on the theme colour.
-    if (m_template.isPlain())
-        return;
+    // A plain form keeps the system colours (not those the main window shows around it);
+    // others show black text on the theme colour.
     setAutoFillBackground(true);
+    if (m_template.isPlain()) {
+        // Every colour set explicitly: a palette with nothing set would be inherited again.
+        QPalette system = QApplication::palette();
+        for (int group = 0; group < QPalette::NColorGroups; ++group)
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const auto g = static_cast<QPalette::ColorGroup>(group);
+                const auto r = static_cast<QPalette::ColorRole>(role);
+                system.setColor(g, r, system.color(g, r));
+            }
+        setPalette(system);
+        return;
+    }
     QPalette p = palette();
     p.setColor(QPalette::Window, appmetrics::themeColour());
     p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
+}
+
+void cLuaForm::showEvent(QShowEvent* event) {
+    // The theme colour may have changed since the form was last shown (setTheme hides and
+    // shows the main window so that everything repaints with the new colour).
+    if (!m_dying)
+        applyColours();
+    QDialog::showEvent(event);
 }
 
 int cLuaForm::runModal(QWidget* parent) {
@@ -448,19 +526,28 @@ int cLuaForm::runModal(QWidget* parent) {
     initialise();
     if (m_ended)
         return m_endCode;  // ended by "open" already
-    if (parent) {
-        // Centred over the parent, kept inside the screen.
-        const QRect area = parent->window()->geometry();
-        QPoint topLeft = area.center() - QPoint(width() / 2, height() / 2);
-        if (const QScreen* screen = parent->screen()) {
-            const QRect desk = screen->availableGeometry();
-            topLeft.setX(std::clamp(topLeft.x(), desk.left(), std::max(desk.left(), desk.right() - width())));
-            topLeft.setY(std::clamp(topLeft.y(), desk.top(), std::max(desk.top(), desk.bottom() - height())));
-        }
-        move(topLeft);
-    }
+    // Only a form declared with the resizable frame (template style s) can be resized by
+    // the user; the others keep the size that fits their controls.
+    constexpr uint32_t kResizableFrame = 0x00040000;
+    if (!(m_dialogStyle & kResizableFrame))
+        setFixedSize(size());
     const int result = exec();
     return m_ended ? m_endCode : result;
+}
+
+void cLuaForm::centreOverParent() {
+    QWidget* parent = parentWidget();
+    if (!parent)
+        return;
+    // Centred over the parent, kept inside the screen.
+    const QRect area = parent->window()->geometry();
+    QPoint topLeft = area.center() - QPoint(width() / 2, height() / 2);
+    if (const QScreen* screen = parent->screen()) {
+        const QRect desk = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), desk.left(), std::max(desk.left(), desk.right() - width())));
+        topLeft.setY(std::clamp(topLeft.y(), desk.top(), std::max(desk.top(), desk.bottom() - height())));
+    }
+    move(topLeft);
 }
 
 bool cLuaForm::endDialog(int code) {
@@ -537,6 +624,16 @@ bool cLuaForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    // Typing into an edit that is full (its limitText length) reports EN_MAXTEXT.
+    if (auto* line = qobject_cast<QLineEdit*>(w); line && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        if (!typed.isEmpty() && typed[0] >= QChar(' ') && typed[0] != QChar(0x7F) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !line->hasSelectedText() &&
+            !line->isReadOnly() && line->text().size() >= line->maxLength())
+            command(line->property("controlId").toInt() | (kEditMaxText << 16),
+                    static_cast<std::intptr_t>(HandleRegistry::instance().handleOf(w)));
+    }
     // A multi-line edit that does not want Return leaves it to the form, as a dialog does.
     if (auto* plain = qobject_cast<QPlainTextEdit*>(w); plain && event->type() == QEvent::KeyPress &&
                                                        !plain->property("wantsReturn").toBool()) {
@@ -546,11 +643,21 @@ bool cLuaForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    // Edits, list boxes and combo boxes report getting and losing the focus (whatever their
+    // style); a pop-up (a menu, a combo box's list) taking it for a while is no such change.
     if (w && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
-        (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))) {
-        const int id = w->property("controlId").toInt();
-        command(id | ((event->type() == QEvent::FocusIn ? kEditSetFocus : kEditKillFocus) << 16),
-                static_cast<std::intptr_t>(HandleRegistry::instance().handleOf(w)));
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        const bool in = event->type() == QEvent::FocusIn;
+        int code = -1;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+            code = in ? kEditSetFocus : kEditKillFocus;
+        else if (qobject_cast<QListWidget*>(w))
+            code = in ? kListSetFocus : kListKillFocus;
+        else if (qobject_cast<QComboBox*>(w))
+            code = in ? kComboSetFocus : kComboKillFocus;
+        if (code >= 0)
+            command(w->property("controlId").toInt() | (code << 16),
+                    static_cast<std::intptr_t>(HandleRegistry::instance().handleOf(w)));
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -59,6 +59,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -67,6 +68,7 @@ private:
     void connectControl(QWidget* w, FormControlClass kind, uint32_t style, int id);
     void initialise();
     void fitToControls();
+    void centreOverParent();
     void captureLayout();
     void createListGrids();
     void updateListGrids();
@@ -88,4 +90,5 @@ private:
     bool m_ended = false;
     int m_endCode = 0;
     bool m_dying = false;
+    uint32_t m_dialogStyle = 0;  // from the template: the resizable frame bit decides
 };

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include <QScrollBar>
 
 #include "FormHeader.h"
+#include "FormSheetFixture.h"
 #include "ListBoxRows.h"
 
 namespace {
@@ -38,45 +40,7 @@ namespace {
 // Ticks of 10 ms a driver of a modal form waits before it gives up (a generous limit).
 constexpr int kDriverTickLimit = 3000;
 
-class FormSheets : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(f.start("log = '' return {}"));
-        f.window->resize(800, 600);
-        f.window->show();
-    }
-
-    void sheet(const std::string& name, const std::string& code) { writeFile(f.dir / ("Lua/" + name + ".lua"), code); }
-
-    // Runs code that may fail; the error text, or "ok".
-    std::string attempt(const std::string& code) {
-        clearLastError();
-        return f.run(code) ? "ok" : lastError();
-    }
-
-    cLuaForm* form(int index) { return dynamic_cast<cLuaForm*>(SheetList::instance().sheetAt(index)); }
-
-    WindowFixture f;
-};
-
-// A form sheet that logs its callbacks into the global "log".
-std::string loggingForm(const std::string& name, const std::string& controls) {
-    return "local s = { sheet_type = 'form', template = { title = '" + name + "', " + controls + " } }\n"
-           "function s.open(w) win = w log = log .. '" + name + ".open;' end\n"
-           "function s.event(n, c, v)\n"
-           "  if type(v) == 'userdata' then log = log .. 'event(' .. n .. ',' .. tostring(c) .. ',' .. tostring(v) .. ');' return end\n"
-           "  if n == 'lv' or n == 'lv2' then\n"
-           "    if c == -2 then log = log .. n .. ',-2,' .. tostring(v) .. ';' return end\n"
-           "    return cells[v + 1]\n"
-           "  end\n"
-           "  log = log .. n .. ',' .. tostring(c) .. ',' .. tostring(v) .. ';'\n"
-           "end\n"
-           "function s.activate(on) log = log .. '" + name + ":' .. tostring(on) .. ';' end\n"
-           "function s.keypressed(k) log = log .. 'key ' .. k .. ';' end\n"
-           "function s.close() log = log .. 'close;' end\n"
-           "function s.timer() log = log .. '" + name + ".timer;' end\n"
-           "return s\n";
-}
+class FormSheets : public FormSheetFixture {};
 
 TEST_F(FormSheets, KindsTextsAndDesignation) {
     sheet("A", "return { sheet_type = 2, open = function() end, event = function() end, template = {} }");
@@ -199,13 +163,14 @@ TEST_F(FormSheets, ControlEventsFromMouseAndKeyboard) {
     QTest::keyClick(day, Qt::Key_Up);
     EXPECT_EQ(f.global("log"), "link,0,1;day,0,0;");
 
-    // Typing reports EN_CHANGE.
+    // Typing reports EN_UPDATE, then EN_CHANGE.
     ASSERT_TRUE(f.run("log = ''"));
     auto* edit = qobject_cast<QLineEdit*>(page->control("name"));
     ASSERT_NE(edit, nullptr);
     edit->setFocus();
     QTest::keyClicks(edit, "x");
-    EXPECT_NE(f.global("log").find("name,768,"), std::string::npos) << f.global("log");
+    const std::string h = std::to_string(static_cast<long long>(HandleRegistry::instance().handleOf(edit)));
+    EXPECT_NE(f.global("log").find("name,1024," + h + ";name,768," + h + ";"), std::string::npos) << f.global("log");
 }
 
 TEST_F(FormSheets, ListViewTextsAndDoubleClicks) {
@@ -396,6 +361,16 @@ TEST_F(FormSheets, ListBoxGrid) {
     EXPECT_NE(f.global("log").find("grid,1027,131072;"), std::string::npos) << f.global("log");
     EXPECT_EQ(f.global("log").find("1027", f.global("log").find("1027") + 1), std::string::npos) << f.global("log");
 
+    // A context menu selects the row under the mouse and reports that once, then LBNU_MENU.
+    ASSERT_TRUE(f.run("log = ''"));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, second.center(), list->viewport()->mapToGlobal(second.center()));
+    QApplication::sendEvent(list->viewport(), &menu);
+    EXPECT_EQ(list->currentRow(), 1);
+    const std::string menuLog = f.global("log");
+    EXPECT_EQ(menuLog.find("grid,1,"), menuLog.rfind("grid,1,")) << menuLog;
+    EXPECT_NE(menuLog.find("grid,1,"), std::string::npos) << menuLog;
+    EXPECT_EQ(menuLog.substr(menuLog.size() - std::string("grid,1028,1;").size()), "grid,1028,1;") << menuLog;
+
     ASSERT_EQ(attempt("win:ctrl('grid'):selectColumn(2)"), "ok");
     EXPECT_EQ(grid->highlightedSeparator(), 2);
     ASSERT_EQ(attempt("win:ctrl('grid'):selectColumn()"), "ok");
@@ -475,18 +450,33 @@ TEST_F(FormSheets, SortedListBoxesPlaceAddedItemsByFirstField) {
         {"u:addString('a')", 1, "b|a"},
         {"m:addString('a~')", 0, "a~"},
         {"m:addString('a!')", 1, "a~|a!"},  // the first field a sorts before a!, the whole text would not
+        // Combo boxes: a sorted one (letter t) by the whole text in any case; the index is always
+        // where the new item went, also when an equal item is there already.
+        {"c:addString('pear')", 0, "pear"},
+        {"c:addString('Apple')", 0, "Apple|pear"},
+        {"c:addString('apple')", 1, "Apple|apple|pear"},
+        {"c:addString('a~z')", 2, "Apple|apple|a~z|pear"},  // no fields: ~ sorts after p
+        {"p:addString('b')", 0, "b"},
+        {"p:addString('a')", 1, "b|a"},
+        {"p:addString('b')", 2, "b|a|b"},
+        {"k:addString('Mixed')", 0, "MIXED"},  // upper case (letter u): the list too
+        {"k:insertString(-1, 'low')", 1, "MIXED|LOW"},
     };
     sheet("S", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end, template = {"
                " { ref = 'sorted', style = 'listbox:VTBt', x = 0, y = 0, cx = 100, cy = 60 },"
                " { ref = 'unsorted', style = 'listbox:VTB', x = 0, y = 70, cx = 100, cy = 60 },"
-               " { ref = 'standard', style = 'listbox:VTs', x = 110, y = 0, cx = 100, cy = 60 } } }");
-    ASSERT_EQ(attempt("tool.sheet_load('Lua/S') l = win:ctrl('sorted') u = win:ctrl('unsorted') m = win:ctrl('standard')"),
+               " { ref = 'standard', style = 'listbox:VTs', x = 110, y = 0, cx = 100, cy = 60 },"
+               " { ref = 'csorted', style = 'combobox:VTlt', x = 110, y = 70, cx = 100, cy = 60 },"
+               " { ref = 'cplain', style = 'combobox:VTl', x = 220, y = 0, cx = 100, cy = 60 },"
+               " { ref = 'cupper', style = 'combobox:VTdu', x = 220, y = 70, cx = 100, cy = 60 } } }");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/S') l = win:ctrl('sorted') u = win:ctrl('unsorted') m = win:ctrl('standard')"
+                      " c = win:ctrl('csorted') p = win:ctrl('cplain') k = win:ctrl('cupper')"),
               "ok");
     for (const Step& step : sorted) {
         const std::string list = std::string(step.code).substr(0, 1);
         ASSERT_EQ(attempt(std::string("index = ") + step.code + "\n"
-                          "local t = {} for i = 0, " + list + ":getCount() - 1 do t[#t + 1] = " + list +
-                          ":getString(i) end\n"
+                          "local t = {} for i = 0, " + list + ":getCount() - 1 do t[#t + 1] = (" + list +
+                          ".getString or " + list + ".getLBText)(" + list + ", i) end\n"
                           "items = table.concat(t, '|')"),
                   "ok");
         EXPECT_EQ(f.global("index"), std::to_string(step.index)) << step.code;
@@ -581,7 +571,9 @@ TEST_F(FormSheets, ListBoxAndButtonMethods) {
                " { ref = 'wide', style = 'listbox:VTB_', x = 0, y = 70, cx = 100, cy = 60 },"
                " { ref = 'grid', style = 'listbox:VTBo', text = 'L100e:Name; R50>:Qty', x = 110, y = 70, cx = 100, cy = 60 },"
                " { ref = 'link', style = 'button:Vc', text = 'Old', x = 0, y = 140, cx = 100, cy = 30 },"
-               " { ref = 'push', style = 'button:V', text = 'Old', x = 110, y = 140, cx = 60, cy = 14 } } }");
+               " { ref = 'push', style = 'button:V', text = 'Old', x = 110, y = 140, cx = 60, cy = 14 },"
+               " { ref = 'box', style = 'button:Va', text = 'Box', x = 0, y = 180, cx = 60, cy = 14 },"
+               " { ref = 'radio', style = 'button:Vr', text = 'Radio', x = 70, y = 180, cx = 60, cy = 14 } } }");
     ASSERT_EQ(attempt("tool.sheet_load('Lua/M') tabs = win:ctrl('tabs') wide = win:ctrl('wide')"), "ok");
     struct Case {
         const char* code;
@@ -604,6 +596,9 @@ TEST_F(FormSheets, ListBoxAndButtonMethods) {
         {"win:ctrl('link'):setCmdLinkText('Go on') win:ctrl('link'):setCmdLinkNote('to the next page') return 'ok'", "ok"},
         {"win:ctrl('push'):setCmdLinkText('Push') win:ctrl('push'):setCmdLinkNote('ignored') return 'ok'", "ok"},
         {"return win:ctrl('push'):setCmdLinkText(5)", "string expected, got number"},
+        {"local b = win:ctrl('box') b:setCheck(2) local s = b:getCheck() b:setCheck(0) return tostring(s) .. tostring(b:getCheck())", "20"},
+        {"win:ctrl('radio'):setCheck(1) return win:ctrl('radio'):getCheck()", "1"},
+        {"win:ctrl('push'):setCheck(1) return win:ctrl('push'):getCheck()", "0"},  // a push button has no state
     };
     const int cw = appmetrics::charWidth();
     const std::string gridExtent = std::to_string(cw + 3 * 100 + 50);
@@ -620,6 +615,7 @@ TEST_F(FormSheets, ListBoxAndButtonMethods) {
     EXPECT_EQ(link->text(), "Go on");
     EXPECT_EQ(link->description(), "to the next page");
     EXPECT_EQ(push->text(), "Push");
+    EXPECT_FALSE(push->isCheckable());  // a click still only clicks
 
     // The stops in pixels: a quarter of the average character width per unit.
     struct Stops {
@@ -706,6 +702,42 @@ TEST_F(FormSheets, ExampleCalculationSheet) {
     driver.start();
     QTest::mouseClick(page->control("options"), Qt::LeftButton);
     EXPECT_EQ(f.window->statusBar()->firstPart().toStdString(), "Options ended with 1");
+    EXPECT_TRUE(std::string(lastError()).empty()) << lastError();
+
+    // Clicking OK ends it with 1 as well (after printing the options).
+    acted = false;
+    ticks = 0;
+    QObject::disconnect(&driver, nullptr, nullptr, nullptr);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        if (acted) {
+            if (++ticks > kDriverTickLimit)
+                modal->done(-99);
+            return;
+        }
+        acted = true;
+        QTest::mouseClick(modal->control("ok"), Qt::LeftButton);
+    });
+    clearLastError();
+    QTest::mouseClick(page->control("options"), Qt::LeftButton);
+    EXPECT_EQ(f.window->statusBar()->firstPart().toStdString(), "Options ended with 1");
+    EXPECT_TRUE(std::string(lastError()).empty()) << lastError();
+
+    // A link shows its number; the items are a list-box grid whose rows come from "event".
+    auto* link = qobject_cast<QLabel*>(page->control("link"));
+    ASSERT_NE(link, nullptr);
+    emit link->linkActivated("1");
+    EXPECT_EQ(f.window->statusBar()->firstPart().toStdString(), "Link 1 clicked");
+    const int items = page->formTemplate().controlId("items");
+    ASSERT_NE(page->listGrid(items), nullptr);
+    EXPECT_EQ(page->fetchListRow(items, 1, 3).fields, (std::vector<std::string>{"Ink", "2", "18.90"}));
+    auto* list = qobject_cast<QListWidget*>(page->control("items"));
+    ASSERT_TRUE(list && list->count() == 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(2, 0)).center());
+    EXPECT_EQ(f.window->statusBar()->firstPart().toStdString(), "Selected: Stapler");
     EXPECT_TRUE(std::string(lastError()).empty()) << lastError();
 }
 

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 
 #include "HandleRegistry.h"
 #include "WindowObjects.h"
@@ -138,6 +140,19 @@ TEST_F(WindowObjects, MoveNearCtrl) {
     const QRect item = list->visualRect(list->currentIndex());
     const QPoint itemTop = f.window->mapFromGlobal(list->viewport()->mapToGlobal(item.topLeft()));
     EXPECT_EQ(popup->pos(), QPoint(itemTop.x() + (item.width() - 40) / 2, itemTop.y() + item.height()));
+
+    // A list view with a selected row is another kind of control: nothing moves.
+    auto* view = new QTableView(f.window.get());
+    auto* model = new QStandardItemModel(2, 1, view);
+    view->setModel(model);
+    view->setGeometry(300, 60, 100, 100);
+    view->show();
+    view->setCurrentIndex(model->index(1, 0));
+    expose("v", view, "SysListView32");
+    const QPoint before = popup->pos();
+    ASSERT_TRUE(f.run("underView = p:moveNearCtrl(v)"));
+    EXPECT_EQ(f.global("underView"), "false");
+    EXPECT_EQ(popup->pos(), before);
 }
 
 TEST_F(WindowObjects, OtherObjectsAreNotWindows) {

@@ -29,6 +29,7 @@ TEST(MathRecalc, LinesAreRecalculated) {
         {".precision = -1\n1/3 = 0", ".precision = -1\n1/3 = 0.333333333333"},
         {".precision = 0/0\n1/3 = 0", ".precision = 0/0\n1/3 = 0.333333333333"},
         {".precision = 2.9\n1/3 =", ".precision = 2.9\n1/3 =0.33"},  // truncated
+        {".precision = -0.5\n2/3 =", ".precision = -0.5\n2/3 =1"},   // truncated to 0, not negative
         {"x = 5", "x = 0.00"},                     // undefined name: nil written as 0
         {"'a'..'b' = 1", "'a'..'b' = 0.00"},       // a string is no number
         {"a = 1.2.3", "a = 1.2.3"},                // second dot: unchanged
