@@ -35,7 +35,7 @@ function app.choose()
   if choice == 1 then
     app.hello("hello", true)
   elseif choice == 2 then
-    print("ISO week: " .. tool.weekNum(os.date("*t")))
+    print("ISO week: " .. string.format("%d", tool.weekNum(os.date("*t"))))
   end
 end
 
