@@ -22,6 +22,7 @@
 #include "cMainWnd.h"
 #include "cWin.h"
 #include "FormMethods.h"
+#include "GridMethods.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -406,4 +407,5 @@ void openWindowObjects(lua_State* L) {
         lua_pop(L, 1);
     }
     openFormMethods(L);
+    openGridMethods(L);
 }

@@ -1,0 +1,92 @@
+#include "GridDelegate.h"
+
+#include <QPainter>
+
+#include "AppMetrics.h"
+#include "GridCellStyle.h"
+#include "GridModel.h"
+#include "cDBase.h"
+#include "cGrid.h"
+#include "cLinkedEdit.h"
+
+namespace {
+
+QColor toColour(gridstyle::Rgb c) { return QColor(c.r, c.g, c.b); }
+gridstyle::Rgb toRgb(const QColor& c) { return {c.red(), c.green(), c.blue()}; }
+
+}  // namespace
+
+GridDelegate::GridDelegate(cGrid& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!index.isValid())
+        return;
+    painter->save();
+    painter->setFont(m_grid.font());
+    if (index.column() == 0)
+        paintNumber(painter, option, index.row());
+    else
+        paintCell(painter, option, index.row(), index.column());
+    painter->restore();
+}
+
+void GridDelegate::paintNumber(QPainter* painter, const QStyleOptionViewItem& option, int row) const {
+    QRect r = option.rect.adjusted(0, 0, 0, -1);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->fillRect(r, selected ? QColor(Qt::white) : QColor(192, 192, 192));
+    painter->setPen(Qt::black);
+    painter->drawText(r, Qt::AlignCenter | Qt::TextSingleLine, QString::number(row + 1));
+}
+
+void GridDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, int row, int column) const {
+    const int p = appmetrics::charWidth() / 2;
+    const QRect cell = option.rect;
+    const QRect fill = cell.adjusted(1, 1, 0, -1);
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool current = column == m_grid.currentColumn();
+    const int status = cDBase::statusBits(m_grid.base().cellStatus(row + 1, column));
+    cLinkedEdit* editor = m_grid.editor();
+    const bool editorFocused = editor && editor->hasFocus();
+    const gridstyle::CellLook look = gridstyle::cellLook(selected, current, status, editorFocused, m_grid.hasFocus());
+
+    const gridstyle::Rgb base = toRgb(m_grid.themeColour());
+    QColor colour;
+    switch (look.fill) {
+        case gridstyle::Fill::Base: colour = toColour(base); break;
+        case gridstyle::Fill::Dark: colour = toColour(gridstyle::dark(base)); break;
+        case gridstyle::Fill::Light: colour = toColour(gridstyle::light(base)); break;
+        case gridstyle::Fill::Entry: colour = toColour(gridstyle::kEntry); break;
+    }
+    painter->fillRect(fill, colour);
+
+    const QRect textRect = cell.adjusted(p, 1, -1, 0);
+    const QFontMetrics metrics(painter->font());
+    painter->setPen(Qt::black);
+    if (look.editorText) {
+        painter->setPen(QColor(64, 64, 64));
+        painter->drawRect(fill.adjusted(0, 0, -1, -1));
+        const QString text = editor->text();
+        const int caret = editor->caretMark();
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, textRect.width());
+        if (caret > 0) {
+            const int x = textRect.left() + metrics.horizontalAdvance(text.left(caret));
+            painter->setPen(Qt::black);
+            painter->drawLine(x, cell.top() + 2, x, cell.bottom() - 2);
+        } else {
+            const QRect used = metrics.boundingRect(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+            painter->fillRect(used.intersected(fill), option.palette.color(QPalette::Highlight));
+        }
+        painter->setPen(caret > 0 ? QColor(Qt::black) : option.palette.color(QPalette::HighlightedText));
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+        return;
+    }
+    if (look.focusRect) {
+        QPen dotted(Qt::black, 1, Qt::DotLine);
+        painter->setPen(dotted);
+        painter->drawRect(fill.adjusted(0, 0, -1, -1));
+        painter->setPen(Qt::black);
+    }
+    const QString text = m_grid.gridModel()->cellText(row, column);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      metrics.elidedText(text, Qt::ElideRight, textRect.width()));
+}
