@@ -63,11 +63,21 @@ cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent) : QTableView(
     header->setStretchLastSection(false);
     QObject::connect(header, &QHeaderView::sectionMoved, this, [this] { keepNumberColumnFirst(); });
     QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) { m_base.columnClick(column); });
+    // The program closes its main state before the windows go: the sheet ends before that.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] { finish(); });
     bindTo(this);
 }
 
 cGrid::~cGrid() {
     m_dying = true;
+    finish();
+}
+
+void cGrid::finish() {
+    if (m_finished)
+        return;
+    m_finished = true;
     saveLayout();
     m_base.close();
     m_base.stopCalls();

@@ -87,6 +87,10 @@ public:
 
     // The layout record: written when the grid goes (under its window text).
     void saveLayout();
+    // The sheet's end: the layout record, "?close", and the release of its references. Runs
+    // once: when the program is about to quit (the main state still exists then) or when the
+    // grid is deleted, whichever comes first.
+    void finish();
 
 protected:
     bool event(QEvent* event) override;
@@ -126,4 +130,5 @@ private:
     QString m_typed;
     qint64 m_typedAt = 0;
     bool m_dying = false;
+    bool m_finished = false;
 };

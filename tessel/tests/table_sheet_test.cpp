@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -407,6 +409,114 @@ TEST_F(TableSheets, TheGridAsksOnlyForVisibleCells) {
     EXPECT_EQ(grid->currentRow(), 999999);
     grid->viewport()->repaint();
     EXPECT_LE(std::stoi(f.global("gets")), visibleRows * visibleColumns + 1);
+}
+
+TEST_F(TableSheets, TypingInAReadOnlyColumnSearchesIt) {
+    struct Case {
+        int startRow, column;
+        const char* typed;
+        int found;
+    };
+    const Case cases[] = {
+        {0, 1, "a", 2},  // from the row after the current one
+        {2, 1, "A", 4},  // case does not count
+        {4, 1, "a", 0},  // wraps to the first row
+        {0, 1, "z", 0},  // no match: nothing moves
+        {0, 0, "b", 0},  // the number column is not searched
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.startRow) + c.typed);
+        // Each case has a grid of its own, so that no earlier key continues the search.
+        ASSERT_TRUE(load("function s.cell_status() return 'r' end",
+                         "cells = { ['1,1'] = 'apple', ['2,1'] = 'banana', ['3,1'] = 'avocado', ['4,1'] = 'cherry',"
+                         " ['5,1'] = 'Almond' }"));
+        grid->selectListRow(c.startRow);
+        if (c.column == 0) {
+            key(Qt::Key_Left);
+            grid->moveToColumn(0);
+        }
+        type(c.typed);
+        EXPECT_EQ(grid->currentRow(), c.found);
+        EXPECT_FALSE(editor->hasFocus());
+    }
+}
+
+TEST_F(TableSheets, ScrollingShowsTheCurrentCell) {
+    ASSERT_TRUE(load({}, "cols = 12"));
+    QScrollBar* across = grid->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentColumn(), 12);
+    EXPECT_EQ(grid->columnViewportPosition(12) + grid->columnWidth(12), grid->viewport()->width());
+    // The first data column comes with the number column beside it.
+    key(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentColumn(), 1);
+    EXPECT_EQ(across->value(), 0);
+    // A column left of the view is scrolled to the left edge.
+    key(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_LT(grid->columnViewportPosition(2), 0);
+    grid->moveToColumn(2);
+    EXPECT_EQ(grid->columnViewportPosition(2), 0);
+    EXPECT_EQ(editor->text().toStdString(), "r1c2");
+}
+
+TEST_F(TableSheets, ClipboardAndMouseGoThroughTheEditor) {
+    ASSERT_TRUE(load("function s.column_click(c) log = log .. 'click(' .. tostring(c) .. ');' end\n"
+                     "function s.edit(r, c) log = log .. 'edit(' .. key(r, c) .. ');' return c == 3 end"));
+    clearLog();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(log(), "set(1,1,pasted);");
+    EXPECT_TRUE(grid->hasFocus());
+    grid->moveToColumn(2);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "r1c2");
+    // A click on another row commits the edit first; the clicked column becomes current.
+    clearLog();
+    type("k");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cellPoint(2, 3));
+    EXPECT_EQ(log(), "set(1,2,k);");
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->currentColumn(), 3);
+    EXPECT_EQ(page->label()->text().toStdString(), "3");
+    // "?edit" answering true keeps the editor out; false lets the user edit.
+    clearLog();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cellPoint(2, 3));
+    EXPECT_FALSE(editor->hasFocus());
+    key(Qt::Key_Left);
+    key(Qt::Key_F2);
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(log(), "edit(3,3);edit(3,2);");
+    // A click in the number column empties the editor and the label.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cellPoint(1, 0));
+    EXPECT_EQ(grid->currentColumn(), 0);
+    EXPECT_TRUE(editor->text().isEmpty());
+    EXPECT_TRUE(page->label()->text().isEmpty());
+    // Header clicks reach "?column_click".
+    clearLog();
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    EXPECT_EQ(log(), "click(2);");
+}
+
+TEST_F(TableSheets, FormListViewsKeepTheirLayoutToo) {
+    writeFile(f.dir / "Lua/F.lua",
+              "return { sheet_type = 'form', open = function(w) form = w end, event = function() end,\n"
+              "  template = { { ref = 'lv', style = 'listview:VTB', x = 0, y = 0, cx = 200, cy = 100 } } }\n");
+    ASSERT_TRUE(f.run("tool.sheet_load('Lua/F')\n"
+                      "local lv = form:ctrl('lv')\n"
+                      "lv:addColumn('A', 30) lv:addColumn('B', 50) lv:addColumn('C', 70)\n"
+                      "assert(lv:saveLayout('List') == true)\n"
+                      "assert(lv:restoreLayout('Nothing') == false)"))
+        << lastError();
+    appIni().setSection("Grid_Layout");
+    EXPECT_EQ(appIni().read("List", ""), "0,1,2,  30,50,70");
+    appIni().write("List", "2,1,0,  31,51,71");
+    ASSERT_TRUE(f.run("local lv = form:ctrl('lv')\n"
+                      "assert(lv:restoreLayout('List') == true)\n"
+                      "assert(lv:saveLayout('Again'))")) << lastError();
+    EXPECT_EQ(appIni().read("Again", ""), "2,1,0,  31,51,71");
 }
 
 }  // namespace
