@@ -14,6 +14,16 @@ namespace {
 QColor toColour(gridstyle::Rgb c) { return QColor(c.r, c.g, c.b); }
 gridstyle::Rgb toRgb(const QColor& c) { return {c.red(), c.green(), c.blue()}; }
 
+// Draws one line of text from the top left of the rectangle, cut with an ellipsis when it is
+// too wide. Most cell texts are short: when even the widest glyphs would fit, the text is not
+// measured (measuring lays the text out as often as drawing it).
+void drawCellText(QPainter* painter, const QFontMetrics& metrics, const QRect& area, const QString& text) {
+    const bool fits = static_cast<qint64>(text.size()) * metrics.maxWidth() <= area.width() ||
+                      metrics.horizontalAdvance(text) <= area.width();
+    const QString shown = fits ? text : metrics.elidedText(text, Qt::ElideRight, area.width());
+    painter->drawText(QPoint(area.left(), area.top() + metrics.ascent()), shown);
+}
+
 }  // namespace
 
 GridDelegate::GridDelegate(cGrid& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
@@ -22,7 +32,6 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     if (!index.isValid())
         return;
     painter->save();
-    painter->setFont(m_grid.font());
     if (index.column() == 0)
         paintNumber(painter, option, index.row());
     else
@@ -60,7 +69,7 @@ void GridDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& opti
     painter->fillRect(fill, colour);
 
     const QRect textRect = cell.adjusted(p, 1, -1, 0);
-    const QFontMetrics metrics(painter->font());
+    const QFontMetrics& metrics = option.fontMetrics;
     painter->setPen(Qt::black);
     if (look.editorText) {
         painter->setPen(QColor(64, 64, 64));
@@ -86,7 +95,5 @@ void GridDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawRect(fill.adjusted(0, 0, -1, -1));
         painter->setPen(Qt::black);
     }
-    const QString text = m_grid.gridModel()->cellText(row, column);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                      metrics.elidedText(text, Qt::ElideRight, textRect.width()));
+    drawCellText(painter, metrics, textRect, m_grid.gridModel()->cellText(row, column));
 }

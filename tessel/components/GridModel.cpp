@@ -1,11 +1,18 @@
 #include "GridModel.h"
 
+#include <algorithm>
+
 #include "CodePage.h"
 #include "cDBase.h"
 
 namespace {
 
-QString fromBytes(const std::string& bytes) { return QString::fromStdString(CodePage::toUtf8(bytes)); }
+QString fromBytes(const std::string& bytes) {
+    // Plain ASCII reads the same in every code page: most cell texts need no conversion.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QString::fromStdString(CodePage::toUtf8(bytes));
+}
 
 }  // namespace
 

@@ -48,11 +48,32 @@ bool cDBase::guarded(const std::function<void(lua_State*)>& body) {
     return true;
 }
 
-bool cDBase::callOptional(unsigned flag, const std::function<bool()>& call) {
+template <typename Body>
+bool cDBase::call(Body&& body) {
+    lua_State* L = m_state;
+    if (!canCall())
+        return false;
+    lua_Debug running;
+    // An idle thread (no function running on it, nothing on its stack) has nothing that the
+    // call's emptying of the stack could take away, and no error raised there can miss a
+    // handler: callFunction reports it.
+    if (lua_gettop(L) == 0 && !lua_getstack(L, 0, &running)) {
+        try {
+            body(L);
+        } catch (...) {
+            // Nothing may reach the window system.
+        }
+        lua_settop(L, 0);
+        return true;
+    }
+    return guarded([&](lua_State* S) { body(S); });
+}
+
+bool cDBase::callOptional(unsigned flag, const std::function<bool()>& callback) {
     if (m_missing & flag)
         return false;
     bool called = true;
-    if (!guarded([&](lua_State*) { called = call(); }))
+    if (!call([&](lua_State*) { called = callback(); }))
         return false;
     if (!called)
         m_missing |= flag;
@@ -61,18 +82,18 @@ bool cDBase::callOptional(unsigned flag, const std::function<bool()>& call) {
 
 int cDBase::rowCount(int previous) {
     int rows = previous;
-    guarded([&](lua_State*) { callFunction(interfaceRef, "row_count", ">i", &rows); });
+    call([&](lua_State*) { callFunction(interfaceRef, "row_count", ">i", &rows); });
     return rows;
 }
 
 int cDBase::colCount() {
     int columns = 0;
-    guarded([&](lua_State*) { callFunction(interfaceRef, "col_count", ">i", &columns); });
+    call([&](lua_State*) { callFunction(interfaceRef, "col_count", ">i", &columns); });
     return columns;
 }
 
 const std::string& cDBase::cellText(int row, int column) {
-    guarded([&](lua_State*) {
+    call([&](lua_State*) {
         const char* text = nullptr;
         callFunction(interfaceRef, "get", "ii>s", row, column, &text);
         keep(m_cellText, text);
@@ -82,7 +103,7 @@ const std::string& cDBase::cellText(int row, int column) {
 
 const std::string& cDBase::columnTitle(int column) {
     bool present = false;
-    guarded([&](lua_State*) {
+    call([&](lua_State*) {
         const char* text = nullptr;
         present = callFunction(interfaceRef, "?col_title", "i>s", column, &text);
         keep(m_columnTitle, text);
@@ -111,7 +132,7 @@ bool cDBase::accept(int row, int column, const std::string& text) {
 
 int cDBase::set(int row, int column, const std::string& text) {
     int result = 0;
-    guarded([&](lua_State*) { callFunction(interfaceRef, "set", "iis>i", row, column, text.c_str(), &result); });
+    call([&](lua_State*) { callFunction(interfaceRef, "set", "iis>i", row, column, text.c_str(), &result); });
     return result;
 }
 
@@ -140,15 +161,15 @@ bool cDBase::filter(int column, const std::string& text) {
 }
 
 void cDBase::columnClick(int column) {
-    guarded([&](lua_State*) { callFunction(interfaceRef, "?column_click", "i>", column); });
+    call([&](lua_State*) { callFunction(interfaceRef, "?column_click", "i>", column); });
 }
 
 void cDBase::activate(bool active) {
-    guarded([&](lua_State*) { callFunction(interfaceRef, "?activate", "b", active ? 1 : 0); });
+    call([&](lua_State*) { callFunction(interfaceRef, "?activate", "b", active ? 1 : 0); });
 }
 
 void cDBase::close() {
-    guarded([&](lua_State*) { callFunction(interfaceRef, "?close", ">"); });
+    call([&](lua_State*) { callFunction(interfaceRef, "?close", ">"); });
 }
 
 void cDBase::open(const std::function<void(lua_State*)>& pushArgument) {

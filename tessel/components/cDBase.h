@@ -70,6 +70,11 @@ public:
     static int statusBits(const std::string& status);
 
 private:
+    // Runs a body that makes one callFunction call: straight away when the thread is idle
+    // (callFunction then reports failures itself), else guarded. Drawing asks for every
+    // visible cell, so the idle case is kept cheap.
+    template <typename Body>
+    bool call(Body&& body);
     // Calls an optional callback unless remembered missing; remembers it when absent.
     bool callOptional(unsigned flag, const std::function<bool()>& call);
 
