@@ -4,5 +4,6 @@
 
 struct lua_State;
 
-// Adds saveLayout, restoreLayout and showFindDlg to the "ListView" metatable.
+// Adds saveLayout, restoreLayout and showFindDlg to the "ListView" metatable, and lets
+// getColumnCount and setItemCount work on grids as well (after openFormMethods).
 void openGridMethods(lua_State* L);

@@ -200,15 +200,27 @@ TEST_F(TableSheets, SetAnsweringTwoRereadsTheRowCount) {
 }
 
 TEST_F(TableSheets, DeleteAsksAcceptFirst) {
-    for (bool accepted : {false, true}) {
-        SCOPED_TRACE(accepted);
-        ASSERT_TRUE(load("function s.accept(r, c, t) log = log .. 'accept(' .. t .. ');' return answer end",
-                         std::string("answer = ") + (accepted ? "true" : "false")));
+    struct Case {
+        bool accepted;
+        const char* status;
+        const char* log;
+    };
+    const Case cases[] = {
+        {false, "", "accept();"},
+        // The commit that follows asks "?accept" again, as every commit does.
+        {true, "", "accept();accept();set(1,2,);"},
+        // A read-only editor cannot be cleared: the unchanged text is committed.
+        {true, "r", "accept();accept(r1c2);set(1,2,r1c2);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        ASSERT_TRUE(load("function s.accept(r, c, t) log = log .. 'accept(' .. t .. ');' return answer end\n"
+                         "function s.cell_status() return status end",
+                         std::string("cells = {} answer = ") + (c.accepted ? "true" : "false") + " status = '" + c.status + "'"));
         clearLog();
         grid->moveToColumn(2);
         key(Qt::Key_Delete);
-        // The commit that follows asks "?accept" again, as every commit does.
-        EXPECT_EQ(log(), accepted ? "accept();accept();set(1,2,);" : "accept();");
+        EXPECT_EQ(log(), c.log);
         EXPECT_TRUE(grid->hasFocus());
     }
 }
@@ -348,6 +360,8 @@ TEST_F(TableSheets, ScriptMessagesAndCommands) {
     EXPECT_EQ(grid->currentColumn(), 1);
     ASSERT_TRUE(f.run("rows = 7 grid:sendMsg('refresh')"));
     EXPECT_EQ(grid->model()->rowCount(), 7);
+    ASSERT_TRUE(f.run("assert(grid:getColumnCount() == 4) grid:setItemCount(9)"));
+    EXPECT_EQ(grid->model()->rowCount(), 9);
     // The filter message asks "?filter"; its true answer refreshes.
     clearLog();
     ASSERT_TRUE(f.run("rows = 3"));
