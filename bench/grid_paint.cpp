@@ -1,127 +1,170 @@
-// A table sheet's grid painting pages of a sheet with many rows, against the same number of
-// "get" calls made directly through callFunction. The sheet has 12 columns and its "get"
-// formats a number. The grid scrolls a page at a time and repaints (offscreen) 200 times;
-// the reference makes the calls the grid made, for the same cells. Prints both times per
-// page, their ratio (goal: at most 2) and the peak memory, which must not grow with the row
-// count (run with another row count to compare: grid_paint [rows]).
+// The table sheet's grid painting its visible page while scrolling through 1,000,000 rows x
+// 12 columns, against the same number of "get" calls made directly through callFunction.
+// Every page is rendered offscreen; the sheet counts its "get" calls, so the reference makes
+// exactly as many. Prints the time per page, both times, their ratio (goal: at most 2) and
+// the peak memory after a 1,000-row sheet and after the 1,000,000-row sheet (it must not
+// grow with the row count).
 #include <QApplication>
-#include <QDir>
+#include <QPixmap>
 #include <QScrollBar>
-#include <QTemporaryDir>
-#include <algorithm>
+#include <QTableView>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "Paths.h"
-#include "SheetFunctions.h"
 #include "TesselApp.h"
-#include "cGrid.h"
-#include "cGridEdit.h"
 #include "cLua.h"
 #include "cMainWnd.h"
+#include "lauxlib.h"
 #include "lua.h"
 
 namespace {
 
 constexpr int kPages = 200;
-constexpr int kRounds = 3;
 
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-long statusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::atol(line.c_str() + prefix.size());
-    return 0;
+long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
-long long luaInteger(const char* name) {
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string sheetModule(long rows) {
+    return "local calls = 0\n"
+           "return { sheet_type = 'table', open = function(grid) end,\n"
+           "  row_count = function() return " + std::to_string(rows) + " end,\n"
+           "  col_count = function() return 12 end,\n"
+           "  get = function(row, col) calls = calls + 1 return string.format('%.2f', row * 0.25 + col) end,\n"
+           "  calls = function() return calls end }\n";
+}
+
+long getCalls(const char* sheetName) {
     lua_State* L = mainLua().state();
-    lua_getglobal(L, name);
-    const long long value = lua_tointeger(L, -1);
-    lua_pop(L, 1);
-    return value;
+    lua_getglobal(L, "tool");
+    lua_getfield(L, -1, "sheet_interface");
+    lua_pushstring(L, sheetName);
+    lua_call(L, 1, 1);
+    lua_getfield(L, -1, "calls");
+    lua_call(L, 0, 1);
+    const long calls = static_cast<long>(lua_tointeger(L, -1));
+    lua_pop(L, 3);
+    return calls;
+}
+
+QTableView* gridOf(cMainWnd& window) {
+    QWidget* sheet = window.currentSheet();
+    return sheet ? sheet->findChild<QTableView*>() : nullptr;
+}
+
+// Renders kPages pages of the current sheet's grid at rows spread over the whole table.
+double renderPages(QTableView* grid) {
+    QScrollBar* bar = grid->verticalScrollBar();
+    const int maximum = bar->maximum();
+    const int step = std::max(1, maximum / kPages);
+    grid->viewport()->grab();  // the first page outside the measurement
+    const auto start = std::chrono::steady_clock::now();
+    for (int page = 0; page < kPages; ++page) {
+        bar->setValue((page * step) % (maximum + 1));
+        QApplication::processEvents();
+        grid->viewport()->grab();
+    }
+    return seconds(start);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!folder.isValid() || !QDir(folder.path()).mkpath(QStringLiteral("Lua"))) {
-        std::fprintf(stderr, "grid_paint: no temporary folder\n");
+    std::setlocale(LC_NUMERIC, "C");
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("grid_paint_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Lua");
+    writeFile((dir / "Lua/Small.lua").string(), sheetModule(1000));
+    writeFile((dir / "Lua/Big.lua").string(), sheetModule(1000000));
+    writeFile((dir / "Lua/Tessel.lua").string(), "return { open = function() end }\n");
+    if (::chdir(dir.c_str()) != 0)
         return 1;
-    }
-    const std::string dir = folder.path().toStdString();
-    paths::setStartDir(dir);
-    std::ofstream(dir + "/Lua/T.lua") << "local s = { sheet_type = 'table' }\n"
-                                         "gets = 0\n"
-                                         "function s.open() end\n"
-                                         "function s.row_count() return "
-                                      << rows << " end\n"
-                                                 "function s.col_count() return 12 end\n"
-                                                 "function s.get(r, c) gets = gets + 1 return string.format('%.2f', r * 1.25 + c) end\n"
-                                                 "function s.set() return 0 end\n"
-                                                 "return s\n";
+    paths::setStartDir(dir.string());
     installTesselLibraries();
-    cMainWnd window;
-    window.resize(1000, 700);
-    window.show();
-    if (!mainLua().doString("tool.sheet_load('Lua/T', '')")) {
-        std::fprintf(stderr, "grid_paint: the sheet did not load: %s\n", lastError());
-        return 1;
-    }
-    auto* page = dynamic_cast<cGridEdit*>(SheetList::instance().sheetAt(0));
-    cGrid* grid = page ? page->grid() : nullptr;
-    if (!grid) {
-        std::fprintf(stderr, "grid_paint: no grid\n");
-        return 1;
-    }
-    QApplication::processEvents();
-    QScrollBar* bar = grid->verticalScrollBar();
-    const int pageRows = std::max(1, grid->viewport()->height() / grid->rowHeight(0));
 
-    double gridBest = 1e9, directBest = 1e9;
-    long long callsPerRun = 0;
-    std::size_t checksum = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        mainLua().doString("gets = 0");
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kPages; ++i) {
-            bar->setValue(static_cast<int>((static_cast<long long>(i) * pageRows * 997) % std::max<long>(1, rows - pageRows)));
-            grid->viewport()->repaint();
+    int status = 0;
+    {
+        cMainWnd window;
+        window.resize(1200, 800);
+        window.show();
+        if (!startModule(window, "Lua/Tessel")) {
+            std::fprintf(stderr, "grid_paint: the start module failed: %s\n", lastError());
+            return 1;
         }
-        gridBest = std::min(gridBest, seconds(start));
-        callsPerRun = luaInteger("gets");
+        // 1,000 rows first: the peak memory the grid needs for a small sheet.
+        mainLua().doString("tool.sheet_load('Lua/Small', 'Small')");
+        QTableView* grid = gridOf(window);
+        if (!grid) {
+            std::fprintf(stderr, "grid_paint: no table sheet grid was made\n");
+            return 1;
+        }
+        renderPages(grid);
+        const long smallPeak = peakKilobytes();
 
-        // The same number of calls, for the cells of the same pages, straight through the host.
-        const int ref = grid->base().interfaceRef;
-        const int columns = 12;
-        start = std::chrono::steady_clock::now();
-        for (long long k = 0; k < callsPerRun; ++k) {
-            const char* text = nullptr;
-            const int row = static_cast<int>((k / columns) % rows) + 1;
-            mainLua().callFunction(ref, "get", "ii>s", row, static_cast<int>(k % columns) + 1, &text);
-            checksum += text ? 1 : 0;
+        mainLua().doString("tool.sheet_load('Lua/Big', 'Big')");
+        grid = gridOf(window);
+        const long callsBefore = getCalls("Big");
+        const double gridTime = renderPages(grid);
+        const long calls = getCalls("Big") - callsBefore;
+        const long bigPeak = peakKilobytes();
+
+        // The reference: as many "get" calls through callFunction on the same sheet table.
+        lua_State* L = mainLua().state();
+        lua_getglobal(L, "tool");
+        lua_getfield(L, -1, "sheet_interface");
+        lua_pushstring(L, "Big");
+        lua_call(L, 1, 1);
+        const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_settop(L, 0);
+        cSheet sheet(L);
+        std::size_t checksum = 0;
+        std::string text;
+        const auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < calls; ++i) {
+            const char* cell = "";
+            sheet.callFunction(ref, "get", "ii>s", static_cast<int>(i % 1000000) + 1, static_cast<int>(i % 12) + 1, &cell);
+            text.assign(cell);  // the grid keeps a copy of the last cell text as well
+            checksum += text.size();
         }
-        directBest = std::min(directBest, seconds(start));
+        const double directTime = seconds(start);
+        luaL_unref(L, LUA_REGISTRYINDEX, ref);
+
+        if (calls == 0 || directTime <= 0) {
+            std::fprintf(stderr, "grid_paint: the grid asked for no cells\n");
+            status = 1;
+        } else {
+            std::printf("pages rendered:         %d (%ld get calls, %.1f per page)\n", kPages, calls,
+                        static_cast<double>(calls) / kPages);
+            std::printf("grid time per page:     %.3f ms\n", gridTime * 1000 / kPages);
+            std::printf("grid time:              %.3f s\n", gridTime);
+            std::printf("direct get calls time:  %.3f s (checksum %zu)\n", directTime, checksum);
+            std::printf("ratio grid / direct:    %.2f (goal: at most 2)\n", gridTime / directTime);
+            std::printf("peak memory, 1,000 rows:     %ld KiB\n", smallPeak);
+            std::printf("peak memory, 1,000,000 rows: %ld KiB (growth %ld KiB)\n", bigPeak, bigPeak - smallPeak);
+        }
     }
-    const double ratio = gridBest / directBest;
-    std::printf("rows %ld, %d pages of %d rows, %lld get calls per run\n", rows, kPages, pageRows, callsPerRun);
-    std::printf("grid:         %8.3f ms per page\n", 1000.0 * gridBest / kPages);
-    std::printf("callFunction: %8.3f ms per page (same calls)\n", 1000.0 * directBest / kPages);
-    std::printf("ratio grid/callFunction: %.2f (goal <= 2)  [checksum %zu]\n", ratio, checksum);
-    std::printf("peak memory (VmHWM): %ld KiB\n", statusKiB("VmHWM"));
-    return 0;
+    mainLua().close();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return status;
 }

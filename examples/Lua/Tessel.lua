@@ -12,8 +12,11 @@ function app.open(win)
   tool.tb_addButton("choose", 0xE700, "Menu", "m")
   tool.tb_addButton("about", 0xE946, "About")
   tool.tb_addButton("options", 0xE713, "Options")
+  tool.tb_addButton("orders", 0xE8A1, "Orders dialog")
   tool.status("Ready. F1 or PageUp/PageDown in a field are handed to the start module.")
   tool.sheet_load("Lua\\Calc", "Calculation", 0xE8EF)
+  tool.sheet_load("Lua\\Orders", "Orders", 0xE8FD)
+  tool.sheet_select(1)
   print("Example started in " .. tool.getStartDir() .. " (" .. win:getClassName() .. ")")
 end
 
@@ -43,6 +46,12 @@ end
 function app.options()
   local result = tool.Dialog(dofile(tool.getStartDir("Lua/Options.lua")))
   tool.status("Options ended with " .. tostring(result))
+end
+
+-- The orders table in a dialog of its own: it ends with 2 when closed.
+function app.orders()
+  local result = tool.DbDialog("Lua\\Orders", "Orders (dialog)")
+  tool.status("Orders dialog ended with " .. tostring(result))
 end
 
 function app.keypressed(key)

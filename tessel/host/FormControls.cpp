@@ -5,7 +5,6 @@
 #include <QCommandLinkButton>
 #include <QDateTimeEdit>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,9 +13,11 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QValidator>
+
+#include "FormHeader.h"
+#include "ListBoxRows.h"
 
 QString numberedLinks(const QString& text);
 
@@ -120,7 +121,10 @@ QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind
         case FormControlClass::Static: return makeStatic(item, parent);
         case FormControlClass::ListBox: {
             auto* list = new QListWidget(parent);
-            list->setSortingEnabled(item.style & 0x2);
+            // Sorting places added items only (addString); the view never re-sorts by itself,
+            // so that insertString keeps the index it was given.
+            listbox::setListStyle(list, item.style & 0x2, item.style & 0x80);
+            list->setItemDelegate(new listbox::PlainRowDelegate(list));
             list->setSelectionMode(item.style & 0x4000   ? QAbstractItemView::NoSelection
                                    : item.style & 0x800  ? QAbstractItemView::ExtendedSelection
                                                          : QAbstractItemView::SingleSelection);
@@ -136,8 +140,8 @@ QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind
             return combo;
         }
         case FormControlClass::Header: {
-            auto* header = new QHeaderView(Qt::Horizontal, parent);
-            header->setModel(new QStandardItemModel(0, 0, header));
+            auto* header = new FormHeader(item.style & 0x400, parent);
+            header->setSectionsClickable(item.style & 0x2);
             return header;
         }
         case FormControlClass::DateTime: {

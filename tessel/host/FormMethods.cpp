@@ -19,7 +19,9 @@
 
 #include "AppMetrics.h"
 #include "CodePage.h"
+#include "ControlMethods.h"
 #include "FormControls.h"
+#include "FormHeader.h"
 #include "HandleRegistry.h"
 #include "LuaGuard.h"
 #include "MathRecalc.h"
@@ -305,9 +307,7 @@ int c_addString(lua_State* L) {
         if (index < 0)
             index = c->count() - 1;
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
-        auto* item = new QListWidgetItem(text);
-        l->addItem(item);
-        index = l->row(item);
+        index = addListBoxItem(l, text);
     }
     lua_pushinteger(L, index);
     return 1;
@@ -648,6 +648,7 @@ int h_addColumn(lua_State* L) {
                                                                    : Qt::AlignLeft;
     model->setHeaderData(index, Qt::Horizontal, title, Qt::DisplayRole);
     model->setHeaderData(index, Qt::Horizontal, alignment | Qt::AlignVCenter, Qt::TextAlignmentRole);
+    model->setHeaderData(index, Qt::Horizontal, options.find('s') != std::string::npos, FormHeader::kSplitRole);
     const int cw = appmetrics::charWidth();
     const long long width = (std::clamp<lua_Integer>(characters, 0, 10000) + 1) * cw + (index == 0 ? cw / 2 : 0);
     header->setSectionResizeMode(index, QHeaderView::Fixed);

@@ -17,6 +17,7 @@
 
 #include "AppMetrics.h"
 #include "CodePage.h"
+#include "ControlMethods.h"
 #include "LuaGuard.h"
 #include "cIni.h"
 #include "cMainWnd.h"
@@ -408,4 +409,5 @@ void openWindowObjects(lua_State* L) {
     }
     openFormMethods(L);
     openGridMethods(L);
+    openControlMethods(L);
 }

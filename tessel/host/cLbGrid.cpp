@@ -11,6 +11,7 @@
 #include "AppMetrics.h"
 #include "CodePage.h"
 #include "HandleRegistry.h"
+#include "ListBoxRows.h"
 #include "cLuaForm.h"
 
 namespace {
@@ -42,8 +43,11 @@ public:
         m_grid->paintRow(*painter, option.rect, index.row(), selected);
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        const int extent = m_grid->layout().horizontalExtent(appmetrics::charWidth());
-        return QSize(std::max(m_grid->layout().baseWidth(), extent), m_grid->rowHeight(index.row()));
+        // As wide as the horizontal extent (the client width when it is less than a
+        // character), at least the base width.
+        const int extent = listbox::horizontalExtent(m_grid->list());
+        const int width = extent < appmetrics::charWidth() ? m_grid->list()->viewport()->width() : extent;
+        return QSize(std::max(m_grid->layout().baseWidth(), width), m_grid->rowHeight(index.row()));
     }
 
 private:
@@ -85,6 +89,7 @@ cLbGrid::cLbGrid(cLuaForm* form, QListWidget* list, int id, bool checkBoxes)
     if (!hasColumns())
         return;
     list->setItemDelegate(new GridDelegate(this));
+    listbox::setHorizontalExtent(list, m_layout.horizontalExtent(appmetrics::charWidth()));
     list->setUniformItemSizes(false);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->installEventFilter(this);

@@ -23,6 +23,7 @@
 #include "AppMetrics.h"
 #include "CodePage.h"
 #include "FormControls.h"
+#include "ListBoxRows.h"
 #include "ListGridLayout.h"
 #include "cLbGrid.h"
 #include "SheetThreads.h"
@@ -297,7 +298,10 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const int ch = appmetrics::charHeight();
-        const int width = std::max(1, option.rect.width() > 0 ? option.rect.width() : 200);
+        // Wrapped into the wider of the horizontal extent and the client width.
+        auto* list = qobject_cast<QListWidget*>(parent());
+        const int client = list ? list->viewport()->width() : option.rect.width();
+        const int width = std::max({1, client, list ? listbox::horizontalExtent(list) : 0});
         const QRect used = QFontMetrics(appmetrics::applicationFont())
                                .boundingRect(QRect(0, 0, width, ch), Qt::TextWordWrap | Qt::TextExpandTabs,
                                              index.data().toString());

@@ -27,6 +27,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QCommandLinkButton>
+#include <QScrollBar>
+
+#include "FormHeader.h"
+#include "ListBoxRows.h"
 
 namespace {
 
@@ -448,6 +453,219 @@ TEST_F(FormSheets, ListBoxStringsAndDates) {
     const int cw = appmetrics::charWidth();
     EXPECT_EQ(header->sectionSize(0), 11 * cw + cw / 2);
     EXPECT_EQ(header->sectionSize(1), 5 * cw);
+}
+
+TEST_F(FormSheets, SortedListBoxesPlaceAddedItemsByFirstField) {
+    EXPECT_EQ(listbox::firstField("Name~12~"), "Name");
+    EXPECT_EQ(listbox::firstField("plain"), "plain");
+
+    // Each step adds one item; the index it went to and the list afterwards.
+    struct Step {
+        const char* code;
+        int index;
+        const char* items;
+    };
+    const Step sorted[] = {
+        {"l:addString('pear')", 0, "pear"},
+        {"l:addString('Apple')", 0, "Apple|pear"},
+        {"l:addString('banana~x')", 1, "Apple|banana~x|pear"},
+        {"l:addString('apple~2')", 1, "Apple|apple~2|banana~x|pear"},  // equal fields keep their order
+        {"l:addString({ 'Cherry', '3' })", 3, "Apple|apple~2|banana~x|Cherry~3~|pear"},
+        {"l:addString('b')", 2, "Apple|apple~2|b|banana~x|Cherry~3~|pear"},
+        {"l:insertString(0, 'zz')", 0, "zz|Apple|apple~2|b|banana~x|Cherry~3~|pear"},  // not sorted
+        {"u:addString('b')", 0, "b"},
+        {"u:addString('a')", 1, "b|a"},
+        {"m:addString('a~')", 0, "a~"},
+        {"m:addString('a!')", 1, "a~|a!"},  // the first field a sorts before a!, the whole text would not
+    };
+    sheet("S", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end, template = {"
+               " { ref = 'sorted', style = 'listbox:VTBt', x = 0, y = 0, cx = 100, cy = 60 },"
+               " { ref = 'unsorted', style = 'listbox:VTB', x = 0, y = 70, cx = 100, cy = 60 },"
+               " { ref = 'standard', style = 'listbox:VTs', x = 110, y = 0, cx = 100, cy = 60 } } }");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/S') l = win:ctrl('sorted') u = win:ctrl('unsorted') m = win:ctrl('standard')"),
+              "ok");
+    for (const Step& step : sorted) {
+        const std::string list = std::string(step.code).substr(0, 1);
+        ASSERT_EQ(attempt(std::string("index = ") + step.code + "\n"
+                          "local t = {} for i = 0, " + list + ":getCount() - 1 do t[#t + 1] = " + list +
+                          ":getString(i) end\n"
+                          "items = table.concat(t, '|')"),
+                  "ok");
+        EXPECT_EQ(f.global("index"), std::to_string(step.index)) << step.code;
+        EXPECT_EQ(f.global("items"), step.items) << step.code;
+    }
+}
+
+TEST_F(FormSheets, SortedListGridAsksTheScriptForFirstFields) {
+    // The grid's rows are the script's (its list items stay empty): each comparison asks for
+    // the row with LBNU_GET.
+    sheet("G", R"(
+        local s = { sheet_type = 'form', template = {
+            { ref = 'grid', style = 'listbox:VTBto', text = 'L80:Name; R40:Qty', x = 0, y = 0, cx = 200, cy = 100 } } }
+        rows = { 'Beta', { [0] = 'b', 'delta', '4' } }
+        asked = 0
+        function s.open(w) win = w w:ctrl('grid'):setCount(#rows) end
+        function s.event(n, c, v)
+            if c == tool.WinConst.LBNU_GET then asked = asked + 1 return rows[v + 1] end
+        end
+        function add(row)
+            local i = win:ctrl('grid'):addString(type(row) == 'table' and row[1] or row)
+            table.insert(rows, i + 1, row)
+            return i
+        end
+        return s)");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/G')"), "ok");
+    struct Case {
+        const char* row;
+        int index;
+    };
+    const Case cases[] = {{"'charlie'", 1}, {"'ALPHA'", 0}, {"{ 'Echo', '1' }", 4}, {"'Delta'", 4}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(attempt(std::string("asked = 0 index = add(") + c.row + ")"), "ok");
+        EXPECT_EQ(f.global("index"), std::to_string(c.index)) << c.row;
+        EXPECT_NE(f.global("asked"), "0") << c.row;
+    }
+    ASSERT_EQ(attempt("local t = {} for _, r in ipairs(rows) do t[#t + 1] = type(r) == 'table' and r[1] or r end\n"
+                      "order = table.concat(t, '|')"),
+              "ok");
+    EXPECT_EQ(f.global("order"), "ALPHA|Beta|charlie|delta|Delta|Echo");
+}
+
+TEST_F(FormSheets, HeaderCheckBoxesAndSplitButtons) {
+    sheet("H", loggingForm("H",
+        "{ ref = 'checks', style = 'header:Vc', x = 0, y = 0, cx = 200, cy = 14 },"
+        "{ ref = 'plain', style = 'header:V', x = 0, y = 20, cx = 200, cy = 14 }"));
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/H')\n"
+                      "for _, name in ipairs{ 'checks', 'plain' } do\n"
+                      "  local h = win:ctrl(name)\n"
+                      "  assert(h:addColumn('rs', 'Name', 10) == 1 and h:addColumn('c', 'Qty', 5) == 2)\n"
+                      "end\n"
+                      "log = ''"),
+              "ok");
+    auto* checks = dynamic_cast<FormHeader*>(form(0)->control("checks"));
+    auto* plain = dynamic_cast<FormHeader*>(form(0)->control("plain"));
+    ASSERT_TRUE(checks && plain);
+    EXPECT_TRUE(checks->hasSplitButton(0));
+    EXPECT_FALSE(checks->hasSplitButton(1));
+    EXPECT_TRUE(checks->splitButtonRect(checks->sectionRect(0), 0).isValid());
+    EXPECT_FALSE(plain->checkBoxRect(plain->sectionRect(0)).isValid());
+
+    auto boxCentre = [](FormHeader* h, int section) { return h->checkBoxRect(h->sectionRect(section)).center(); };
+    auto split = [](FormHeader* h, int section) { return h->splitButtonRect(h->sectionRect(section), section).center(); };
+    const QImage unchecked = checks->viewport()->grab().toImage();
+    struct Click {
+        FormHeader* header;
+        QPoint at;
+        bool first, second;  // the boxes' states afterwards
+    };
+    const Click clicks[] = {
+        {checks, boxCentre(checks, 0), true, false},
+        {checks, checks->sectionRect(1).center(), true, false},  // the title is no box
+        {checks, split(checks, 0), true, false},
+        {checks, boxCentre(checks, 1), true, true},
+        {checks, boxCentre(checks, 0), false, true},
+        {plain, QPoint(plain->sectionRect(0).left() + 6, plain->height() / 2), false, false},
+    };
+    for (const Click& c : clicks) {
+        QTest::mouseClick(c.header->viewport(), Qt::LeftButton, Qt::NoModifier, c.at);
+        EXPECT_EQ(c.header->isChecked(0), c.first) << c.at.x();
+        EXPECT_EQ(c.header->isChecked(1), c.second) << c.at.x();
+    }
+    // A checked box is drawn otherwise than an empty one.
+    const QRect box = checks->checkBoxRect(checks->sectionRect(1));
+    EXPECT_NE(checks->viewport()->grab().toImage().copy(box), unchecked.copy(box));
+    EXPECT_EQ(f.global("log"), "");  // the form passes no header notification to the script
+}
+
+TEST_F(FormSheets, ListBoxAndButtonMethods) {
+    sheet("M", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end, template = {"
+               " { ref = 'tabs', style = 'listbox:VTBa', x = 0, y = 0, cx = 200, cy = 60 },"
+               " { ref = 'wide', style = 'listbox:VTB_', x = 0, y = 70, cx = 100, cy = 60 },"
+               " { ref = 'grid', style = 'listbox:VTBo', text = 'L100e:Name; R50>:Qty', x = 110, y = 70, cx = 100, cy = 60 },"
+               " { ref = 'link', style = 'button:Vc', text = 'Old', x = 0, y = 140, cx = 100, cy = 30 },"
+               " { ref = 'push', style = 'button:V', text = 'Old', x = 110, y = 140, cx = 60, cy = 14 } } }");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/M') tabs = win:ctrl('tabs') wide = win:ctrl('wide')"), "ok");
+    struct Case {
+        const char* code;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"return tabs:setTabStops()", "true"},
+        {"return tabs:setTabStops(16, 40)", "true"},
+        {"return wide:setTabStops(16)", "false"},  // declared without tab stops
+        {"return tabs:setTabStops(16, 'x')", "number expected, got string"},
+        {"return wide:getHorizontalExtent()", "0"},
+        {"wide:setHorizontalExtent(3000) return wide:getHorizontalExtent()", "3000"},
+        {"return wide:setHorizontalExtent(-5), wide:getHorizontalExtent()", "0"},
+        {"return win:ctrl('grid'):getHorizontalExtent()",
+         ""},  // filled in below: the grid's own extent
+        {"wide:addString('a') wide:redrawItem(0) wide:redrawItem(7) return 'ok'", "ok"},
+        {"wide:addString('b') wide:setCurSel(1) return tostring(wide:getSelected(0)) .. tostring(wide:getSelected(1))"
+         " .. tostring(wide:getSelected(2)) .. tostring(wide:getSelected(-1))",
+         "falsetruefalsefalse"},
+        {"win:ctrl('link'):setCmdLinkText('Go on') win:ctrl('link'):setCmdLinkNote('to the next page') return 'ok'", "ok"},
+        {"win:ctrl('push'):setCmdLinkText('Push') win:ctrl('push'):setCmdLinkNote('ignored') return 'ok'", "ok"},
+        {"return win:ctrl('push'):setCmdLinkText(5)", "string expected, got number"},
+    };
+    const int cw = appmetrics::charWidth();
+    const std::string gridExtent = std::to_string(cw + 3 * 100 + 50);
+    for (const Case& c : cases) {
+        ASSERT_EQ(attempt(std::string("local ok, a, b = pcall(function() ") + c.code + " end)\n"
+                          "result = ok and tostring(b ~= nil and b or a) or tostring(a)"),
+                  "ok");
+        const std::string expected = *c.result ? c.result : gridExtent;
+        EXPECT_NE(f.global("result").find(expected), std::string::npos) << c.code << " -> " << f.global("result");
+    }
+    auto* link = qobject_cast<QCommandLinkButton*>(form(0)->control("link"));
+    auto* push = qobject_cast<QPushButton*>(form(0)->control("push"));
+    ASSERT_TRUE(link && push);
+    EXPECT_EQ(link->text(), "Go on");
+    EXPECT_EQ(link->description(), "to the next page");
+    EXPECT_EQ(push->text(), "Push");
+
+    // The stops in pixels: a quarter of the average character width per unit.
+    struct Stops {
+        std::vector<int> units;
+        std::vector<int> positions;
+        int interval;
+    };
+    const Stops stops[] = {
+        {{}, {}, 8 * cw},
+        {{20}, {}, 20 * cw / 4},
+        {{16, 40}, {4 * cw, 10 * cw}, 6 * cw},
+        {{-4, 0, 12}, {}, 3 * cw},
+    };
+    for (const Stops& s : stops) {
+        const listbox::TabStops t(s.units, cw);
+        EXPECT_EQ(t.positions(), s.positions) << s.units.size();
+        EXPECT_EQ(t.interval(), s.interval) << s.units.size();
+    }
+
+    // A tab moves the text after it to the stop.
+    auto* tabs = qobject_cast<QListWidget*>(form(0)->control("tabs"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(attempt("tabs:addString('\\tX') tabs:setTabStops(100)"), "ok");
+    const QRect row = tabs->visualItemRect(tabs->item(0));
+    const QImage image = tabs->viewport()->grab().toImage();
+    int firstInk = -1;
+    for (int x = row.left(); x <= row.right() && firstInk < 0; ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < 128) {
+                firstInk = x;
+                break;
+            }
+    EXPECT_GE(firstInk, 25 * cw);
+    EXPECT_LT(firstInk, 25 * cw + 3 * cw);
+
+    // A horizontal extent beyond the client width scrolls the list; none does not.
+    auto* wide = qobject_cast<QListWidget*>(form(0)->control("wide"));
+    ASSERT_NE(wide, nullptr);
+    ASSERT_EQ(attempt("wide:setHorizontalExtent(3000)"), "ok");
+    QApplication::processEvents();
+    EXPECT_GT(wide->horizontalScrollBar()->maximum(), 3000 - wide->viewport()->width() - 10);
+    ASSERT_EQ(attempt("wide:setHorizontalExtent(0)"), "ok");
+    QApplication::processEvents();
+    EXPECT_EQ(wide->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(FormSheets, ExampleCalculationSheet) {

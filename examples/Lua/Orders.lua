@@ -1,0 +1,295 @@
+-- The example's table sheet: the orders of a small shop, kept in orders.db beside the start
+-- module's folder (made with 10,000 orders on first use). The grid asks for every cell it
+-- shows; this module answers from SQLite and writes every accepted change straight back.
+--
+-- Columns: Customer, Product, Quantity, Price, Total (computed, read-only), Shipped.
+-- The last grid row is an empty "new order" row: typing into it adds an order.
+
+local sheet = { sheet_type = "table" }
+
+local db
+local ids = {}            -- order ids of the rows shown, in display order
+local filters = {}        -- column -> filter text
+local rowCache = { id = nil, values = nil }
+
+local columns = {
+  { title = "Customer", field = "customer" },
+  { title = "Product",  field = "product" },
+  { title = "Quantity", field = "quantity" },
+  { title = "Price",    field = "price" },
+  { title = "Total" },
+  { title = "Shipped",  field = "shipped" },
+}
+
+local customers = { "Brasserie du Port", "Cafe Lumiere", "Hotel Astoria", "Le Petit Four",
+                    "Maison Verte", "Restaurant Alba", "Salon de The Iris", "Bistro 21" }
+local products = { "Coffee beans 1 kg", "Green tea 500 g", "Maple syrup 250 ml", "Espresso machine",
+                   "Coffee grinder", "Milk jug", "Paper cups x100", "Sugar sticks x500" }
+
+local function databasePath()
+  return tool.getStartDir("orders.db")
+end
+
+-- Makes the database with 10,000 orders when it does not exist yet.
+local function openDatabase()
+  local path = databasePath()
+  local existed = lfs.attributes(path) ~= nil
+  db = assert(sqlite3.open(path))
+  if existed then
+    return
+  end
+  db:exec([[
+    CREATE TABLE orders (
+      id       INTEGER PRIMARY KEY,
+      pos      INTEGER NOT NULL,
+      customer TEXT NOT NULL DEFAULT '',
+      product  TEXT NOT NULL DEFAULT '',
+      quantity INTEGER NOT NULL DEFAULT 0,
+      price    REAL NOT NULL DEFAULT 0,
+      shipped  TEXT NOT NULL DEFAULT '');
+    CREATE INDEX orders_pos ON orders(pos);]])
+  db:exec("BEGIN")
+  local insert = db:prepare(
+    "INSERT INTO orders (pos, customer, product, quantity, price, shipped) VALUES (?, ?, ?, ?, ?, ?)")
+  for i = 1, 10000 do
+    local shipped = ""
+    if i % 3 ~= 0 then
+      shipped = string.format("2026-%02d-%02d", i % 12 + 1, i % 28 + 1)
+    end
+    insert:bind_values(i, customers[i % #customers + 1], products[(i * 7) % #products + 1],
+                       (i * 13) % 50 + 1, ((i * 37) % 4000) / 100 + 1, shipped)
+    insert:step()
+    insert:reset()
+  end
+  insert:finalize()
+  db:exec("COMMIT")
+end
+
+-- Reads the ids of the rows to show, in display order, with the filters applied (each filter
+-- text is a part of the column's text; the texts are bound, never written into the SQL).
+local function reload()
+  local where, values = {}, {}
+  for column, text in pairs(filters) do
+    local field = columns[column] and columns[column].field
+    if field and text ~= "" then
+      where[#where + 1] = field .. " LIKE ?"
+      values[#values + 1] = "%" .. text .. "%"
+    end
+  end
+  local sql = "SELECT id FROM orders"
+  if #where > 0 then
+    sql = sql .. " WHERE " .. table.concat(where, " AND ")
+  end
+  sql = sql .. " ORDER BY pos"
+  local stmt = assert(db:prepare(sql))
+  if #values > 0 then
+    stmt:bind_values(table.unpack(values))
+  end
+  ids = {}
+  for id in stmt:urows() do
+    ids[#ids + 1] = id
+  end
+  stmt:finalize()
+  rowCache.id = nil
+end
+
+local function rowValues(row)
+  local id = ids[row]
+  if not id then
+    return nil
+  end
+  if rowCache.id ~= id then
+    local stmt = db:prepare("SELECT customer, product, quantity, price, shipped FROM orders WHERE id = ?")
+    stmt:bind_values(id)
+    if stmt:step() == sqlite3.ROW then
+      rowCache.values = stmt:get_values()
+    else
+      rowCache.values = { "", "", 0, 0, "" }
+    end
+    stmt:finalize()
+    rowCache.id = id
+  end
+  return rowCache.values
+end
+
+local function money(value)
+  return string.format("%.2f", value)
+end
+
+function sheet.open(grid)
+  openDatabase()
+  reload()
+  print(string.format("Orders: %d rows (%s)", #ids, grid:getClassName()))
+end
+
+-- One row more than there are orders: the last one takes a new order.
+function sheet.row_count()
+  return #ids + 1
+end
+
+function sheet.col_count()
+  return #columns
+end
+
+function sheet.col_title(column)
+  return columns[column].title
+end
+
+function sheet.get(row, column)
+  local v = rowValues(row)
+  if not v then
+    return ""
+  end
+  if column == 1 then return v[1]
+  elseif column == 2 then return v[2]
+  elseif column == 3 then return string.format("%d", v[3])
+  elseif column == 4 then return money(v[4])
+  elseif column == 5 then return money(v[3] * v[4])
+  else return v[5] end
+end
+
+-- "r": the total is computed; "1": large quantities are marked.
+function sheet.cell_status(row, column)
+  if column == 5 then
+    return "r"
+  end
+  local v = rowValues(row)
+  if column == 3 and v and v[3] > 40 then
+    return "1"
+  end
+  return ""
+end
+
+function sheet.accept(row, column, text)
+  if text == "" then
+    return columns[column].field ~= "quantity" and columns[column].field ~= "price"
+  end
+  if column == 3 and not math.tointeger(tonumber(text)) then
+    tool.status("Quantity must be a whole number: " .. text)
+    return false
+  end
+  if column == 4 and not tonumber(text) then
+    tool.status("Price must be a number: " .. text)
+    return false
+  end
+  if column == 6 and not text:match("^%d%d%d%d%-%d%d%-%d%d$") then
+    tool.status("Shipped must be a date like 2026-12-31: " .. text)
+    return false
+  end
+  return true
+end
+
+-- Stores the text; answers 2 when the edit added an order (the grid then shows one more row).
+function sheet.set(row, column, text)
+  local field = columns[column].field
+  if not field then
+    return 0
+  end
+  local value = text
+  if field == "quantity" or field == "price" then
+    value = tonumber(text) or 0
+  end
+  local added = 0
+  if not ids[row] then
+    local stmt = db:prepare("INSERT INTO orders (pos) SELECT IFNULL(MAX(pos), 0) + 1 FROM orders")
+    stmt:step()
+    stmt:finalize()
+    ids[#ids + 1] = db:last_insert_rowid()
+    added = 2
+  end
+  local stmt = db:prepare("UPDATE orders SET " .. field .. " = ? WHERE id = ?")
+  stmt:bind_values(value, ids[row])
+  stmt:step()
+  stmt:finalize()
+  rowCache.id = nil
+  tool.status(string.format("Order %d: %s = %s", ids[row], columns[column].title, text))
+  return added
+end
+
+-- A new empty order before the clicked row.
+function sheet.insert(row)
+  local before = ids[row]
+  local pos = #ids + 1
+  if before then
+    local find = db:prepare("SELECT pos FROM orders WHERE id = ?")
+    find:bind_values(before)
+    if find:step() == sqlite3.ROW then
+      pos = find:get_value(0)
+    end
+    find:finalize()
+  end
+  db:exec("BEGIN")
+  local shift = db:prepare("UPDATE orders SET pos = pos + 1 WHERE pos >= ?")
+  shift:bind_values(pos)
+  shift:step()
+  shift:finalize()
+  local insert = db:prepare("INSERT INTO orders (pos) VALUES (?)")
+  insert:bind_values(pos)
+  insert:step()
+  insert:finalize()
+  db:exec("COMMIT")
+  table.insert(ids, math.min(row, #ids + 1), db:last_insert_rowid())
+  rowCache.id = nil
+end
+
+function sheet.remove(row)
+  local id = ids[row]
+  if not id then
+    return
+  end
+  local stmt = db:prepare("DELETE FROM orders WHERE id = ?")
+  stmt:bind_values(id)
+  stmt:step()
+  stmt:finalize()
+  table.remove(ids, row)
+  rowCache.id = nil
+end
+
+-- Two neighbouring rows change places (a row dragged in the number column).
+function sheet.swap(a, b)
+  local ia, ib = ids[a], ids[b]
+  if not ia or not ib then
+    return
+  end
+  db:exec("BEGIN")
+  local stmt = db:prepare([[UPDATE orders SET pos = CASE id WHEN ?1 THEN (SELECT pos FROM orders WHERE id = ?2)
+                                                     ELSE (SELECT pos FROM orders WHERE id = ?1) END
+                           WHERE id IN (?1, ?2)]])
+  stmt:bind_values(ia, ib)
+  stmt:step()
+  stmt:finalize()
+  db:exec("COMMIT")
+  ids[a], ids[b] = ib, ia
+  rowCache.id = nil
+end
+
+-- A filter text of a column; column 0 with an empty text clears every filter.
+function sheet.filter(column, text)
+  if column == 0 then
+    filters = {}
+  else
+    filters[column] = text
+  end
+  reload()
+  tool.status(string.format("%d orders shown", #ids))
+  return true
+end
+
+function sheet.column_click(column)
+  tool.status("Column " .. string.format("%d", column) .. " clicked")
+end
+
+function sheet.activate(active)
+  if active then
+    tool.status("Orders: type to edit, drag a row by its number, Ctrl+F to find")
+  end
+end
+
+function sheet.close()
+  if db then
+    db:close()
+    db = nil
+  end
+end
+
+return sheet
