@@ -15,6 +15,9 @@
 #include "AppMetrics.h"
 #include "CTracer.h"
 #include "CodePage.h"
+#include "FilterHeader.h"
+#include "GridFindDialog.h"
+#include "GridSearch.h"
 #include "GridDelegate.h"
 #include "GridModel.h"
 #include "GridNavigation.h"
@@ -38,6 +41,9 @@ std::string toBytes(const QString& text) { return CodePage::fromUtf8(text.toStdS
 
 cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent) : QTableView(parent), m_base(thread, interfaceRef) {
     setProperty("controlId", 402);
+    // The header with the filter bar; it keeps the number column first.
+    m_header = new FilterHeader(this);
+    setHorizontalHeader(m_header);
     m_model = new GridModel(m_base, this);
     setModel(m_model);
     setItemDelegate(new GridDelegate(*this));
@@ -57,11 +63,15 @@ cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent) : QTableView(
     viewport()->setMouseTracking(true);
 
     QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(true);
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setStretchLastSection(false);
-    QObject::connect(header, &QHeaderView::sectionMoved, this, [this] { keepNumberColumnFirst(); });
+    m_header->onFilterButton([this](int section, const QString& text) {
+        const std::string bytes = toBytes(text);
+        message(kGridFilter, static_cast<std::uintptr_t>(section), reinterpret_cast<std::intptr_t>(bytes.c_str()));
+    });
     QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) { m_base.columnClick(column); });
     // The program closes its main state before the windows go: the sheet ends before that.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -169,12 +179,6 @@ std::vector<int> cGrid::displayOrder() const {
     for (int place = 0; place < header->count(); ++place)
         order.push_back(header->logicalIndex(place));
     return order;
-}
-
-void cGrid::keepNumberColumnFirst() {
-    QHeaderView* header = horizontalHeader();
-    if (header->count() > 0 && header->visualIndex(0) > 0)
-        header->moveSection(header->visualIndex(0), 0);
 }
 
 void cGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
@@ -456,13 +460,51 @@ void cGrid::filter(int column, const std::string& text) {
         refresh();
 }
 
+GridFindDialog* cGrid::findDialog() const { return static_cast<GridFindDialog*>(m_findDialog.data()); }
+
 void cGrid::openFindDialog() {
-    // The find dialog comes with the header's tools.
+    if (GridFindDialog* open = findDialog()) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new GridFindDialog(this);  // deletes itself when closed
+    m_findDialog = dialog;
+    dialog->onFindNext([this] { findNext(); });
+    dialog->onClosed([this] { m_findDialog = nullptr; });
+}
+
+void cGrid::findNext() {
+    GridFindDialog* dialog = findDialog();
+    if (!dialog)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<GridCellPos> found =
+        findInGrid(toBytes(dialog->searchText()), dialog->options(), m_model->rowCount(), m_model->dataColumns(),
+                   GridCellPos{currentRow(), m_currentColumn},
+                   [this](int row, int column) { return m_base.cellText(row + 1, column); });
+    QApplication::restoreOverrideCursor();
+    if (!found)
+        return;
+    m_currentColumn = found->column;
+    if (found->row != currentRow())
+        selectListRow(found->row);
+    else
+        selectionModel()->setCurrentIndex(m_model->index(found->row, found->column), QItemSelectionModel::NoUpdate);
+    scrollCellIntoView(true);
+    redrawRow(found->row);
 }
 
 void cGrid::toggleFilterBar(bool fromButton) {
-    // The filter bar comes with the header's tools.
-    (void)fromButton;
+    const bool on = !m_header->filterBarVisible();
+    m_header->setFilterBarVisible(on);
+    viewport()->update();
+    // Only the Filter button tells the sheet that filtering is over.
+    if (fromButton && !on) {
+        message(kGridFilter, 0, reinterpret_cast<std::intptr_t>(""));
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void cGrid::markModified() {
@@ -480,7 +522,12 @@ void cGrid::saveLayout() {
 
 std::intptr_t cGrid::message(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
     switch (msg) {
-        case kActivate: m_base.activate(lParam != 0); return 0;
+        case kActivate:
+            // The find dialog comes and goes with its sheet.
+            if (GridFindDialog* dialog = findDialog())
+                dialog->setVisible(lParam != 0);
+            m_base.activate(lParam != 0);
+            return 0;
         case kInterfaceQuery:
             if (lParam)
                 *reinterpret_cast<int32_t*>(lParam) = m_base.interfaceRef;

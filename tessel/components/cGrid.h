@@ -5,6 +5,7 @@
 // answers the private messages of table sheets (filter, refresh, commands).
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QTableView>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "cDBase.h"
 #include "cWin.h"
 
+class FilterHeader;
+class GridFindDialog;
 class GridModel;
 class QAbstractButton;
 class QLabel;
@@ -72,9 +75,14 @@ public:
     void refresh();
     // "?filter" (unless known absent); refresh when it answers true.
     void filter(int column, const std::string& text);
+    // Opens the find dialog, or brings the open one up.
     void openFindDialog();
+    GridFindDialog* findDialog() const;
+    // Searches from the current cell with the find dialog's text and options.
+    void findNext();
     // Switches the header's filter bar; fromButton: the Filter button (not the menu).
     void toggleFilterBar(bool fromButton);
+    FilterHeader* filterHeader() const { return m_header; }
 
     // The context menu for a row (-1: none) with its items enabled as the cell allows, and
     // its commands.
@@ -111,12 +119,12 @@ private:
     void startTyping(QKeyEvent* event);
     bool typingKey(const QKeyEvent* event) const;
     void dropRow(int dragged, int target);
-    // Keeps the number column at the first place.
-    void keepNumberColumnFirst();
     std::vector<int> displayOrder() const;
 
     cDBase m_base;
     GridModel* m_model = nullptr;
+    FilterHeader* m_header = nullptr;
+    QPointer<QDialog> m_findDialog;
     QPointer<cLinkedEdit> m_editor;
     QPointer<QLabel> m_label;
     QPointer<QAbstractButton> m_filterButton;

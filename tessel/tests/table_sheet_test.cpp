@@ -10,10 +10,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
+#include "FilterHeader.h"
+#include "GridFindDialog.h"
 #include "GridModel.h"
 #include "SheetFunctions.h"
 #include "SheetThreads.h"
@@ -531,6 +535,71 @@ TEST_F(TableSheets, FormListViewsKeepTheirLayoutToo) {
                       "assert(lv:restoreLayout('List') == true)\n"
                       "assert(lv:saveLayout('Again'))")) << lastError();
     EXPECT_EQ(appIni().read("Again", ""), "2,1,0,  31,51,71");
+}
+
+TEST_F(TableSheets, FindDialogSearchesFromTheCurrentCell) {
+    GridFindDialog::resetShared();
+    ASSERT_TRUE(load("function s.activate(on) log = log .. tostring(on) .. ';' end",
+                     "cells = { ['1,2'] = 'xaby', ['3,1'] = 'ab' }"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cellPoint(0, 0));
+    ASSERT_EQ(grid->currentColumn(), 0);
+    key(Qt::Key_F, Qt::ControlModifier);
+    GridFindDialog* dialog = grid->findDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setSearchText(QStringLiteral("ab"));
+    QPushButton* findNext = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Find Next"))
+            findNext = b;
+    ASSERT_NE(findNext, nullptr);
+    QTest::mouseClick(findNext, Qt::LeftButton);
+    // Down from column 0: the data columns of the current row come first.
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(grid->currentColumn(), 2);
+    EXPECT_EQ(editor->text().toStdString(), "xaby");
+    // Whole word: only the cell that is the text itself.
+    GridSearchOptions whole = dialog->options();
+    whole.wholeWord = true;
+    dialog->setOptions(whole);
+    grid->moveToColumn(1);
+    QTest::mouseClick(findNext, Qt::LeftButton);
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->currentColumn(), 1);
+    // The dialog comes and goes with its sheet; showFindDlg brings the open one up.
+    clearLog();
+    sendMessage(page->handle(), cWin::kActivate, 0, 0);
+    EXPECT_FALSE(dialog->isVisible());
+    sendMessage(page->handle(), cWin::kActivate, 0, 1);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(log(), "false;true;");
+    ASSERT_TRUE(f.run("grid:showFindDlg()"));
+    EXPECT_EQ(grid->findDialog(), dialog);
+    dialog->close();
+    QTRY_COMPARE(grid->findDialog(), static_cast<GridFindDialog*>(nullptr));
+}
+
+TEST_F(TableSheets, FilterBarAndFilterButtons) {
+    ASSERT_TRUE(load("function s.filter(c, t) log = log .. 'filter(' .. tostring(c) .. ',' .. t .. ');' return false end"));
+    FilterHeader* header = grid->filterHeader();
+    clearLog();
+    // The menu switches the bar on and off without telling the sheet.
+    grid->menuCommand(cGrid::kFilter, 0);
+    EXPECT_TRUE(header->filterBarVisible());
+    grid->menuCommand(cGrid::kFilter, 0);
+    EXPECT_FALSE(header->filterBarVisible());
+    EXPECT_EQ(log(), "");
+    // The Filter button closing the bar asks "?filter" with column 0 and an empty text.
+    QTest::mouseClick(page->filterButton(), Qt::LeftButton);
+    EXPECT_TRUE(header->filterBarVisible());
+    EXPECT_EQ(log(), "");
+    // A section's filter button hands its column and text.
+    header->setFilterText(2, QStringLiteral("abc"));
+    QTest::mouseClick(header->filterButton(2), Qt::LeftButton);
+    EXPECT_EQ(log(), "filter(2,abc);");
+    QTest::mouseClick(page->filterButton(), Qt::LeftButton);
+    EXPECT_FALSE(header->filterBarVisible());
+    EXPECT_EQ(log(), "filter(2,abc);filter(0,);");
+    EXPECT_TRUE(grid->hasFocus());
 }
 
 }  // namespace
