@@ -602,4 +602,43 @@ TEST_F(TableSheets, FilterBarAndFilterButtons) {
     EXPECT_TRUE(grid->hasFocus());
 }
 
+TEST_F(TableSheets, ExampleOrdersSheet) {
+    writeFile(f.dir / "Lua/Orders.lua", readFile(std::string(EXAMPLES_DIR) + "/Lua/Orders.lua"));
+    ASSERT_TRUE(f.run("tool.sheet_load('Lua\\\\Orders', 'Orders')")) << lastError();
+    page = dynamic_cast<cGridEdit*>(SheetList::instance().sheetAt(0));
+    ASSERT_NE(page, nullptr);
+    grid = page->grid();
+    editor = page->editor();
+    ASSERT_EQ(grid->model()->rowCount(), 10001) << f.trace.take();  // the orders and the "new order" row
+    ASSERT_EQ(grid->model()->columnCount(), 7);
+    EXPECT_EQ(grid->model()->headerData(3, Qt::Horizontal).toString().toStdString(), "Quantity");
+    // A quantity typed into the first order changes its total.
+    grid->moveToColumn(3);
+    type("7");
+    key(Qt::Key_Return);
+    EXPECT_EQ(grid->gridModel()->cellText(0, 3).toStdString(), "7");
+    const double price = grid->gridModel()->cellText(0, 4).toDouble();
+    EXPECT_EQ(grid->gridModel()->cellText(0, 5), QString::asprintf("%.2f", 7 * price));
+    // The total is read-only: typing there does not edit.
+    grid->moveToColumn(5);
+    type("9");
+    EXPECT_FALSE(editor->hasFocus());
+    // A customer filter shows fewer orders; the Filter button closing the bar shows all again.
+    QTest::mouseClick(page->filterButton(), Qt::LeftButton);
+    grid->filterHeader()->setFilterText(1, QStringLiteral("Hotel"));
+    QTest::mouseClick(grid->filterHeader()->filterButton(1), Qt::LeftButton);
+    const int filtered = grid->model()->rowCount();
+    EXPECT_GT(filtered, 1);
+    EXPECT_LT(filtered, 10001);
+    EXPECT_TRUE(grid->gridModel()->cellText(0, 1).startsWith(QStringLiteral("Hotel")));
+    QTest::mouseClick(page->filterButton(), Qt::LeftButton);
+    EXPECT_EQ(grid->model()->rowCount(), 10001);
+    // Dragging the first order below the second swaps them.
+    const QString first = grid->gridModel()->cellText(0, 1) + grid->gridModel()->cellText(0, 2);
+    const QString second = grid->gridModel()->cellText(1, 1) + grid->gridModel()->cellText(1, 2);
+    drag(0, 0, 1);
+    EXPECT_EQ(grid->gridModel()->cellText(1, 1) + grid->gridModel()->cellText(1, 2), first);
+    EXPECT_EQ(grid->gridModel()->cellText(0, 1) + grid->gridModel()->cellText(0, 2), second);
+}
+
 }  // namespace
