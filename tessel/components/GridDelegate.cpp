@@ -43,6 +43,10 @@ void GridDelegate::paintNumber(QPainter* painter, const QStyleOptionViewItem& op
     QRect r = option.rect.adjusted(0, 0, 0, -1);
     const bool selected = option.state & QStyle::State_Selected;
     painter->fillRect(r, selected ? QColor(Qt::white) : QColor(192, 192, 192));
+    if (row == m_grid.dropTarget()) {
+        // Where a dragged row would go.
+        painter->fillRect(r, option.palette.color(QPalette::Highlight));
+    }
     painter->setPen(Qt::black);
     painter->drawText(r, Qt::AlignCenter | Qt::TextSingleLine, QString::number(row + 1));
 }

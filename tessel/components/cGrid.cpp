@@ -318,6 +318,10 @@ void cGrid::keyPressEvent(QKeyEvent* event) {
             return;
         }
         case Qt::Key_Delete: clearCell(); event->accept(); return;
+        case Qt::Key_Escape:
+            // Nothing to undo in the grid; a dialog around it must not take the key either.
+            event->accept();
+            return;
         case Qt::Key_Home:
         case Qt::Key_End:
             if (m_model->rowCount() > 0)
@@ -639,10 +643,20 @@ void cGrid::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (event->buttons() & Qt::LeftButton) {
         if (m_pressRow >= 0 && m_dragRow < 0 && m_currentColumn == 0 &&
-            (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+            (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
             m_dragRow = m_pressRow;
-        if (m_dragRow >= 0)
-            viewport()->setCursor(rowAt(pos.y()) >= 0 ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+            m_dropRow = -1;
+        }
+        if (m_dragRow >= 0) {
+            const int target = rowAt(pos.y());
+            viewport()->setCursor(target >= 0 ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+            if (target != m_dropRow) {
+                const int previous = m_dropRow;
+                m_dropRow = target;
+                redrawRow(previous);
+                redrawRow(target);
+            }
+        }
         // No selection follows the held button: the row list is no rubber band.
         event->accept();
         return;
@@ -658,6 +672,8 @@ void cGrid::mouseReleaseEvent(QMouseEvent* event) {
         const int dragged = m_dragRow;
         m_dragRow = -1;
         m_pressRow = -1;
+        redrawRow(m_dropRow);
+        m_dropRow = -1;
         viewport()->setCursor(Qt::ArrowCursor);
         dropRow(dragged, rowAt(pos.y()));
         event->accept();

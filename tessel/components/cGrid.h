@@ -89,6 +89,9 @@ public:
     std::unique_ptr<QMenu> contextMenu(int row);
     void menuCommand(int id, int row);
 
+    // The row under a dragged row (-1 when no row is dragged), marked in the number column.
+    int dropTarget() const { return m_dragRow >= 0 ? m_dropRow : -1; }
+
     // After a commit or a row drag.
     void markModified();
     bool modified() const { return m_modified; }
@@ -134,6 +137,7 @@ private:
     int m_pressRow = -1;
     QPoint m_pressPos;
     int m_dragRow = -1;
+    int m_dropRow = -1;
     // Incremental search.
     QString m_typed;
     qint64 m_typedAt = 0;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
@@ -639,6 +640,40 @@ TEST_F(TableSheets, ExampleOrdersSheet) {
     drag(0, 0, 1);
     EXPECT_EQ(grid->gridModel()->cellText(1, 1) + grid->gridModel()->cellText(1, 2), first);
     EXPECT_EQ(grid->gridModel()->cellText(0, 1) + grid->gridModel()->cellText(0, 2), second);
+}
+
+TEST_F(TableSheets, PageLivesInADialog) {
+    writeFile(f.dir / "Lua/T.lua", std::string(kSheetBase) + "\nreturn s\n");
+    const LoadedSheet sheet = loadSheet(f.L(), "Lua/T");
+    ASSERT_NE(sheet.thread, nullptr);
+    QDialog dialog(f.window.get());
+    dialog.resize(500, 400);
+    bool finished = false;
+    QObject::connect(&dialog, &QDialog::finished, [&finished] { finished = true; });
+    auto* inDialog = new cGridEdit(sheet.thread, sheet.interfaceRef);
+    inDialog->create(&dialog, QStringLiteral("In dialog"));
+    inDialog->resize(dialog.size());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    grid = inDialog->grid();
+    editor = inDialog->editor();
+    grid->setFocus();
+    // Return and Escape stay with the grid and its editor: the dialog goes on.
+    key(Qt::Key_Return);
+    EXPECT_TRUE(editor->hasFocus());
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(grid->hasFocus());
+    key(Qt::Key_Escape);
+    type("e");
+    key(Qt::Key_Return);
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(log(), "open;set(1,1,e);");
+    clearLog();
+    delete inDialog;
+    EXPECT_EQ(log(), "close;");
+    EXPECT_EQ(sheetThreadCount(sheet.interfaceRef), 0);
 }
 
 }  // namespace
