@@ -1,6 +1,9 @@
 #include "GridDelegate.h"
 
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
+#include <algorithm>
 
 #include "AppMetrics.h"
 #include "GridCellStyle.h"
@@ -15,11 +18,43 @@ QColor toColour(gridstyle::Rgb c) { return QColor(c.r, c.g, c.b); }
 gridstyle::Rgb toRgb(const QColor& c) { return {c.red(), c.green(), c.blue()}; }
 
 // Draws one line of text from the top left of the rectangle, cut with an ellipsis when it is
-// too wide. Most cell texts are short: when even the widest glyphs would fit, the text is not
-// measured (measuring lays the text out as often as drawing it).
-void drawCellText(QPainter* painter, const QFontMetrics& metrics, const QRect& area, const QString& text) {
-    const bool fits = static_cast<qint64>(text.size()) * metrics.maxWidth() <= area.width() ||
-                      metrics.horizontalAdvance(text) <= area.width();
+// too wide. Texts of Latin letters, digits and signs (most cell texts) are drawn from the
+// font's glyphs directly: they need no shaping, which costs more than the sheet's "get".
+void drawCellText(QPainter* painter, const QFont& font, const QFontMetrics& metrics, const QRect& area,
+                  const QString& text) {
+    const bool simple = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x250;
+    });
+    if (simple) {
+        static thread_local QFont rawFor;
+        static thread_local QRawFont raw;
+        if (!raw.isValid() || rawFor != font) {
+            raw = QRawFont::fromFont(font);
+            rawFor = font;
+        }
+        QList<quint32> glyphs = raw.glyphIndexesForString(text);
+        const bool allFound = raw.isValid() && glyphs.size() == text.size() &&
+                              std::none_of(glyphs.begin(), glyphs.end(), [](quint32 g) { return g == 0; });
+        if (allFound) {
+            const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+            QList<QPointF> positions;
+            positions.reserve(glyphs.size());
+            qreal x = 0;
+            for (const QPointF& advance : advances) {
+                positions.push_back(QPointF(x, 0));
+                x += advance.x();
+            }
+            if (x <= area.width()) {
+                QGlyphRun run;
+                run.setRawFont(raw);
+                run.setGlyphIndexes(glyphs);
+                run.setPositions(positions);
+                painter->drawGlyphRun(QPointF(area.left(), area.top() + metrics.ascent()), run);
+                return;
+            }
+        }
+    }
+    const bool fits = metrics.horizontalAdvance(text) <= area.width();
     const QString shown = fits ? text : metrics.elidedText(text, Qt::ElideRight, area.width());
     painter->drawText(QPoint(area.left(), area.top() + metrics.ascent()), shown);
 }
@@ -99,5 +134,5 @@ void GridDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawRect(fill.adjusted(0, 0, -1, -1));
         painter->setPen(Qt::black);
     }
-    drawCellText(painter, metrics, textRect, m_grid.gridModel()->cellText(row, column));
+    drawCellText(painter, option.font, metrics, textRect, m_grid.gridModel()->cellText(row, column));
 }
