@@ -351,9 +351,10 @@ void cGrid::keyboardSearch(const QString& search) {
         m_typed.clear();
     m_typedAt = now;
     m_typed += search;
-    const int current = std::max(0, currentRow());
-    // A new search looks from the row after the current one, a longer text from the current.
-    const int start = m_typed.size() == 1 ? current + 1 : current;
+    const int current = currentRow();
+    // A new search looks from the row after the current one, a longer text from the current;
+    // without a current row from the first.
+    const int start = current < 0 ? 0 : m_typed.size() == 1 ? current + 1 : current;
     auto matches = [&](int row) { return m_model->cellText(row, m_currentColumn).startsWith(m_typed, Qt::CaseInsensitive); };
     int found = -1;
     for (int row = start; found < 0 && row < m_base.rowCount(m_model->rowCount()); ++row)

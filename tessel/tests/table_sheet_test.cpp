@@ -442,6 +442,7 @@ TEST_F(TableSheets, TypingInAReadOnlyColumnSearchesIt) {
         {4, 1, "a", 0},  // wraps to the first row
         {0, 1, "z", 0},  // no match: nothing moves
         {0, 0, "b", 0},  // the number column is not searched
+        {-1, 1, "a", 0}, // without a current row: from the first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.startRow) + c.typed);
