@@ -407,6 +407,13 @@ TEST_F(TableSheets, ContextMenuTextsAndCommands) {
     EXPECT_EQ(log(), "remove(5);");
     EXPECT_EQ(grid->model()->rowCount(), 4);
     EXPECT_EQ(grid->currentRow(), 3);
+    // "insert" is looked up each time the menu opens.
+    ASSERT_TRUE(f.run("log = '' sheet.insert = function(r) log = log .. 'insert(' .. tostring(r) .. ');' rows = rows + 1 end"));
+    menu = grid->contextMenu(1);
+    EXPECT_TRUE(menu->actions().front()->isEnabled());
+    grid->menuCommand(cGrid::kInsertRow, 1);
+    EXPECT_EQ(log(), "insert(2);");
+    EXPECT_EQ(grid->model()->rowCount(), 5);
 }
 
 TEST_F(TableSheets, TheGridAsksOnlyForVisibleCells) {
