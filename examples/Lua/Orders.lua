@@ -116,9 +116,11 @@ local function money(value)
   return string.format("%.2f", value)
 end
 
+-- The grid asked for its rows before "open": it reads them again now that the orders are known.
 function sheet.open(grid)
   openDatabase()
   reload()
+  grid:refresh()
   print(string.format("Orders: %d rows (%s)", #ids, grid:getClassName()))
 end
 

@@ -10,6 +10,7 @@
 #include "HandleRegistry.h"
 #include "LuaGuard.h"
 #include "SheetThreads.h"
+#include "cGridEdit.h"
 #include "cLuaForm.h"
 #include "cMainWnd.h"
 #include "lauxlib.h"
@@ -43,17 +44,24 @@ int sheet_load(lua_State* L) {
 
     LoadedSheet sheet = loadSheet(L, module);
     cMainWnd* main = cMainWnd::instance();
-    if (!sheet.thread || sheet.kind != 2 || !main) {
-        // Table sheets have no window yet: the sheet is refused like one that cannot be made.
+    if (!sheet.thread || (sheet.kind != 1 && sheet.kind != 2) || !main) {
         releaseSheet(sheet.interfaceRef);
         lua_pushnil(L);
         return 1;
     }
-    std::unique_ptr<cLuaForm> form = std::make_unique<cLuaForm>(sheet.thread, sheet.interfaceRef);
-    form->buildTemplate(L, FormTemplate::kPageStyle);  // template errors reach the script
-    form->setWindowTitle(QString::fromStdString(CodePage::toUtf8(text)));
-    form->createPage(main);
-    cLuaForm* page = form.release();  // owned by the main window from now on
+    QWidget* page = nullptr;
+    if (sheet.kind == 1) {
+        // The grid releases the sheet's references when it goes.
+        auto grid = std::make_unique<cGridEdit>(sheet.thread, sheet.interfaceRef);
+        grid->create(main, QString::fromStdString(CodePage::toUtf8(text)));
+        page = grid.release();  // owned by the main window from now on
+    } else {
+        std::unique_ptr<cLuaForm> form = std::make_unique<cLuaForm>(sheet.thread, sheet.interfaceRef);
+        form->buildTemplate(L, FormTemplate::kPageStyle);  // template errors reach the script
+        form->setWindowTitle(QString::fromStdString(CodePage::toUtf8(text)));
+        form->createPage(main);
+        page = form.release();
+    }
     SheetList::instance().add(page, text, glyph);
     lua_rawgeti(L, LUA_REGISTRYINDEX, sheet.interfaceRef);
     if (!lua_istable(L, -1)) {

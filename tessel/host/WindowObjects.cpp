@@ -24,6 +24,7 @@
 #include "cMainWnd.h"
 #include "cWin.h"
 #include "FormMethods.h"
+#include "GridMethods.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -409,5 +410,6 @@ void openWindowObjects(lua_State* L) {
         lua_pop(L, 1);
     }
     openFormMethods(L);
+    openGridMethods(L);
     openControlMethods(L);
 }

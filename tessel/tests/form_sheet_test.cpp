@@ -55,7 +55,6 @@ TEST_F(FormSheets, KindsTextsAndDesignation) {
                       "b = tool.sheet_load('Lua/B', 'Same')\n"
                       "c = tool.sheet_load('Lua/A', 'Same')\n"
                       "assert(type(a) == 'table' and type(b) == 'table' and a ~= c)\n"
-                      "assert(tool.sheet_load('Lua/Table') == nil)\n"
                       "assert(tool.sheet_load('Lua/Grid') == nil)\n"
                       "assert(tool.sheet_count() == 3)\n"
                       "assert(tool.sheet_getName(1) == '" + long40.substr(0, 31) + "')\n"
@@ -86,6 +85,9 @@ TEST_F(FormSheets, KindsTextsAndDesignation) {
     for (const Case& c : errors)
         EXPECT_NE(attempt(c.code).find(c.message), std::string::npos) << c.code << ": " << lastError();
     EXPECT_EQ(f.window->tabStrip()->count(), 3);
+    // "TABLE" names a table sheet, which gets its tab too.
+    ASSERT_EQ(attempt("assert(type(tool.sheet_load('Lua/Table')) == 'table')"), "ok");
+    EXPECT_EQ(f.window->tabStrip()->count(), 4);
 }
 
 TEST_F(FormSheets, ActivationNoticesInOrder) {

@@ -1,0 +1,199 @@
+#include "cDBase.h"
+
+#include "lauxlib.h"
+#include "lua.h"
+
+namespace {
+
+struct GuardedBody {
+    const std::function<void(lua_State*)>* body;
+};
+
+int runGuardedBody(lua_State* L) {
+    auto* job = static_cast<GuardedBody*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    (*job->body)(L);
+    return 0;
+}
+
+// Copies a string result of callFunction before anything can collect it.
+void keep(std::string& buffer, const char* result) {
+    if (result)
+        buffer = result;
+}
+
+}  // namespace
+
+cDBase::cDBase(lua_State* thread, int ref) : cSheet(thread) { interfaceRef = ref; }
+
+bool cDBase::canCall() const {
+    // The threads live in the main state: once it is closed no callback may run.
+    return !m_stopped && m_state && mainLua().state() && interfaceRef != kNoInterface;
+}
+
+bool cDBase::guarded(const std::function<void(lua_State*)>& body) {
+    lua_State* L = m_state;
+    if (!canCall() || !lua_checkstack(L, 8))
+        return false;
+    const int top = lua_gettop(L);
+    GuardedBody job{&body};
+    lua_pushcfunction(L, runGuardedBody);
+    lua_pushlightuserdata(L, &job);
+    try {
+        report(protectedCall(1, 0));
+    } catch (...) {
+        // A C++ exception from the body: nothing of it may reach the window system.
+    }
+    lua_settop(L, top);
+    return true;
+}
+
+template <typename Body>
+bool cDBase::call(Body&& body) {
+    lua_State* L = m_state;
+    if (!canCall())
+        return false;
+    lua_Debug running;
+    // An idle thread (no function running on it, nothing on its stack) has nothing that the
+    // call's emptying of the stack could take away, and no error raised there can miss a
+    // handler: callFunction reports it.
+    if (lua_gettop(L) == 0 && !lua_getstack(L, 0, &running)) {
+        try {
+            body(L);
+        } catch (...) {
+            // Nothing may reach the window system.
+        }
+        lua_settop(L, 0);
+        return true;
+    }
+    return guarded([&](lua_State* S) { body(S); });
+}
+
+bool cDBase::callOptional(unsigned flag, const std::function<bool()>& callback) {
+    if (m_missing & flag)
+        return false;
+    bool called = true;
+    if (!call([&](lua_State*) { called = callback(); }))
+        return false;
+    if (!called)
+        m_missing |= flag;
+    return called;
+}
+
+int cDBase::rowCount(int previous) {
+    int rows = previous;
+    call([&](lua_State*) { callFunction(interfaceRef, "row_count", ">i", &rows); });
+    return rows;
+}
+
+int cDBase::colCount() {
+    int columns = 0;
+    call([&](lua_State*) { callFunction(interfaceRef, "col_count", ">i", &columns); });
+    return columns;
+}
+
+const std::string& cDBase::cellText(int row, int column) {
+    call([&](lua_State*) {
+        const char* text = nullptr;
+        callFunction(interfaceRef, "get", "ii>s", row, column, &text);
+        keep(m_cellText, text);
+    });
+    return m_cellText;
+}
+
+const std::string& cDBase::columnTitle(int column) {
+    bool present = false;
+    call([&](lua_State*) {
+        const char* text = nullptr;
+        present = callFunction(interfaceRef, "?col_title", "i>s", column, &text);
+        keep(m_columnTitle, text);
+    });
+    if (!present)
+        m_columnTitle = std::to_string(column);
+    return m_columnTitle;
+}
+
+std::string cDBase::cellStatus(int row, int column) {
+    std::string status;
+    callOptional(kNoCellStatus, [&] {
+        const char* text = nullptr;
+        const bool called = callFunction(interfaceRef, "?cell_status", "ii>s", row, column, &text);
+        keep(status, text);
+        return called;
+    });
+    return status;
+}
+
+bool cDBase::accept(int row, int column, const std::string& text) {
+    bool answer = true;
+    callOptional(kNoAccept, [&] { return callFunction(interfaceRef, "?accept", "iis>b", row, column, text.c_str(), &answer); });
+    return answer;
+}
+
+int cDBase::set(int row, int column, const std::string& text) {
+    int result = 0;
+    call([&](lua_State*) { callFunction(interfaceRef, "set", "iis>i", row, column, text.c_str(), &result); });
+    return result;
+}
+
+bool cDBase::edit(int row, int column) {
+    bool handled = false;
+    callOptional(kNoEdit, [&] { return callFunction(interfaceRef, "?edit", "ii>b", row, column, &handled); });
+    return handled;
+}
+
+bool cDBase::insert(int row) {
+    return callOptional(kNoInsert, [&] { return callFunction(interfaceRef, "?insert", "i", row); });
+}
+
+bool cDBase::remove(int row) {
+    return callOptional(kNoRemove, [&] { return callFunction(interfaceRef, "?remove", "i", row); });
+}
+
+bool cDBase::swap(int row, int other) {
+    return callOptional(kNoSwap, [&] { return callFunction(interfaceRef, "?swap", "ii>", row, other); });
+}
+
+bool cDBase::filter(int column, const std::string& text) {
+    bool refresh = false;
+    callOptional(kNoFilter, [&] { return callFunction(interfaceRef, "?filter", "is>b", column, text.c_str(), &refresh); });
+    return refresh;
+}
+
+void cDBase::columnClick(int column) {
+    call([&](lua_State*) { callFunction(interfaceRef, "?column_click", "i>", column); });
+}
+
+void cDBase::activate(bool active) {
+    call([&](lua_State*) { callFunction(interfaceRef, "?activate", "b", active ? 1 : 0); });
+}
+
+void cDBase::close() {
+    call([&](lua_State*) { callFunction(interfaceRef, "?close", ">"); });
+}
+
+void cDBase::open(const std::function<void(lua_State*)>& pushArgument) {
+    guarded([&](lua_State* L) {
+        pushArgument(L);
+        callPushed("open", interfaceRef, 1, 0);
+    });
+}
+
+bool cDBase::hasFunction(const char* key) {
+    bool found = false;
+    guarded([&](lua_State* L) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, interfaceRef);
+        if (lua_istable(L, -1))
+            found = lua_getfield(L, -1, key) == LUA_TFUNCTION;
+    });
+    return found;
+}
+
+int cDBase::statusBits(const std::string& status) {
+    int bits = 0;
+    if (status.find('r') != std::string::npos)
+        bits |= 1;
+    if (status.find('1') != std::string::npos)
+        bits |= 2;
+    return bits;
+}

@@ -1,0 +1,85 @@
+// The Lua side of a table sheet: the sheet's thread and interface table, the calls the grid
+// makes into it ("row_count", "col_count", "get", "set" and the optional ones), the last
+// cell text and column title read, and the optional callbacks found missing, which are then
+// never looked up again.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "cLua.h"
+
+struct lua_State;
+
+class cDBase : public cSheet {
+public:
+    // Flags of optional callbacks found missing.
+    static constexpr unsigned kNoAccept = 0x20;
+    static constexpr unsigned kNoInsert = 0x80;
+    static constexpr unsigned kNoRemove = 0x100;
+    static constexpr unsigned kNoSwap = 0x200;
+    static constexpr unsigned kNoCellStatus = 0x400;
+    static constexpr unsigned kNoEdit = 0x800;
+    static constexpr unsigned kNoFilter = 0x2000;
+
+    cDBase(lua_State* thread, int interfaceRef);
+
+    unsigned missing() const { return m_missing; }
+    bool remembersMissing(unsigned flag) const { return (m_missing & flag) != 0; }
+
+    // No callback runs any more (the sheet is going, or its state is closed).
+    void stopCalls() { m_stopped = true; }
+    bool canCall() const;
+
+    // Runs body on the sheet's thread inside a protected call of its own: a Lua error raised
+    // there is reported instead of crossing the event loop, and the thread's stack is left
+    // as it was (a callback may come while a script on this thread is in the middle of a
+    // call). False when no call could be made.
+    bool guarded(const std::function<void(lua_State*)>& body);
+
+    // Rows count from 1, data columns from 1. A failing call leaves the previous value.
+    int rowCount(int previous);
+    int colCount();
+    const std::string& cellText(int row, int column);
+    // "?col_title"; absent: the column number in decimal.
+    const std::string& columnTitle(int column);
+    // "?cell_status"; empty when absent.
+    std::string cellStatus(int row, int column);
+    // "?accept"; true when absent (or remembered absent).
+    bool accept(int row, int column, const std::string& text);
+    // "set"; its answer, 0 when the call fails.
+    int set(int row, int column, const std::string& text);
+    // "?edit"; true when the script handled the edit itself.
+    bool edit(int row, int column);
+    // "?insert", "?remove"; false when absent.
+    bool insert(int row);
+    bool remove(int row);
+    // "?swap"; false when absent.
+    bool swap(int row, int other);
+    // "?filter"; true when the grid is to be refreshed.
+    bool filter(int column, const std::string& text);
+    void columnClick(int column);
+    void activate(bool active);
+    void close();
+    // "open" with the value the pusher pushes (the grid's window object).
+    void open(const std::function<void(lua_State*)>& pushArgument);
+    // True when the interface table holds a function under key (looked up afresh).
+    bool hasFunction(const char* key);
+
+    // The status bits of a status text: bit 0 read-only ("r"), bit 1 marked ("1").
+    static int statusBits(const std::string& status);
+
+private:
+    // Runs a body that makes one callFunction call: straight away when the thread is idle
+    // (callFunction then reports failures itself), else guarded. Drawing asks for every
+    // visible cell, so the idle case is kept cheap.
+    template <typename Body>
+    bool call(Body&& body);
+    // Calls an optional callback unless remembered missing; remembers it when absent.
+    bool callOptional(unsigned flag, const std::function<bool()>& call);
+
+    unsigned m_missing = 0;
+    bool m_stopped = false;
+    std::string m_cellText;
+    std::string m_columnTitle;
+};

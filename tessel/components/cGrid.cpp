@@ -1,0 +1,723 @@
+#include "cGrid.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "AppMetrics.h"
+#include "CTracer.h"
+#include "CodePage.h"
+#include "FilterHeader.h"
+#include "GridFindDialog.h"
+#include "GridSearch.h"
+#include "GridDelegate.h"
+#include "GridModel.h"
+#include "GridNavigation.h"
+#include "ListViewLayout.h"
+#include "SheetThreads.h"
+#include "cLinkedEdit.h"
+#include "cMainWnd.h"
+
+namespace {
+
+// The application name that the main title carries, marked with "%s *" once a sheet changed.
+constexpr const char* kApplicationName = "Tessel";
+constexpr int kNumberColumnWidth = 40;
+constexpr int kDataColumnWidth = 80;
+// Longest header text the label shows.
+constexpr int kLabelLimit = 259;
+
+std::string toBytes(const QString& text) { return CodePage::fromUtf8(text.toStdString()); }
+
+}  // namespace
+
+cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent) : QTableView(parent), m_base(thread, interfaceRef) {
+    setProperty("controlId", 402);
+    // The header with the filter bar; it keeps the number column first.
+    m_header = new FilterHeader(this);
+    setHorizontalHeader(m_header);
+    m_model = new GridModel(m_base, this);
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(*this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    // Scrolling follows the grid's own rules (scrollCellIntoView), not every current change.
+    setAutoScroll(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    setShowGrid(true);
+    setCornerButtonEnabled(false);
+    setFrameShape(QFrame::StyledPanel);
+    verticalHeader()->hide();
+    viewport()->setMouseTracking(true);
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setStretchLastSection(false);
+    m_header->onFilterButton([this](int section, const QString& text) {
+        const std::string bytes = toBytes(text);
+        message(kGridFilter, static_cast<std::uintptr_t>(section), reinterpret_cast<std::intptr_t>(bytes.c_str()));
+    });
+    QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) { m_base.columnClick(column); });
+    // The program closes its main state before the windows go: the sheet ends before that.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] { finish(); });
+    bindTo(this);
+}
+
+cGrid::~cGrid() {
+    m_dying = true;
+    finish();
+}
+
+void cGrid::finish() {
+    if (m_finished)
+        return;
+    m_finished = true;
+    saveLayout();
+    m_base.close();
+    m_base.stopCalls();
+    releaseSheet(m_base.interfaceRef);
+    m_base.interfaceRef = cSheet::kNoInterface;
+}
+
+void cGrid::setCompanions(cLinkedEdit* editor, QLabel* label, QAbstractButton* filterButton) {
+    m_editor = editor;
+    m_label = label;
+    m_filterButton = filterButton;
+    if (editor)
+        editor->setGrid(this);
+}
+
+cLinkedEdit* cGrid::editor() const { return m_editor; }
+
+QColor cGrid::themeColour() const { return appmetrics::themeColour(); }
+
+void cGrid::initialise() {
+    setFont(appmetrics::applicationFont());
+    QHeaderView* rows = verticalHeader();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(appmetrics::charHeight() * 5 / 4);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+
+    const int columns = m_base.colCount();
+    m_model->setColumns(columns);
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        horizontalHeader()->resizeSection(column, column == 0 ? kNumberColumnWidth : kDataColumnWidth);
+    m_model->setRows(m_base.rowCount(0));
+
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, colours.color(QPalette::Button));
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+
+    if (!windowTitle().isEmpty())
+        listlayout::restore(*horizontalHeader(), toBytes(windowTitle()));
+
+    if (m_model->rowCount() > 0) {
+        clearSelection();
+        m_currentColumn = columns >= 1 ? 1 : 0;
+        selectListRow(0);
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// --- the current cell -----------------------------------------------------------------------
+
+int cGrid::currentRow() const {
+    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+bool cGrid::cellReadOnly(int row, int column) {
+    return (cDBase::statusBits(m_base.cellStatus(row + 1, column)) & 1) != 0;
+}
+
+bool cGrid::currentCellReadOnly() {
+    const int row = currentRow();
+    return row < 0 || m_currentColumn < 1 || cellReadOnly(row, m_currentColumn);
+}
+
+void cGrid::selectListRow(int row) {
+    if (row < 0 || row >= m_model->rowCount()) {
+        clearSelection();
+        return;
+    }
+    const int column = std::clamp(m_currentColumn, 0, std::max(0, m_model->columnCount() - 1));
+    selectionModel()->setCurrentIndex(m_model->index(row, column),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void cGrid::moveToColumn(int column) {
+    if (column == m_currentColumn || column < 0 || column >= m_model->columnCount())
+        return;
+    m_currentColumn = column;
+    const int row = currentRow();
+    if (row >= 0)
+        selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
+    scrollCellIntoView(true);
+    redrawRow(row);
+}
+
+std::vector<int> cGrid::displayOrder() const {
+    std::vector<int> order;
+    const QHeaderView* header = horizontalHeader();
+    for (int place = 0; place < header->count(); ++place)
+        order.push_back(header->logicalIndex(place));
+    return order;
+}
+
+void cGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    if (m_dying)
+        return;
+    const int row = currentRow();
+    if (row >= 0)
+        ensureRowVisible(row);
+    loadEditorAndLabel();
+}
+
+void cGrid::loadEditorAndLabel() {
+    const int row = currentRow();
+    if (row >= 0 && m_currentColumn >= 1) {
+        if (m_editor)
+            m_editor->load(m_model->cellText(row, m_currentColumn));
+        if (m_label)
+            m_label->setText(m_model->title(m_currentColumn).left(kLabelLimit));
+    } else if (m_label) {
+        m_label->clear();
+    }
+}
+
+// --- scrolling and redrawing ----------------------------------------------------------------
+
+void cGrid::ensureRowVisible(int row) {
+    // The view's own scrolling would also move horizontally: only the rows move here.
+    QScrollBar* bar = horizontalScrollBar();
+    const int across = bar->value();
+    QTableView::scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
+    bar->setValue(across);
+}
+
+void cGrid::scrollCellIntoView(bool withLabel) {
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    ensureRowVisible(row);
+    const int column = m_currentColumn;
+    if (column >= 0 && column < m_model->columnCount()) {
+        int x = columnViewportPosition(column);
+        int width = columnWidth(column);
+        const int client = viewport()->width();
+        const QHeaderView* header = horizontalHeader();
+        // The first data column is shown together with the number column when both fit.
+        if (header->visualIndex(0) == 0 && header->visualIndex(column) == 1 && columnWidth(0) + width <= client) {
+            x -= columnWidth(0);
+            width += columnWidth(0);
+        }
+        QScrollBar* bar = horizontalScrollBar();
+        if (x < 0)
+            bar->setValue(bar->value() + x);
+        else if (x + width > client)
+            bar->setValue(bar->value() + (width <= client ? x + width - client : x));
+    }
+    if (withLabel && column >= 1) {
+        if (m_label)
+            m_label->setText(m_model->title(column).left(kLabelLimit));
+        if (m_editor)
+            m_editor->load(m_model->cellText(row, column));
+    }
+}
+
+void cGrid::redrawRow(int row) {
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
+}
+
+void cGrid::redrawCurrentCell() {
+    const int row = currentRow();
+    if (row >= 0 && m_currentColumn >= 0 && m_currentColumn < m_model->columnCount())
+        viewport()->update(visualRect(m_model->index(row, m_currentColumn)));
+}
+
+// --- keys -----------------------------------------------------------------------------------
+
+bool cGrid::event(QEvent* event) {
+    // Tab and Shift+Tab move between columns, not to the next window.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(key->modifiers() & Qt::ControlModifier)) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+void cGrid::handleKey(int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    keyPressEvent(&event);
+}
+
+bool cGrid::typingKey(const QKeyEvent* event) const {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event->text();
+    // Letters, digits, keypad and punctuation keys; the blank and the semicolon are no cell
+    // text to start with.
+    return text.size() == 1 && text[0].isPrint() && text[0] != QChar(' ') && text[0] != QChar(';');
+}
+
+void cGrid::startTyping(QKeyEvent* event) {
+    if (!m_editor)
+        return;
+    m_editor->setText(QString());
+    m_editor->setFocus(Qt::OtherFocusReason);
+    m_editor->beginEditing();
+    QKeyEvent typed(event->type(), event->key(), event->modifiers(), event->text());
+    QApplication::sendEvent(m_editor, &typed);
+    event->accept();
+}
+
+void cGrid::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    int key = event->key();
+    if (!ctrl && (key == Qt::Key_Tab || key == Qt::Key_Backtab))
+        key = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier) ? Qt::Key_Left : Qt::Key_Right;
+
+    if (typingKey(event) && currentRow() >= 0 && m_currentColumn >= 1 && !currentCellReadOnly()) {
+        startTyping(event);
+        return;
+    }
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2: editCurrentCell(); event->accept(); return;
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            const auto step = key == Qt::Key_Left ? gridnav::Step::Left : gridnav::Step::Right;
+            if (auto column = gridnav::columnAfterKey(displayOrder(), m_currentColumn, step, ctrl))
+                moveToColumn(*column);
+            event->accept();
+            return;
+        }
+        case Qt::Key_Delete: clearCell(); event->accept(); return;
+        case Qt::Key_Escape:
+            // Nothing to undo in the grid; a dialog around it must not take the key either.
+            event->accept();
+            return;
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (m_model->rowCount() > 0)
+                selectListRow(key == Qt::Key_Home ? 0 : m_model->rowCount() - 1);
+            event->accept();
+            return;
+        default: break;
+    }
+    if (ctrl) {
+        switch (key) {
+            case Qt::Key_C: copy(); event->accept(); return;
+            case Qt::Key_X: cut(); event->accept(); return;
+            case Qt::Key_V: paste(); event->accept(); return;
+            case Qt::Key_Z: undo(); event->accept(); return;
+            case Qt::Key_F: openFindDialog(); event->accept(); return;
+            default: break;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void cGrid::keyboardSearch(const QString& search) {
+    if (m_currentColumn < 1 || search.isEmpty())
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_typedAt > QApplication::keyboardInputInterval())
+        m_typed.clear();
+    m_typedAt = now;
+    m_typed += search;
+    const int current = currentRow();
+    // A new search looks from the row after the current one, a longer text from the current;
+    // without a current row from the first.
+    const int start = current < 0 ? 0 : m_typed.size() == 1 ? current + 1 : current;
+    auto matches = [&](int row) { return m_model->cellText(row, m_currentColumn).startsWith(m_typed, Qt::CaseInsensitive); };
+    int found = -1;
+    for (int row = start; found < 0 && row < m_base.rowCount(m_model->rowCount()); ++row)
+        if (matches(row))
+            found = row;
+    for (int row = 0; found < 0 && row < start && row < m_model->rowCount(); ++row)
+        if (matches(row))
+            found = row;
+    if (found >= 0)
+        selectListRow(found);
+}
+
+// --- cell operations ------------------------------------------------------------------------
+
+void cGrid::editCurrentCell() {
+    const int row = currentRow();
+    if (row < 0 || m_currentColumn < 1 || !m_editor)
+        return;
+    m_editor->load(m_model->cellText(row, m_currentColumn));
+    if (m_base.edit(row + 1, m_currentColumn))
+        return;  // the script edits the cell its own way
+    if (!cellReadOnly(row, m_currentColumn)) {
+        m_editor->setFocus(Qt::OtherFocusReason);
+        m_editor->beginEditing();
+        m_editor->selectAll();
+    }
+}
+
+namespace {
+
+// The grid's operations that go through the editor: focus it, act, and give the focus back
+// (which commits). The editing steps also run when the window system sends no focus events.
+void focusEditor(cLinkedEdit& editor) {
+    editor.setFocus(Qt::OtherFocusReason);
+    editor.beginEditing();
+}
+
+void focusGrid(cGrid& grid, cLinkedEdit& editor) {
+    grid.setFocus(Qt::OtherFocusReason);
+    editor.endEditing();
+}
+
+}  // namespace
+
+void cGrid::clearCell() {
+    const int row = currentRow();
+    if (row < 0 || m_currentColumn < 1 || !m_editor)
+        return;
+    if (!m_base.accept(row + 1, m_currentColumn, std::string()))
+        return;
+    focusEditor(*m_editor);
+    m_editor->selectAll();
+    m_editor->clearSelection();
+    m_editor->setModified(true);
+    focusGrid(*this, *m_editor);
+}
+
+void cGrid::copy() {
+    if (currentRow() < 0 || m_currentColumn < 1 || !m_editor)
+        return;
+    if (!m_editor->hasFocus())
+        m_editor->selectAll();
+    m_editor->copy();
+}
+
+void cGrid::cut() {
+    if (!m_editor)
+        return;
+    if (m_editor->hasFocus()) {
+        m_editor->cutSelection();
+        return;
+    }
+    focusEditor(*m_editor);
+    m_editor->selectAll();
+    m_editor->cutSelection();
+    focusGrid(*this, *m_editor);
+}
+
+void cGrid::paste() {
+    if (!m_editor)
+        return;
+    focusEditor(*m_editor);
+    m_editor->selectAll();
+    m_editor->pasteOver();
+    focusGrid(*this, *m_editor);
+}
+
+void cGrid::undo() {
+    if (m_currentColumn < 1 || !m_editor)
+        return;
+    focusEditor(*m_editor);
+    m_editor->undoChange();
+    focusGrid(*this, *m_editor);
+}
+
+void cGrid::refresh() {
+    const int rows = m_base.rowCount(m_model->rowCount());
+    m_model->setRows(rows);
+    viewport()->update();
+    m_currentColumn = m_model->dataColumns() >= 1 ? 1 : 0;
+    selectListRow(rows < 1 ? -1 : 0);
+    // The row may have been selected before: its texts are read again all the same.
+    loadEditorAndLabel();
+}
+
+void cGrid::filter(int column, const std::string& text) {
+    if (m_base.filter(column, text))
+        refresh();
+}
+
+GridFindDialog* cGrid::findDialog() const { return static_cast<GridFindDialog*>(m_findDialog.data()); }
+
+void cGrid::openFindDialog() {
+    if (GridFindDialog* open = findDialog()) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new GridFindDialog(this);  // deletes itself when closed
+    m_findDialog = dialog;
+    dialog->onFindNext([this] { findNext(); });
+    dialog->onClosed([this] { m_findDialog = nullptr; });
+}
+
+void cGrid::findNext() {
+    GridFindDialog* dialog = findDialog();
+    if (!dialog)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<GridCellPos> found =
+        findInGrid(toBytes(dialog->searchText()), dialog->options(), m_model->rowCount(), m_model->dataColumns(),
+                   GridCellPos{currentRow(), m_currentColumn},
+                   [this](int row, int column) { return m_base.cellText(row + 1, column); });
+    QApplication::restoreOverrideCursor();
+    if (!found)
+        return;
+    m_currentColumn = found->column;
+    if (found->row != currentRow())
+        selectListRow(found->row);
+    else
+        selectionModel()->setCurrentIndex(m_model->index(found->row, found->column), QItemSelectionModel::NoUpdate);
+    scrollCellIntoView(true);
+    redrawRow(found->row);
+}
+
+void cGrid::toggleFilterBar(bool fromButton) {
+    const bool on = !m_header->filterBarVisible();
+    m_header->setFilterBarVisible(on);
+    viewport()->update();
+    // Only the Filter button tells the sheet that filtering is over.
+    if (fromButton && !on) {
+        message(kGridFilter, 0, reinterpret_cast<std::intptr_t>(""));
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void cGrid::markModified() {
+    m_modified = true;
+    if (cMainWnd* main = cMainWnd::instance())
+        main->setWindowTitle(QString::asprintf("%s *", kApplicationName));
+}
+
+void cGrid::saveLayout() {
+    if (!windowTitle().isEmpty())
+        listlayout::save(*horizontalHeader(), toBytes(windowTitle()));
+}
+
+// --- messages -------------------------------------------------------------------------------
+
+std::intptr_t cGrid::message(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    switch (msg) {
+        case kActivate:
+            // The find dialog comes and goes with its sheet.
+            if (GridFindDialog* dialog = findDialog())
+                dialog->setVisible(lParam != 0);
+            m_base.activate(lParam != 0);
+            return 0;
+        case kInterfaceQuery:
+            if (lParam)
+                *reinterpret_cast<int32_t*>(lParam) = m_base.interfaceRef;
+            return 0;
+        case kGridFilter: {
+            const char* text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            filter(static_cast<int>(wParam), text);
+            return 0;
+        }
+        case kGridRefresh: refresh(); return 0;
+        case kGridCommand: {
+            const std::string text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            if (text == "refresh")
+                refresh();
+            else if (text == "filter") {
+                if (m_filterButton)
+                    m_filterButton->setEnabled(wParam != 0);
+            } else
+                tracePrintf("%s - unknow command\n", text.c_str());
+            return 0;
+        }
+        default: return cWin::message(msg, wParam, lParam);
+    }
+}
+
+// --- context menu ---------------------------------------------------------------------------
+
+std::unique_ptr<QMenu> cGrid::contextMenu(int row) {
+    auto menu = std::make_unique<QMenu>(this);
+    auto add = [&menu](int id, const char* text, bool enabled) {
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        action->setData(id);
+        action->setEnabled(enabled);
+    };
+    const bool numberColumn = m_currentColumn == 0;
+    const bool readOnly = !numberColumn && row >= 0 && cellReadOnly(row, m_currentColumn);
+    add(kInsertRow, "&Insert raw", m_base.hasFunction("insert"));
+    add(kDeleteRow, "&Delete raw", m_base.hasFunction("remove"));
+    menu->addSeparator();
+    add(kFind, "Find\tCtrl + F", true);
+    add(kFilter, "Filter", true);
+    add(kEditCell, "&Edit cell\tF2", !numberColumn);
+    menu->addSeparator();
+    add(kCut, "&Couper\tCtrl + X", !numberColumn && !readOnly);
+    add(kCopy, "Co&pier\tCtrl + C", !numberColumn);
+    add(kPaste, "C&oller\tCtrl + V", !numberColumn && !readOnly);
+    return menu;
+}
+
+void cGrid::menuCommand(int id, int row) {
+    switch (id) {
+        case kInsertRow: {
+            m_base.insert(row + 1);
+            m_model->setRows(m_base.rowCount(m_model->rowCount()));
+            viewport()->update();
+            break;
+        }
+        case kDeleteRow: {
+            if (m_model->rowCount() < 1)
+                break;
+            m_base.remove(row + 1);
+            const int rows = m_base.rowCount(m_model->rowCount());
+            m_model->setRows(rows);
+            if (row >= rows)
+                selectListRow(std::min(row - 1, rows - 1));
+            viewport()->update();
+            break;
+        }
+        case kFind: openFindDialog(); break;
+        case kFilter: toggleFilterBar(false); break;
+        case kEditCell: editCurrentCell(); break;
+        case kCut: cut(); break;
+        case kCopy: copy(); break;
+        case kPaste: paste(); break;
+        default: break;
+    }
+}
+
+void cGrid::contextMenuEvent(QContextMenuEvent* event) {
+    const int row = event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos().y()) : currentRow();
+    std::unique_ptr<QMenu> menu = contextMenu(row);
+    QPointer<cGrid> alive = this;
+    QAction* chosen = menu->exec(event->globalPos());
+    if (alive && chosen)
+        menuCommand(chosen->data().toInt(), row);
+    event->accept();
+}
+
+// --- mouse ----------------------------------------------------------------------------------
+
+void cGrid::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);  // commits an edit in progress first
+    const QPoint pos = event->position().toPoint();
+    const int row = rowAt(pos.y());
+    const int column = columnAt(pos.x());
+    m_pressRow = -1;
+    m_dragRow = -1;
+    if (column >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton))
+        m_currentColumn = column;
+    QTableView::mousePressEvent(event);
+    redrawRow(row);
+    if (event->button() == Qt::LeftButton && column == 0 && row >= 0) {
+        m_pressRow = row;
+        m_pressPos = pos;
+    }
+}
+
+void cGrid::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (event->buttons() & Qt::LeftButton) {
+        if (m_pressRow >= 0 && m_dragRow < 0 && m_currentColumn == 0 &&
+            (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragRow = m_pressRow;
+            m_dropRow = -1;
+        }
+        if (m_dragRow >= 0) {
+            const int target = rowAt(pos.y());
+            viewport()->setCursor(target >= 0 ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+            if (target != m_dropRow) {
+                const int previous = m_dropRow;
+                m_dropRow = target;
+                redrawRow(previous);
+                redrawRow(target);
+            }
+        }
+        // No selection follows the held button: the row list is no rubber band.
+        event->accept();
+        return;
+    }
+    if (event->buttons() == Qt::NoButton)
+        viewport()->setCursor(rowAt(pos.y()) >= 0 && columnAt(pos.x()) == 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QTableView::mouseMoveEvent(event);
+}
+
+void cGrid::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && m_dragRow >= 0) {
+        const int dragged = m_dragRow;
+        m_dragRow = -1;
+        m_pressRow = -1;
+        redrawRow(m_dropRow);
+        m_dropRow = -1;
+        viewport()->setCursor(Qt::ArrowCursor);
+        dropRow(dragged, rowAt(pos.y()));
+        event->accept();
+        return;
+    }
+    m_pressRow = -1;
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int row = rowAt(pos.y());
+    if (row >= 0 && m_currentColumn >= 1) {
+        scrollCellIntoView(true);
+        redrawRow(row);
+    } else {
+        if (m_editor)
+            m_editor->load(QString());
+        if (m_label)
+            m_label->clear();
+    }
+}
+
+void cGrid::dropRow(int dragged, int target) {
+    if (target < 0 || target == dragged)
+        return;
+    for (const auto& [row, neighbour] : gridnav::swapSteps(dragged, target))
+        if (!m_base.swap(row, neighbour))
+            break;  // no "?swap": the rows stay
+    viewport()->update();
+    selectListRow(target);
+    markModified();
+}
+
+void cGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    editCurrentCell();
+}
+
+void cGrid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    redrawCurrentCell();
+}
+
+void cGrid::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    redrawCurrentCell();
+}

@@ -1,0 +1,146 @@
+// The grid of a table sheet: a table view over a model that keeps no cells, drawn cell by
+// cell with the sheet's colours. The grid keeps the current column (0 = the row-number
+// column); the current cell is (selected row, current column). Edits go through the cell
+// editor above the grid; rows can be dragged from the number column ("?swap"); the grid
+// answers the private messages of table sheets (filter, refresh, commands).
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QTableView>
+#include <memory>
+
+#include "cDBase.h"
+#include "cWin.h"
+
+class FilterHeader;
+class GridFindDialog;
+class GridModel;
+class QAbstractButton;
+class QLabel;
+class QMenu;
+class cLinkedEdit;
+
+class cGrid : public QTableView, public cWin {
+public:
+    // Context menu commands.
+    static constexpr int kInsertRow = 32774;
+    static constexpr int kDeleteRow = 32776;
+    static constexpr int kFind = 32807;
+    static constexpr int kFilter = 32808;
+    static constexpr int kEditCell = 32787;
+    static constexpr int kCut = 32791;
+    static constexpr int kCopy = 32789;
+    static constexpr int kPaste = 32793;
+
+    cGrid(lua_State* thread, int interfaceRef, QWidget* parent);
+    ~cGrid() override;
+
+    // Scripts see the grid as a list view.
+    const char* className() const override { return "SysListView32"; }
+    std::intptr_t message(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+    void setCompanions(cLinkedEdit* editor, QLabel* label, QAbstractButton* filterButton);
+    // Columns, rows, colours, the stored layout and the first selection.
+    void initialise();
+
+    cDBase& base() { return m_base; }
+    GridModel* gridModel() const { return m_model; }
+    cLinkedEdit* editor() const;
+    QColor themeColour() const;
+
+    int currentRow() const;
+    int currentColumn() const { return m_currentColumn; }
+    bool cellReadOnly(int row, int column);
+    bool currentCellReadOnly();
+    // Selects a row keeping the current column (-1 deselects).
+    void selectListRow(int row);
+    // Makes a column current and, when moved, scrolls it into view with the label and
+    // editor updated.
+    void moveToColumn(int column);
+
+    // Scrolls the current cell into view; withLabel also loads the label and the editor.
+    void scrollCellIntoView(bool withLabel);
+    void redrawRow(int row);
+    void redrawCurrentCell();
+
+    // Keys of the grid (also those the editor hands over).
+    void handleKey(int key, Qt::KeyboardModifiers modifiers);
+    void editCurrentCell();
+    void clearCell();
+    void copy();
+    void cut();
+    void paste();
+    void undo();
+    void refresh();
+    // "?filter" (unless known absent); refresh when it answers true.
+    void filter(int column, const std::string& text);
+    // Opens the find dialog, or brings the open one up.
+    void openFindDialog();
+    GridFindDialog* findDialog() const;
+    // Searches from the current cell with the find dialog's text and options.
+    void findNext();
+    // Switches the header's filter bar; fromButton: the Filter button (not the menu).
+    void toggleFilterBar(bool fromButton);
+    FilterHeader* filterHeader() const { return m_header; }
+
+    // The context menu for a row (-1: none) with its items enabled as the cell allows, and
+    // its commands.
+    std::unique_ptr<QMenu> contextMenu(int row);
+    void menuCommand(int id, int row);
+
+    // The row under a dragged row (-1 when no row is dragged), marked in the number column.
+    int dropTarget() const { return m_dragRow >= 0 ? m_dropRow : -1; }
+
+    // After a commit or a row drag.
+    void markModified();
+    bool modified() const { return m_modified; }
+
+    // The layout record: written when the grid goes (under its window text).
+    void saveLayout();
+    // The sheet's end: the layout record, "?close", and the release of its references. Runs
+    // once: when the program is about to quit (the main state still exists then) or when the
+    // grid is deleted, whichever comes first.
+    void finish();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void loadEditorAndLabel();
+    void ensureRowVisible(int row);
+    void startTyping(QKeyEvent* event);
+    bool typingKey(const QKeyEvent* event) const;
+    void dropRow(int dragged, int target);
+    std::vector<int> displayOrder() const;
+
+    cDBase m_base;
+    GridModel* m_model = nullptr;
+    FilterHeader* m_header = nullptr;
+    QPointer<QDialog> m_findDialog;
+    QPointer<cLinkedEdit> m_editor;
+    QPointer<QLabel> m_label;
+    QPointer<QAbstractButton> m_filterButton;
+    bool m_modified = false;
+    int m_currentColumn = 0;
+    // Row drag from the number column.
+    int m_pressRow = -1;
+    QPoint m_pressPos;
+    int m_dragRow = -1;
+    int m_dropRow = -1;
+    // Incremental search.
+    QString m_typed;
+    qint64 m_typedAt = 0;
+    bool m_dying = false;
+    bool m_finished = false;
+};
