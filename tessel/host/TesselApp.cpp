@@ -23,6 +23,7 @@
 #include "cLua.h"
 #include "cMainWnd.h"
 #include "SheetFunctions.h"
+#include "cGridEditDlg.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -37,7 +38,10 @@ void installTesselLibraries() {
     libraries.toolFunctions = openGuiToolFunctions;
     libraries.applicationFunctions = openApplicationFunctions;
     libraries.windowObjects = openWindowObjects;
-    libraries.formFunctions = openSheetFunctions;
+    libraries.formFunctions = [](lua_State* L) {
+        openSheetFunctions(L);
+        openGridDialog(L);
+    };
     installWindowLibraries(libraries);
 }
 

@@ -1,0 +1,146 @@
+#include "cGridEditDlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <climits>
+
+#include "AppMetrics.h"
+#include "CodePage.h"
+#include "LuaGuard.h"
+#include "SheetThreads.h"
+#include "cGridEdit.h"
+#include "cIni.h"
+#include "cMainWnd.h"
+#include "lauxlib.h"
+#include "lua.h"
+
+cGridEditDlg::cGridEditDlg(lua_State* caller) : m_caller(caller) {
+    bindTo(this);
+    buildTemplate();
+}
+
+cGridEditDlg::~cGridEditDlg() {
+    // The page goes first: its grid writes its layout, calls "?close" and releases the sheet.
+    m_page.reset();
+}
+
+void cGridEditDlg::buildTemplate() {
+    // The template of an empty resizable dialog; its size in dialog units gives the size
+    // used when no rectangle is stored.
+    m_template.beginDialog(kDialogStyle, "Test", 100, 100, 300, 200, 11, "");
+    m_template.pad();
+    setWindowTitle(QStringLiteral("Test"));
+    setSizeGripEnabled(true);
+    resize(300 * appmetrics::charWidth() / 4, 200 * appmetrics::charHeight() / 8);
+}
+
+void cGridEditDlg::restoreRect(QWidget* parent) {
+    appIni().setSection("app");
+    int rect[4] = {INT_MIN, 0, 0, 0};
+    appIni().readRect(kRectKey, rect);
+    if (rect[0] != INT_MIN) {
+        move(rect[0], rect[1]);
+        resize(std::max(1, rect[2] - rect[0]), std::max(1, rect[3] - rect[1]));
+        return;
+    }
+    // No usable record: centred over the parent, kept on its screen.
+    const QRect area = parent ? parent->window()->geometry()
+                              : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
+    QRect target(QPoint(0, 0), size());
+    target.moveCenter(area.center());
+    if (const QScreen* s = parent ? parent->screen() : screen()) {
+        const QRect desk = s->availableGeometry();
+        target.moveLeft(std::clamp(target.left(), desk.left(), std::max(desk.left(), desk.right() - target.width())));
+        target.moveTop(std::clamp(target.top(), desk.top(), std::max(desk.top(), desk.bottom() - target.height())));
+    }
+    move(target.topLeft());
+}
+
+void cGridEditDlg::saveRect() {
+    const QPoint topLeft = pos();
+    const int rect[4] = {topLeft.x(), topLeft.y(), topLeft.x() + width(), topLeft.y() + height()};
+    appIni().setSection("app");
+    appIni().writeRect(kRectKey, rect);
+}
+
+int cGridEditDlg::run(QWidget* parent, const std::string& moduleName, const std::string& title) {
+    setParent(parent, Qt::Dialog);
+    setModal(true);
+    restoreRect(parent);
+    setWindowTitle(QString::fromStdString(CodePage::toUtf8(title)));
+
+    // The module's own errors are reported by the loader; a refused or failed module raises
+    // the loader's error, anything that still gives no sheet raises ours.
+    LoadedSheet sheet = loadSheet(m_caller, moduleName.c_str());
+    if (!sheet.thread)
+        luaL_error(m_caller, "cannot create grid edit dialog");
+    if (sheet.kind == 1) {
+        m_page = std::make_unique<cGridEdit>(sheet.thread, sheet.interfaceRef);
+        m_page->create(this, QString::fromStdString(CodePage::toUtf8(title)));
+        m_page->setGeometry(100, 100, 300, 200);
+        m_page->setGeometry(rect());
+        m_page->show();
+    } else {
+        // A form module: the dialog stays empty; its references go at once.
+        releaseSheet(sheet.interfaceRef);
+    }
+    return exec();
+}
+
+void cGridEditDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_page && !isMinimized())
+        m_page->setGeometry(rect());
+}
+
+void cGridEditDlg::closeEvent(QCloseEvent* event) {
+    saveRect();
+    event->ignore();
+    done(2);
+}
+
+void cGridEditDlg::keyPressEvent(QKeyEvent* event) {
+    // Keys that reach the dialog go to the page; Return and Escape never end the dialog
+    // (they belong to the editor and the grid, which had their turn already).
+    if (m_page && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter &&
+        event->key() != Qt::Key_Escape) {
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                       static_cast<ushort>(event->count()));
+        QApplication::sendEvent(m_page.get(), &copy);
+    }
+    event->accept();
+}
+
+namespace {
+
+int tool_DbDialog(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TSTRING) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const std::string module = lua_tostring(L, 1);
+    std::string title = module;
+    if (!lua_isnoneornil(L, 2))
+        title = luaL_checkstring(L, 2);
+    if (!cMainWnd::instance())
+        return luaL_error(L, "no main window (Tessel runs without windows)");
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent)
+        parent = cMainWnd::instance();
+    auto dialog = std::make_unique<cGridEditDlg>(L);
+    const int result = dialog->run(parent, module, title);
+    dialog.reset();
+    lua_pushinteger(L, result);
+    return 1;
+}
+
+}  // namespace
+
+void openGridDialog(lua_State* L) {
+    static const luaL_Reg functions[] = {{"DbDialog", guarded<tool_DbDialog>}, {nullptr, nullptr}};
+    lua_getglobal(L, "tool");
+    luaL_setfuncs(L, functions, 0);
+    lua_pop(L, 1);
+}
