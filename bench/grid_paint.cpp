@@ -5,7 +5,7 @@
 // the peak memory after a 1,000-row sheet and after the 1,000,000-row sheet (it must not
 // grow with the row count).
 #include <QApplication>
-#include <QPixmap>
+#include <QImage>
 #include <QScrollBar>
 #include <QTableView>
 #include <chrono>
@@ -74,12 +74,14 @@ double renderPages(QTableView* grid) {
     QScrollBar* bar = grid->verticalScrollBar();
     const int maximum = bar->maximum();
     const int step = std::max(1, maximum / kPages);
-    grid->viewport()->grab();  // the first page outside the measurement
+    // One image for all pages, as a window's backing store would be.
+    QImage image(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    grid->viewport()->render(&image);  // the first page outside the measurement
     const auto start = std::chrono::steady_clock::now();
     for (int page = 0; page < kPages; ++page) {
         bar->setValue((page * step) % (maximum + 1));
         QApplication::processEvents();
-        grid->viewport()->grab();
+        grid->viewport()->render(&image);
     }
     return seconds(start);
 }
