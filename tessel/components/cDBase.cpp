@@ -5,17 +5,6 @@
 
 namespace {
 
-struct GuardedBody {
-    const std::function<void(lua_State*)>* body;
-};
-
-int runGuardedBody(lua_State* L) {
-    auto* job = static_cast<GuardedBody*>(lua_touserdata(L, 1));
-    lua_settop(L, 0);
-    (*job->body)(L);
-    return 0;
-}
-
 // Copies a string result of callFunction before anything can collect it.
 void keep(std::string& buffer, const char* result) {
     if (result)
@@ -32,20 +21,7 @@ bool cDBase::canCall() const {
 }
 
 bool cDBase::guarded(const std::function<void(lua_State*)>& body) {
-    lua_State* L = m_state;
-    if (!canCall() || !lua_checkstack(L, 8))
-        return false;
-    const int top = lua_gettop(L);
-    GuardedBody job{&body};
-    lua_pushcfunction(L, runGuardedBody);
-    lua_pushlightuserdata(L, &job);
-    try {
-        report(protectedCall(1, 0));
-    } catch (...) {
-        // A C++ exception from the body: nothing of it may reach the window system.
-    }
-    lua_settop(L, top);
-    return true;
+    return canCall() && runProtected(body);
 }
 
 template <typename Body>

@@ -9,6 +9,7 @@
 #include "HandleRegistry.h"
 #include "ListBoxRows.h"
 #include "LuaGuard.h"
+#include "ObjectMethods.h"
 #include "WindowObjects.h"
 #include "cLbGrid.h"
 #include "cLuaForm.h"
@@ -16,19 +17,6 @@
 #include "lua.h"
 
 namespace {
-
-QWidget* widgetArg(lua_State* L) {
-    const WindowHandle h = windowObjectHandle(L, 1);
-    if (!h)
-        luaL_typeerror(L, 1, "Window");
-    return HandleRegistry::instance().widget(h);
-}
-
-QString qtText(lua_State* L, int index) {
-    size_t length = 0;
-    const char* bytes = luaL_checklstring(L, index, &length);
-    return QString::fromStdString(CodePage::toUtf8(std::string_view(bytes, length)));
-}
 
 // --- list boxes -------------------------------------------------------------------------------
 
@@ -89,17 +77,6 @@ int b_setCmdLinkNote(lua_State* L) {
     if (auto* link = qobject_cast<QCommandLinkButton*>(w))
         link->setDescription(text);
     return 0;
-}
-
-template <lua_CFunction F>
-constexpr luaL_Reg method(const char* name) {
-    return {name, guarded<F>};
-}
-
-void addMethods(lua_State* L, const char* metatable, const luaL_Reg* methods) {
-    luaL_getmetatable(L, metatable);
-    luaL_setfuncs(L, methods, 0);
-    lua_pop(L, 1);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "HandleRegistry.h"
 #include "ListBoxRows.h"
 #include "LuaGuard.h"
+#include "ObjectMethods.h"
 #include "MathRecalc.h"
 #include "WindowObjects.h"
 #include "cLuaForm.h"
@@ -32,13 +33,6 @@
 #include "lua.h"
 
 namespace {
-
-QWidget* widgetArg(lua_State* L) {
-    WindowHandle h = windowObjectHandle(L, 1);
-    if (!h)
-        luaL_typeerror(L, 1, "Window");
-    return HandleRegistry::instance().widget(h);
-}
 
 template <class W>
 W* controlArg(lua_State* L) {
@@ -63,12 +57,6 @@ QString itemText(lua_State* L, int index) {
         lua_pop(L, 1);
     }
     return QString::fromStdString(CodePage::toUtf8(text));
-}
-
-QString qtText(lua_State* L, int index) {
-    size_t length = 0;
-    const char* bytes = luaL_checklstring(L, index, &length);
-    return QString::fromStdString(CodePage::toUtf8(std::string_view(bytes, length)));
 }
 
 // The text of a combo box item: a combo box declared upper case (letter u) keeps its items so.
@@ -727,17 +715,6 @@ int d_invalidateDate(lua_State* L) {
     if (auto* d = controlArg<QDateTimeEdit>(L))
         setDateTimeEmpty(d, true);
     return 0;
-}
-
-template <lua_CFunction F>
-constexpr luaL_Reg method(const char* name) {
-    return {name, guarded<F>};
-}
-
-void addMethods(lua_State* L, const char* metatable, const luaL_Reg* methods) {
-    luaL_getmetatable(L, metatable);
-    luaL_setfuncs(L, methods, 0);
-    lua_pop(L, 1);
 }
 
 }  // namespace

@@ -164,6 +164,38 @@ int cLua::messageHandler(lua_State* L) {
     return 1;
 }
 
+namespace {
+
+struct ProtectedBody {
+    const std::function<void(lua_State*)>* body;
+};
+
+int runProtectedBody(lua_State* L) {
+    auto* job = static_cast<ProtectedBody*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    (*job->body)(L);
+    return 0;
+}
+
+}  // namespace
+
+bool cLua::runProtected(const std::function<void(lua_State*)>& body) {
+    lua_State* L = m_state;
+    if (!L || !lua_checkstack(L, 8))
+        return false;
+    const int top = lua_gettop(L);
+    ProtectedBody job{&body};
+    lua_pushcfunction(L, runProtectedBody);
+    lua_pushlightuserdata(L, &job);
+    try {
+        report(protectedCall(1, 0));
+    } catch (...) {
+        // Nothing of a failed callback may reach the caller (often the window system).
+    }
+    lua_settop(L, top);
+    return true;
+}
+
 int cLua::protectedCall(int arguments, int results) {
     lua_State* L = m_state;
     int base = lua_gettop(L) - arguments;

@@ -3,6 +3,7 @@
 // and report errors to the trace channel.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
 
     // lua_pcall with the message handler and the interrupt signal armed.
     int protectedCall(int arguments, int results);
+    // Runs body in a protected call of its own above whatever the stack holds (a callback
+    // may come while a script on this state is in the middle of a call), reports a failure
+    // and restores the stack. False when the stack has no room for the call.
+    bool runProtected(const std::function<void(lua_State*)>& body);
     // Reports a failed status to the trace channel and lastError; returns the status.
     int report(int status);
 

@@ -446,37 +446,16 @@ void cLuaForm::initialise() {
     });
 }
 
-namespace {
-
-struct GuardedBody {
-    const std::function<void(lua_State*)>* body;
-};
-
-int runGuardedBody(lua_State* L) {
-    auto* job = static_cast<GuardedBody*>(lua_touserdata(L, 1));
-    lua_settop(L, 0);
-    (*job->body)(L);
-    return 0;
-}
-
-}  // namespace
-
 void cLuaForm::runGuarded(const std::function<void(lua_State*)>& body) {
     lua_State* L = m_sheet.state();
     // The threads live in the main state: once it is closed (the program ends while the
     // windows still exist) no callback may run.
-    if (!L || m_dying || !mainLua().state() || !lua_checkstack(L, 8))
+    if (!L || m_dying || !mainLua().state())
         return;
-    // The thread's stack is kept as it was: a callback may come while a script on this
-    // thread is in the middle of a call (a text set from Lua reports a change). The body
-    // runs in a protected call of its own, so that a Lua error raised by a callback that
-    // comes from the window system is reported instead of crossing the event loop.
-    const int top = lua_gettop(L);
-    GuardedBody job{&body};
-    lua_pushcfunction(L, runGuardedBody);
-    lua_pushlightuserdata(L, &job);
-    m_sheet.report(m_sheet.protectedCall(1, 0));
-    lua_settop(L, top);
+    // The thread's stack is kept as it was (a text set from Lua reports a change while the
+    // script is in the middle of a call), and a Lua error raised by a callback that comes
+    // from the window system is reported instead of crossing the event loop.
+    m_sheet.runProtected(body);
 }
 
 void cLuaForm::createPage(QWidget* parent) {
