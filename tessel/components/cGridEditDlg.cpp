@@ -16,6 +16,34 @@
 #include "lauxlib.h"
 #include "lua.h"
 
+namespace {
+
+struct SheetLoad {
+    const std::string* moduleName;
+    LoadedSheet* sheet;
+};
+
+int loadSheetBody(lua_State* L) {
+    auto* job = static_cast<SheetLoad*>(lua_touserdata(L, 1));
+    *job->sheet = loadSheet(L, job->moduleName->c_str());
+    return 0;
+}
+
+// loadSheet inside a protected call on the caller's state: false when it raised (the
+// loader's error is dropped: the module's own error has been reported already).
+bool loadSheetProtected(lua_State* L, const std::string& moduleName, LoadedSheet& sheet) {
+    SheetLoad job{&moduleName, &sheet};
+    lua_pushcfunction(L, loadSheetBody);
+    lua_pushlightuserdata(L, &job);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 cGridEditDlg::cGridEditDlg(lua_State* caller) : m_caller(caller) {
     bindTo(this);
     buildTemplate();
@@ -71,10 +99,10 @@ int cGridEditDlg::run(QWidget* parent, const std::string& moduleName, const std:
     restoreRect(parent);
     setWindowTitle(QString::fromStdString(CodePage::toUtf8(title)));
 
-    // The module's own errors are reported by the loader; a refused or failed module raises
-    // the loader's error, anything that still gives no sheet raises ours.
-    LoadedSheet sheet = loadSheet(m_caller, moduleName.c_str());
-    if (!sheet.thread)
+    // A module that fails, returns no sheet or a kind of sheet that does not exist: its own
+    // error has been reported by the loader; the script gets ours.
+    LoadedSheet sheet;
+    if (!loadSheetProtected(m_caller, moduleName, sheet) || !sheet.thread)
         luaL_error(m_caller, "cannot create grid edit dialog");
     if (sheet.kind == 1) {
         m_page = std::make_unique<cGridEdit>(sheet.thread, sheet.interfaceRef);

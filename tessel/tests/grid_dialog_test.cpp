@@ -121,18 +121,22 @@ TEST_F(GridDialog, ArgumentsAndModulesThatGiveNoGrid) {
     EXPECT_EQ(f.global("result"), "2");
     EXPECT_EQ(f.global("log"), "");
 
-    // A module of another kind and a module that returns no table: Lua errors, no dialog.
+    // A module of another kind, one that returns no table and one that fails: the error
+    // "cannot create grid edit dialog" (the module's own error went to the trace), no dialog.
     struct Case {
         const char* module;
-        const char* error;
+        const char* traced;  // the module's own error, reported before ours
     } cases[] = {
-        {"return { sheet_type = 'grid' }", "cannot create grid edit dialog"},
-        {"return 42", "'Source Lua have to return interface table'"},
+        {"return { sheet_type = 'grid' }", ""},
+        {"return 42", ""},
+        {"error('broken module')", "broken module"},
     };
     for (const Case& c : cases) {
         writeFile(f.dir / "Lua/Bad.lua", c.module);
+        f.trace.take();
         EXPECT_FALSE(f.run("tool.DbDialog('Lua/Bad')")) << c.module;
-        EXPECT_NE(std::string(lastError()).find(c.error), std::string::npos) << lastError();
+        EXPECT_NE(std::string(lastError()).find("cannot create grid edit dialog"), std::string::npos) << lastError();
+        EXPECT_NE(f.trace.take().find(c.traced), std::string::npos) << c.module;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
