@@ -121,6 +121,16 @@ function sheet.open(grid)
   openDatabase()
   reload()
   grid:refresh()
+  -- Wider columns than the grid's 80 pixels the first time; after that the grid keeps what
+  -- the user made of them (Tessel.ini, section Grid_Layout, under the tab or dialog title).
+  local key = grid:getText()
+  local ini = Ini()
+  ini:section("Grid_Layout")
+  if ini:get(key, "") == "" then
+    ini:set(key, "0,1,2,3,4,5,6,  40,150,160,70,70,80,90")
+    grid:restoreLayout(key)
+  end
+  ini:close()
   print(string.format("Orders: %d rows (%s)", #ids, grid:getClassName()))
 end
 
