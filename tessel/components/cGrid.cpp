@@ -88,6 +88,10 @@ void cGrid::finish() {
     if (m_finished)
         return;
     m_finished = true;
+    // A text still being typed when the program ends is committed as a focus change would
+    // commit it: nothing the user typed is lost.
+    if (m_editor && !m_dying)
+        m_editor->endEditing();
     saveLayout();
     m_base.close();
     m_base.stopCalls();

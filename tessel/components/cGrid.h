@@ -98,7 +98,8 @@ public:
 
     // The layout record: written when the grid goes (under its window text).
     void saveLayout();
-    // The sheet's end: the layout record, "?close", and the release of its references. Runs
+    // The sheet's end: a pending edit committed, the layout record, "?close", and the release
+    // of its references. Runs
     // once: when the program is about to quit (the main state still exists then) or when the
     // grid is deleted, whichever comes first.
     void finish();

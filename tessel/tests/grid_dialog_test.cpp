@@ -102,9 +102,12 @@ TEST_F(GridDialog, ReturnAndEscapeGoToTheEditorNotTheDialog) {
         QTest::keyClick(page->grid(), Qt::Key_Y);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_TRUE(dialog->isVisible());
+        // A text still being typed when the dialog is closed is committed, not lost.
+        QTest::keyClick(page->grid(), Qt::Key_Z);
+        EXPECT_TRUE(page->editor()->hasFocus());
     }));
     EXPECT_EQ(f.global("result"), "2");
-    EXPECT_EQ(f.global("log"), "open;set(1,1,y);close;");
+    EXPECT_EQ(f.global("log"), "open;set(1,1,y);set(1,1,z);close;");
 }
 
 TEST_F(GridDialog, ArgumentsAndModulesThatGiveNoGrid) {

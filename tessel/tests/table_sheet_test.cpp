@@ -166,6 +166,17 @@ TEST_F(TableSheets, TypingCommitsThroughAcceptAndSet) {
     EXPECT_EQ(editor->text().toStdString(), "xy");
 }
 
+// The program ending while a text is being typed (the editor still has the focus): the text
+// is committed before "?close".
+TEST_F(TableSheets, TypedTextIsCommittedWhenTheProgramEnds) {
+    ASSERT_TRUE(load());
+    clearLog();
+    type("kept");
+    ASSERT_TRUE(editor->hasFocus());
+    grid->finish();  // what the program's quit runs for every grid
+    EXPECT_EQ(log(), "set(1,1,kept);close;");
+}
+
 TEST_F(TableSheets, CellStatusDecidesWhetherTypingEdits) {
     struct Case {
         const char* status;
