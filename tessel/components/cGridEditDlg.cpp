@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QScreen>
 #include <climits>
 
 #include "AppMetrics.h"
 #include "CodePage.h"
+#include "HostDialogs.h"
 #include "LuaGuard.h"
 #include "SheetThreads.h"
 #include "cGridEdit.h"
@@ -74,16 +74,7 @@ void cGridEditDlg::restoreRect(QWidget* parent) {
         return;
     }
     // No usable record: centred over the parent, kept on its screen.
-    const QRect area = parent ? parent->window()->geometry()
-                              : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
-    QRect target(QPoint(0, 0), size());
-    target.moveCenter(area.center());
-    if (const QScreen* s = parent ? parent->screen() : screen()) {
-        const QRect desk = s->availableGeometry();
-        target.moveLeft(std::clamp(target.left(), desk.left(), std::max(desk.left(), desk.right() - target.width())));
-        target.moveTop(std::clamp(target.top(), desk.top(), std::max(desk.top(), desk.bottom() - target.height())));
-    }
-    move(target.topLeft());
+    hostdialogs::centreOverParent(this, parent);
 }
 
 void cGridEditDlg::saveRect() {
@@ -154,9 +145,7 @@ int tool_DbDialog(lua_State* L) {
         title = luaL_checkstring(L, 2);
     if (!cMainWnd::instance())
         return luaL_error(L, "no main window (Tessel runs without windows)");
-    QWidget* parent = QApplication::activeWindow();
-    if (!parent)
-        parent = cMainWnd::instance();
+    QWidget* parent = hostdialogs::dialogOwner();
     auto dialog = std::make_unique<cGridEditDlg>(L);
     const int result = dialog->run(parent, module, title);
     dialog.reset();

@@ -1,6 +1,9 @@
 #include "HostDialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QScreen>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QLabel>
@@ -134,6 +137,19 @@ QWidget* dialogOwner() {
     if (active && HandleRegistry::instance().boundObject(HandleRegistry::instance().handleOf(active)))
         return active;
     return cMainWnd::instance();
+}
+
+void centreOverParent(QWidget* window, QWidget* parent) {
+    QScreen* screen = parent ? parent->screen() : window->screen();
+    const QRect desk = screen ? screen->availableGeometry() : QRect();
+    const QRect area = parent ? parent->window()->geometry() : desk;
+    QRect target(QPoint(0, 0), window->size());
+    target.moveCenter(area.center());
+    if (screen) {
+        target.moveLeft(std::clamp(target.left(), desk.left(), std::max(desk.left(), desk.right() - target.width())));
+        target.moveTop(std::clamp(target.top(), desk.top(), std::max(desk.top(), desk.bottom() - target.height())));
+    }
+    window->move(target.topLeft());
 }
 
 void errorBox(const std::string& text) {

@@ -55,4 +55,8 @@ void infoBox(const InfoBoxRequest& request);
 // The owner of script dialogs: the last activated Tessel window, else the main window.
 QWidget* dialogOwner();
 
+// Moves a top-level window so that it is centred over parent's window (over its screen when
+// there is no parent) and lies inside the screen (what DM_REPOSITION does on Windows).
+void centreOverParent(QWidget* window, QWidget* parent);
+
 }  // namespace hostdialogs

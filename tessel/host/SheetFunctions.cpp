@@ -8,6 +8,7 @@
 #include "CodePage.h"
 #include "FormTemplate.h"
 #include "HandleRegistry.h"
+#include "HostDialogs.h"
 #include "LuaGuard.h"
 #include "SheetThreads.h"
 #include "cGridEdit.h"
@@ -140,9 +141,7 @@ int tool_Dialog(lua_State* L) {
     }
     std::unique_ptr<cLuaForm> form = std::make_unique<cLuaForm>(L, ref);
     form->buildTemplate(L, FormTemplate::kModalStyle);
-    QWidget* parent = QApplication::activeWindow();
-    if (!parent)
-        parent = cMainWnd::instance();
+    QWidget* parent = hostdialogs::dialogOwner();
     const int result = form->runModal(parent);
     form.reset();
     lua_pushinteger(L, result);

@@ -19,6 +19,7 @@
 #include "AppMetrics.h"
 #include "CodePage.h"
 #include "ControlMethods.h"
+#include "HostDialogs.h"
 #include "LuaGuard.h"
 #include "cIni.h"
 #include "cMainWnd.h"
@@ -235,19 +236,8 @@ int w_restoreLayout(lua_State* L) {
         lua_pushboolean(L, 1);
         return 1;
     }
-    if (w) {
-        // Centred over its parent (or the screen), kept on the screen.
-        QWidget* parent = w->parentWidget() ? w->parentWidget()->window() : nullptr;
-        QRect area = parent ? parent->geometry() : (w->screen() ? w->screen()->availableGeometry() : QRect());
-        QRect target(QPoint(0, 0), w->size());
-        target.moveCenter(area.center());
-        if (QScreen* s = w->screen()) {
-            QRect screen = s->availableGeometry();
-            target.moveLeft(std::clamp(target.left(), screen.left(), std::max(screen.left(), screen.right() - target.width())));
-            target.moveTop(std::clamp(target.top(), screen.top(), std::max(screen.top(), screen.bottom() - target.height())));
-        }
-        w->move(target.topLeft());
-    }
+    if (w)
+        hostdialogs::centreOverParent(w, w->parentWidget());
     lua_pushboolean(L, 0);
     return 1;
 }

@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -25,6 +24,7 @@
 #include "AppMetrics.h"
 #include "CodePage.h"
 #include "FormControls.h"
+#include "HostDialogs.h"
 #include "ListBoxRows.h"
 #include "ListGridLayout.h"
 #include "cLbGrid.h"
@@ -515,18 +515,8 @@ int cLuaForm::runModal(QWidget* parent) {
 }
 
 void cLuaForm::centreOverParent() {
-    QWidget* parent = parentWidget();
-    if (!parent)
-        return;
-    // Centred over the parent, kept inside the screen.
-    const QRect area = parent->window()->geometry();
-    QPoint topLeft = area.center() - QPoint(width() / 2, height() / 2);
-    if (const QScreen* screen = parent->screen()) {
-        const QRect desk = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), desk.left(), std::max(desk.left(), desk.right() - width())));
-        topLeft.setY(std::clamp(topLeft.y(), desk.top(), std::max(desk.top(), desk.bottom() - height())));
-    }
-    move(topLeft);
+    if (QWidget* parent = parentWidget())
+        hostdialogs::centreOverParent(this, parent);
 }
 
 bool cLuaForm::endDialog(int code) {
