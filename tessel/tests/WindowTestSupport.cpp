@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <clocale>
 #include <filesystem>
 #include <unistd.h>
@@ -75,4 +76,35 @@ std::string WindowFixture::global(const char* name) {
     std::string value = luaL_tolstring(s, -1, nullptr);
     lua_pop(s, 2);
     return value;
+}
+
+namespace {
+
+constexpr int kModalTickLimit = 3000;  // 30 s of 10 ms ticks
+
+}  // namespace
+
+ModalDriver::ModalDriver(Act act) : m_act(std::move(act)) {
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    m_timer.start();
+}
+
+void ModalDriver::rearm(Act act) {
+    m_act = std::move(act);
+    m_acted = false;
+    m_ticks = 0;
+}
+
+void ModalDriver::tick() {
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!modal || !modal->isVisible())
+        return;
+    if (m_acted) {
+        if (++m_ticks > kModalTickLimit)  // the dialog did not end: end it, the test fails
+            modal->done(-99);
+        return;
+    }
+    m_acted = true;
+    m_act(modal);
 }

@@ -3,6 +3,8 @@
 // boxes instead of showing them.
 #pragma once
 
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "TestSupport.h"
 #include "cMainWnd.h"
 
+class QDialog;
 struct lua_State;
 
 // Creates the QApplication once per process.
@@ -46,4 +49,24 @@ public:
     RecordedBoxes boxes;
     TraceCapture trace;
     std::unique_ptr<cMainWnd> window;
+};
+
+// Acts once on the modal dialog that shows while a test waits in the code that opened it (the
+// dialog's event loop runs the driver's timer). A dialog still open long after the act is
+// ended with -99, so that a broken test fails instead of hanging.
+class ModalDriver {
+public:
+    using Act = std::function<void(QDialog*)>;
+    explicit ModalDriver(Act act);
+    // Acts again, with another act, on the next dialog that shows.
+    void rearm(Act act);
+    bool acted() const { return m_acted; }
+
+private:
+    void tick();
+
+    QTimer m_timer;
+    Act m_act;
+    bool m_acted = false;
+    int m_ticks = 0;
 };

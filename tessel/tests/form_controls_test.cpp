@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
 #include "AppMetrics.h"
 #include "FormControls.h"
@@ -261,16 +260,10 @@ TEST_F(FormControls, ModalFormKeepsThePlaceItRestoresInOpen) {
     appIni().setSection("app");
     appIni().writeRect("dialogPlace", rect);
     QPoint place;
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible())
-            return;
+    ModalDriver driver([&](QDialog* modal) {
         place = modal->pos();
-        modal->endDialog(1);
+        dynamic_cast<cLuaForm&>(*modal).endDialog(1);
     });
-    driver.start();
     ASSERT_EQ(attempt("restored = tool.Dialog({ sheet_type = 2, event = function() end,"
                       " open = function(w) placed = w:restoreLayout('dialogPlace') end,"
                       " template = { { ref = 'ok', style = 'button:VT', x = 0, y = 0, cx = 40, cy = 14 } } })"),
@@ -308,23 +301,16 @@ TEST_F(FormControls, ModalFormsAreResizableOnlyWithTheResizableFrame) {
     };
     const Case cases[] = {{"", true}, {"s", false}, {"sp", true}};  // p clears the resizable frame again
     for (const Case& c : cases) {
-        bool seen = false, fixed = false;
-        QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
-            if (!modal || !modal->isVisible())
-                return;
-            seen = true;
+        bool fixed = false;
+        ModalDriver driver([&](QDialog* modal) {
             fixed = modal->minimumSize() == modal->maximumSize();
-            modal->endDialog(1);
+            dynamic_cast<cLuaForm&>(*modal).endDialog(1);
         });
-        driver.start();
         ASSERT_EQ(attempt(std::string("tool.Dialog({ sheet_type = 2, event = function() end, open = function() end,"
                                       " template = { style = '") +
                           c.style + "', { ref = 'ok', style = 'button:VT', x = 0, y = 0, cx = 40, cy = 14 } } })"),
                   "ok");
-        EXPECT_TRUE(seen) << c.style;
+        EXPECT_TRUE(driver.acted()) << c.style;
         EXPECT_EQ(fixed, c.fixed) << c.style;
     }
 }

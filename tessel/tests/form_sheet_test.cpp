@@ -13,7 +13,6 @@
 #include <QTableView>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include "HandleRegistry.h"
 #include "KeyCommands.h"
@@ -36,9 +35,6 @@
 #include "ListBoxRows.h"
 
 namespace {
-
-// Ticks of 10 ms a driver of a modal form waits before it gives up (a generous limit).
-constexpr int kDriverTickLimit = 3000;
 
 class FormSheets : public FormSheetFixture {};
 
@@ -243,26 +239,14 @@ TEST_F(FormSheets, ModalForms) {
 
     // Driven by the "user": Return and closing leave the dialog open; OK ends it with 3.
     bool returnKeptOpen = false;
-    QTimer driver;
-    int ticks = 0;
-    bool acted = false;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible())
-            return;
-        if (acted) {
-            if (++ticks > kDriverTickLimit)  // the form did not end: end it, the test fails
-                modal->done(-99);
-            return;
-        }
-        acted = true;
+    ModalDriver driver([&](QDialog* dialog) {
+        auto* modal = dynamic_cast<cLuaForm*>(dialog);
+        ASSERT_NE(modal, nullptr);
         QTest::keyClick(modal, Qt::Key_Return);
         modal->close();
         returnKeptOpen = modal->isVisible();
         QTest::mouseClick(modal->control("ok"), Qt::LeftButton);
     });
-    driver.start();
     ASSERT_EQ(attempt("log = ''\n"
                       "local d = { sheet_type = 2, template = { title = 'Ask',\n"
                       "  { ref = 'ok', style = 'button:VT', text = 'OK', x = 0, y = 0, cx = 40, cy = 14 } } }\n"
@@ -685,41 +669,19 @@ TEST_F(FormSheets, ExampleCalculationSheet) {
     EXPECT_TRUE(calc->toPlainText().contains('\t'));
 
     // "Options..." runs the modal form; Return ends it with 1.
-    QTimer driver;
-    int ticks = 0;
-    bool acted = false;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible())
-            return;
-        if (acted) {
-            if (++ticks > kDriverTickLimit)  // the form did not end: end it, the test fails
-                modal->done(-99);
-            return;
-        }
-        acted = true;
+    ModalDriver driver([](QDialog* dialog) {
+        auto* modal = dynamic_cast<cLuaForm*>(dialog);
+        ASSERT_NE(modal, nullptr);
         QTest::keyClick(modal->control("name"), Qt::Key_Return);
     });
-    driver.start();
     QTest::mouseClick(page->control("options"), Qt::LeftButton);
     EXPECT_EQ(f.window->statusBar()->firstPart().toStdString(), "Options ended with 1");
     EXPECT_TRUE(std::string(lastError()).empty()) << lastError();
 
     // Clicking OK ends it with 1 as well (after printing the options).
-    acted = false;
-    ticks = 0;
-    QObject::disconnect(&driver, nullptr, nullptr, nullptr);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto* modal = dynamic_cast<cLuaForm*>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible())
-            return;
-        if (acted) {
-            if (++ticks > kDriverTickLimit)
-                modal->done(-99);
-            return;
-        }
-        acted = true;
+    driver.rearm([](QDialog* dialog) {
+        auto* modal = dynamic_cast<cLuaForm*>(dialog);
+        ASSERT_NE(modal, nullptr);
         QTest::mouseClick(modal->control("ok"), Qt::LeftButton);
     });
     clearLastError();

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 #include "WindowTestSupport.h"
@@ -41,21 +40,15 @@ protected:
     // Runs the code (which opens a dialog) while, once the dialog shows, whileOpen runs on it
     // and then the dialog is closed through its close button.
     bool runWithDialog(const std::string& code, std::function<void(cGridEditDlg*)> whileOpen = {}) {
-        bool seen = false;
-        std::function<void()> poll = [&] {
-            auto* dialog = dynamic_cast<cGridEditDlg*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                QTimer::singleShot(10, poll);
-                return;
-            }
-            seen = true;
+        ModalDriver driver([&](QDialog* modal) {
+            auto* dialog = dynamic_cast<cGridEditDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
             if (whileOpen)
                 whileOpen(dialog);
             dialog->close();
-        };
-        QTimer::singleShot(0, poll);
+        });
         const bool ok = f.run(code);
-        EXPECT_TRUE(seen || !ok);
+        EXPECT_TRUE(driver.acted() || !ok);
         return ok;
     }
 
