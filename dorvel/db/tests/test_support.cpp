@@ -1,5 +1,6 @@
 // Shared helpers of the data layer tests.
 #include "test_support.h"
+#include "sample_database.h"
 
 #include "sqlite_api.h"
 
@@ -23,12 +24,7 @@ void EngineTest::TearDown()
 
 QString EngineTest::copyChinook(const QString &name) const
 {
-    const QString source = QStringLiteral(DORVEL_CHINOOK_DB);
-    EXPECT_TRUE(QFile::exists(source)) << "sample database not found: set DORVEL_CHINOOK_DB";
-    const QString target = path(name);
-    EXPECT_TRUE(QFile::copy(source, target));
-    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return target;
+    return dorvel::test::copySampleDatabase(path(name));
 }
 
 void EngineTest::makeDatabase(const QString &fileName, const QString &sql) const

@@ -1,5 +1,6 @@
 // The database properties read from the engine, and the about box's texts.
 #include "database_property_rows.h"
+#include "sample_database.h"
 #include "version_info.h"
 
 #include "dm_dorv_main.h"
@@ -21,9 +22,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         dm = std::make_unique<db::Tdm_dorv_Main>(folder.path() + QLatin1Char('/'));
         ASSERT_TRUE(dm->EngineReady());
-        const QString copy = folder.filePath(QStringLiteral("chinook.sqlite"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(DORVEL_CHINOOK_DB), copy));
-        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QString copy = dorvel::test::copySampleDatabase(folder.filePath(QStringLiteral("chinook.sqlite")));
         ASSERT_EQ(dm->AttachDatabase(copy), 0);
     }
     QTemporaryDir folder;

@@ -1,5 +1,6 @@
 // Shared helpers of the workspace tests.
 #include "workspace_test_support.h"
+#include "sample_database.h"
 
 #include "sqlite_api.h"
 #include "sqlite_library.h"
@@ -44,12 +45,7 @@ void WorkspaceTest::TearDown()
 
 QString WorkspaceTest::copyChinook(const QString &name) const
 {
-    const QString source = QStringLiteral(DORVEL_CHINOOK_DB);
-    EXPECT_TRUE(QFile::exists(source)) << "sample database not found: set DORVEL_CHINOOK_DB";
-    const QString target = path(name);
-    EXPECT_TRUE(QFile::copy(source, target));
-    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return target;
+    return dorvel::test::copySampleDatabase(path(name));
 }
 
 void WorkspaceTest::exec(const QString &sql) const
