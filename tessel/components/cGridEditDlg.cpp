@@ -121,15 +121,23 @@ void cGridEditDlg::closeEvent(QCloseEvent* event) {
 }
 
 void cGridEditDlg::keyPressEvent(QKeyEvent* event) {
-    // Keys that reach the dialog go to the page; Return and Escape never end the dialog
-    // (they belong to the editor and the grid, which had their turn already).
-    if (m_page && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter &&
-        event->key() != Qt::Key_Escape) {
-        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
-                       static_cast<ushort>(event->count()));
-        QApplication::sendEvent(m_page.get(), &copy);
-    }
+    // A key reaches the dialog when the editor, the grid and the page had it and left it
+    // (Shift alone, F1, Up on the first row, ...): it ends here. Sending it to the page again
+    // would bring it straight back, without end. Return and Escape never end the dialog.
+    // Only a key typed while the dialog itself has the focus goes to the grid, once.
     event->accept();
+    QWidget* focus = QApplication::focusWidget();
+    const bool fromPage = focus && focus != this && isAncestorOf(focus);
+    if (!m_page || fromPage || m_forwarding)
+        return;
+    cGrid* grid = m_page->grid();
+    if (!grid)
+        return;
+    m_forwarding = true;
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                   static_cast<ushort>(event->count()));
+    QApplication::sendEvent(grid, &copy);
+    m_forwarding = false;
 }
 
 namespace {

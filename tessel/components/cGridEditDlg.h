@@ -44,6 +44,8 @@ private:
     DialogTemplate m_template;
     std::unique_ptr<cGridEdit> m_page;
     lua_State* m_caller;
+    // A key being handed to the grid: if it comes back, it stops here.
+    bool m_forwarding = false;
 };
 
 // Registers tool.DbDialog in the table "tool".

@@ -6,7 +6,10 @@
 #include <QTest>
 #include <functional>
 
+#include "GridKeyCases.h"
 #include "WindowTestSupport.h"
+#include "GridModel.h"
+#include "cGrid.h"
 #include "cGridEdit.h"
 #include "cGridEditDlg.h"
 #include "cIni.h"
@@ -101,6 +104,40 @@ TEST_F(GridDialog, ReturnAndEscapeGoToTheEditorNotTheDialog) {
     }));
     EXPECT_EQ(f.global("result"), "2");
     EXPECT_EQ(f.global("log"), "open;set(1,1,y);set(1,1,z);close;");
+}
+
+// Keys the grid and the editor leave alone reach the dialog; it must neither send them back
+// to the page (which hands them on to the dialog again, until the stack overflows) nor end.
+TEST_F(GridDialog, EveryKeyClassEndsInTheDialogOnce) {
+    ASSERT_TRUE(runWithDialog("result = tool.DbDialog('Lua/T', 'Keys')", [&](cGridEditDlg* dialog) {
+        cGridEdit* page = dialog->page();
+        ASSERT_NE(page, nullptr);
+        cGrid* grid = page->grid();
+        QApplication::setActiveWindow(dialog);
+        for (const bool inEditor : {false, true}) {
+            for (const GridKeyCase& c : kGridKeyCases) {
+                SCOPED_TRACE(std::string(c.name) + (inEditor ? " (editor)" : " (grid)"));
+                grid->setFocus();
+                grid->selectListRow(c.lastRow ? grid->model()->rowCount() - 1 : 0);
+                grid->moveToColumn(c.lastColumn ? grid->gridModel()->dataColumns() : 1);
+                if (inEditor)
+                    grid->editCurrentCell();
+                QWidget* target = QApplication::focusWidget();
+                ASSERT_NE(target, nullptr);
+                QTest::keyClick(target, c.key, c.modifiers);
+                EXPECT_TRUE(dialog->isVisible());
+                EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+            }
+        }
+        // The dialog's own focus: a key goes to the grid once.
+        grid->selectListRow(1);
+        dialog->setFocus();
+        QTest::keyClick(dialog, Qt::Key_Up);
+        EXPECT_EQ(grid->currentRow(), 0);
+        QTest::keyClick(dialog, Qt::Key_Up);
+        EXPECT_TRUE(dialog->isVisible());
+    }));
+    EXPECT_EQ(f.global("result"), "2");
 }
 
 TEST_F(GridDialog, ArgumentsAndModulesThatGiveNoGrid) {
