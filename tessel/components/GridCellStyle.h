@@ -16,6 +16,8 @@ Rgb dark(Rgb base);
 Rgb light(Rgb base);
 // The fill of the cell that is being typed into.
 constexpr Rgb kEntry{223, 255, 204};
+// The fill of a cell whose "get" failed: it shows no text, rather than a wrong one.
+constexpr Rgb kFailed{255, 190, 190};
 
 enum class Fill { Base, Dark, Light, Entry };
 

@@ -128,11 +128,15 @@ void GridDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
         return;
     }
+    const QString text = m_grid.gridModel()->cellText(row, column);
+    if (m_grid.base().lastCellFailed())
+        painter->fillRect(fill, toColour(gridstyle::kFailed));  // empty: no believable wrong text
     if (look.focusRect) {
         QPen dotted(Qt::black, 1, Qt::DotLine);
         painter->setPen(dotted);
         painter->drawRect(fill.adjusted(0, 0, -1, -1));
         painter->setPen(Qt::black);
     }
-    drawCellText(painter, option.font, metrics, textRect, m_grid.gridModel()->cellText(row, column));
+    if (!text.isEmpty())
+        drawCellText(painter, option.font, metrics, textRect, text);
 }

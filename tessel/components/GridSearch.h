@@ -31,5 +31,8 @@ bool gridCellMatches(const std::string& cell, const std::string& needle, const G
 // outside 0..columnCount, or no rows). Without a current row (row < 0) a downward search starts
 // at the first row and an upward one finds nothing. cellText(row, column) gets a 0-based row and
 // a data column (>= 1) inside the grid and is called once per cell tried, never more.
+// afterCurrent (a repeated search from the cell found last): from a data column the current
+// cell is left out and the search starts at the next row in the direction.
 std::optional<GridCellPos> findInGrid(const std::string& needle, const GridSearchOptions& options, int rowCount,
-    int columnCount /* data columns */, GridCellPos current, const std::function<std::string(int, int)>& cellText);
+    int columnCount /* data columns */, GridCellPos current, const std::function<std::string(int, int)>& cellText,
+    bool afterCurrent = false);

@@ -68,12 +68,37 @@ int cDBase::colCount() {
     return columns;
 }
 
+template <typename Body>
+bool cDBase::callReportingOnce(const char* callback, int row, Body&& body) {
+    bool succeeded = false;
+    std::string error;
+    setQuietCalls(true);
+    const bool called = call([&](lua_State*) {
+        succeeded = body();
+        if (!succeeded)
+            error = lastCallError();
+    });
+    setQuietCalls(false);
+    if (!called || succeeded)
+        return succeeded;
+    // A failing callback fails again on the next paint: one report per callback and row.
+    constexpr std::size_t kMaxRemembered = 100000;
+    if (m_reported.size() < kMaxRemembered && m_reported.emplace(callback, row).second && canCall())
+        reportText(error);
+    return false;
+}
+
 const std::string& cDBase::cellText(int row, int column) {
-    call([&](lua_State*) {
+    m_cellFailed = !callReportingOnce("get", row, [&] {
         const char* text = nullptr;
         callFunction(interfaceRef, "get", "ii>s", row, column, &text);
+        if (lastCallFailed())
+            return false;
         keep(m_cellText, text);
+        return true;
     });
+    if (m_cellFailed)
+        m_cellText.clear();
     return m_cellText;
 }
 
@@ -90,14 +115,23 @@ const std::string& cDBase::columnTitle(int column) {
 }
 
 std::string cDBase::cellStatus(int row, int column) {
+    if (m_missing & kNoCellStatus)
+        return {};
     std::string status;
-    callOptional(kNoCellStatus, [&] {
+    bool absent = false;
+    const bool ok = callReportingOnce("cell_status", row, [&] {
         const char* text = nullptr;
-        const bool called = callFunction(interfaceRef, "?cell_status", "ii>s", row, column, &text);
+        absent = !callFunction(interfaceRef, "?cell_status", "ii>s", row, column, &text);
+        if (absent)
+            return true;
+        if (lastCallFailed())
+            return false;
         keep(status, text);
-        return called;
+        return true;
     });
-    return status;
+    if (absent)
+        m_missing |= kNoCellStatus;
+    return ok ? status : std::string();
 }
 
 bool cDBase::accept(int row, int column, const std::string& text) {
@@ -106,9 +140,15 @@ bool cDBase::accept(int row, int column, const std::string& text) {
     return answer;
 }
 
-int cDBase::set(int row, int column, const std::string& text) {
+int cDBase::set(int row, int column, const std::string& text, bool* failed) {
     int result = 0;
-    call([&](lua_State*) { callFunction(interfaceRef, "set", "iis>i", row, column, text.c_str(), &result); });
+    bool succeeded = false;
+    call([&](lua_State*) {
+        callFunction(interfaceRef, "set", "iis>i", row, column, text.c_str(), &result);
+        succeeded = !lastCallFailed();
+    });
+    if (failed)
+        *failed = !succeeded;
     return result;
 }
 

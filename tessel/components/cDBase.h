@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "cLua.h"
 
@@ -40,15 +42,22 @@ public:
     // Rows count from 1, data columns from 1. A failing call leaves the previous value.
     int rowCount(int previous);
     int colCount();
+    // "get". A failing call gives an empty text (never the text of another cell) and
+    // lastCellFailed() tells it; its error is reported once per row (drawing asks again on
+    // every paint).
     const std::string& cellText(int row, int column);
+    bool lastCellFailed() const { return m_cellFailed; }
     // "?col_title"; absent: the column number in decimal.
     const std::string& columnTitle(int column);
-    // "?cell_status"; empty when absent.
+    // "?cell_status"; empty when absent or failing (reported once per row, as for "get").
     std::string cellStatus(int row, int column);
     // "?accept"; true when absent (or remembered absent).
     bool accept(int row, int column, const std::string& text);
-    // "set"; its answer, 0 when the call fails.
-    int set(int row, int column, const std::string& text);
+    // "set"; its answer, 0 when the call fails (failed, when given, tells that).
+    int set(int row, int column, const std::string& text, bool* failed = nullptr);
+    // Errors of "get" and "?cell_status" are reported again (after a refresh: the rows may
+    // be others now).
+    void forgetReportedErrors() { m_reported.clear(); }
     // "?edit"; true when the script handled the edit itself.
     bool edit(int row, int column);
     // "?insert", "?remove"; false when absent.
@@ -78,8 +87,16 @@ private:
     // Calls an optional callback unless remembered missing; remembers it when absent.
     bool callOptional(unsigned flag, const std::function<bool()>& call);
 
+    // Runs a callFunction body quietly; on failure reports its error unless this callback
+    // has failed for this row before. True when the call succeeded.
+    template <typename Body>
+    bool callReportingOnce(const char* callback, int row, Body&& body);
+
     unsigned m_missing = 0;
     bool m_stopped = false;
+    bool m_cellFailed = false;
+    // (callback, row) pairs whose failure has been reported.
+    std::set<std::pair<const char*, int>> m_reported;
     std::string m_cellText;
     std::string m_columnTitle;
 };

@@ -73,6 +73,13 @@ cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent) : QTableView(
         message(kGridFilter, static_cast<std::uintptr_t>(section), reinterpret_cast<std::intptr_t>(bytes.c_str()));
     });
     QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) { m_base.columnClick(column); });
+    // The number column stays wide enough for the largest row number, also against a stored
+    // layout or a script that narrows it.
+    QObject::connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { fitNumberColumn(); });
+    QObject::connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == 0)
+            fitNumberColumn();
+    });
     // The program closes its main state before the windows go: the sheet ends before that.
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] { finish(); });
@@ -131,6 +138,7 @@ void cGrid::initialise() {
 
     if (!windowTitle().isEmpty())
         listlayout::restore(*horizontalHeader(), toBytes(windowTitle()));
+    fitNumberColumn();
 
     if (m_model->rowCount() > 0) {
         clearSelection();
@@ -290,9 +298,10 @@ bool cGrid::typingKey(const QKeyEvent* event) const {
 void cGrid::startTyping(QKeyEvent* event) {
     if (!m_editor)
         return;
-    m_editor->setText(QString());
     m_editor->setFocus(Qt::OtherFocusReason);
     m_editor->beginEditing();
+    // The typed character replaces the whole text (an undo can still bring it back).
+    m_editor->selectAll();
     QKeyEvent typed(event->type(), event->key(), event->modifiers(), event->text());
     QApplication::sendEvent(m_editor, &typed);
     event->accept();
@@ -323,7 +332,9 @@ void cGrid::keyPressEvent(QKeyEvent* event) {
         }
         case Qt::Key_Delete: clearCell(); event->accept(); return;
         case Qt::Key_Escape:
-            // Nothing to undo in the grid; a dialog around it must not take the key either.
+            // The editor shows the cell's text again (after a refused entry it still shows
+            // the refused text); a dialog around the grid must not take the key either.
+            loadEditorAndLabel();
             event->accept();
             return;
         case Qt::Key_Home:
@@ -447,14 +458,40 @@ void cGrid::paste() {
 }
 
 void cGrid::undo() {
-    if (m_currentColumn < 1 || !m_editor)
+    // Takes back the last commit when it was made in the current cell: the text the cell had
+    // before is committed again (a second undo takes that back in turn). Anything else has
+    // nothing to undo: the editor's own undo history would end in an empty text, which must
+    // never be stored over a cell.
+    const int row = currentRow();
+    if (row < 0 || m_currentColumn < 1 || !m_editor || !m_lastCommit)
+        return;
+    if (m_lastCommit->row != row || m_lastCommit->column != m_currentColumn || cellReadOnly(row, m_currentColumn))
+        return;
+    const QString before = m_lastCommit->before;
+    if (before == m_model->cellText(row, m_currentColumn))
         return;
     focusEditor(*m_editor);
-    m_editor->undoChange();
+    m_editor->setText(before);
+    m_editor->setModified(true);
     focusGrid(*this, *m_editor);
 }
 
+void cGrid::noteCommit(int row, int column, const QString& before) { m_lastCommit = Commit{row, column, before}; }
+
+void cGrid::fitNumberColumn() {
+    if (!m_model || m_model->columnCount() < 1)
+        return;
+    const QString largest = QString::number(std::max(1, m_model->rowCount()));
+    const int needed = fontMetrics().horizontalAdvance(largest) + appmetrics::charWidth() + 2;
+    QHeaderView* header = horizontalHeader();
+    if (header->sectionSize(0) < needed)
+        header->resizeSection(0, needed);
+}
+
 void cGrid::refresh() {
+    // The rows may be others now: no undo across, and failing cells are reported anew.
+    m_lastCommit.reset();
+    m_base.forgetReportedErrors();
     const int rows = m_base.rowCount(m_model->rowCount());
     m_model->setRows(rows);
     viewport()->update();
@@ -488,14 +525,18 @@ void cGrid::findNext() {
     GridFindDialog* dialog = findDialog();
     if (!dialog)
         return;
+    // The current cell counts, unless the last search found it: then the search goes on
+    // after it, so that repeated searches walk through the matches.
+    const GridCellPos current{currentRow(), m_currentColumn};
+    const bool afterCurrent = m_lastFound && *m_lastFound == std::make_pair(current.row, current.column);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::optional<GridCellPos> found =
         findInGrid(toBytes(dialog->searchText()), dialog->options(), m_model->rowCount(), m_model->dataColumns(),
-                   GridCellPos{currentRow(), m_currentColumn},
-                   [this](int row, int column) { return m_base.cellText(row + 1, column); });
+                   current, [this](int row, int column) { return m_base.cellText(row + 1, column); }, afterCurrent);
     QApplication::restoreOverrideCursor();
     if (!found)
         return;
+    m_lastFound = std::make_pair(found->row, found->column);
     m_currentColumn = found->column;
     if (found->row != currentRow())
         selectListRow(found->row);
@@ -573,8 +614,9 @@ std::unique_ptr<QMenu> cGrid::contextMenu(int row) {
     };
     const bool numberColumn = m_currentColumn == 0;
     const bool readOnly = !numberColumn && row >= 0 && cellReadOnly(row, m_currentColumn);
-    add(kInsertRow, "&Insert raw", m_base.hasFunction("insert"));
-    add(kDeleteRow, "&Delete raw", m_base.hasFunction("remove"));
+    // Insert and delete act on a row: none without one.
+    add(kInsertRow, "&Insert raw", row >= 0 && m_base.hasFunction("insert"));
+    add(kDeleteRow, "&Delete raw", row >= 0 && m_base.hasFunction("remove"));
     menu->addSeparator();
     add(kFind, "Find\tCtrl + F", true);
     add(kFilter, "Filter", true);
@@ -589,20 +631,26 @@ std::unique_ptr<QMenu> cGrid::contextMenu(int row) {
 void cGrid::menuCommand(int id, int row) {
     switch (id) {
         case kInsertRow: {
+            if (row < 0)
+                break;
+            m_lastCommit.reset();
             m_base.insert(row + 1);
             m_model->setRows(m_base.rowCount(m_model->rowCount()));
             viewport()->update();
+            loadEditorAndLabel();  // the current row holds another order now
             break;
         }
         case kDeleteRow: {
-            if (m_model->rowCount() < 1)
+            if (m_model->rowCount() < 1 || row < 0)
                 break;
+            m_lastCommit.reset();
             m_base.remove(row + 1);
             const int rows = m_base.rowCount(m_model->rowCount());
             m_model->setRows(rows);
             if (row >= rows)
                 selectListRow(std::min(row - 1, rows - 1));
             viewport()->update();
+            loadEditorAndLabel();
             break;
         }
         case kFind: openFindDialog(); break;
@@ -616,7 +664,10 @@ void cGrid::menuCommand(int id, int row) {
 }
 
 void cGrid::contextMenuEvent(QContextMenuEvent* event) {
-    const int row = event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos().y()) : currentRow();
+    // Below the last row the menu acts on the current row.
+    int row = event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos().y()) : currentRow();
+    if (row < 0)
+        row = currentRow();
     std::unique_ptr<QMenu> menu = contextMenu(row);
     QPointer<cGrid> alive = this;
     QAction* chosen = menu->exec(event->globalPos());
@@ -703,6 +754,7 @@ void cGrid::mouseReleaseEvent(QMouseEvent* event) {
 void cGrid::dropRow(int dragged, int target) {
     if (target < 0 || target == dragged)
         return;
+    m_lastCommit.reset();
     for (const auto& [row, neighbour] : gridnav::swapSteps(dragged, target))
         if (!m_base.swap(row, neighbour))
             break;  // no "?swap": the rows stay

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTableView>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "cDBase.h"
 #include "cWin.h"
@@ -92,6 +94,12 @@ public:
     // The row under a dragged row (-1 when no row is dragged), marked in the number column.
     int dropTarget() const { return m_dragRow >= 0 ? m_dropRow : -1; }
 
+    // A commit of a cell: its text before, for an undo in the grid (Ctrl+Z) that takes the
+    // commit back. Forgotten when the rows may have moved.
+    void noteCommit(int row, int column, const QString& before);
+    // Widens the number column when the largest row number does not fit.
+    void fitNumberColumn();
+
     // After a commit or a row drag.
     void markModified();
     bool modified() const { return m_modified; }
@@ -144,4 +152,13 @@ private:
     qint64 m_typedAt = 0;
     bool m_dying = false;
     bool m_finished = false;
+    // The last commit, which Ctrl+Z in the grid takes back.
+    struct Commit {
+        int row = -1;
+        int column = 0;
+        QString before;
+    };
+    std::optional<Commit> m_lastCommit;
+    // The cell the last "find next" found: a repeated search starts after it.
+    std::optional<std::pair<int, int>> m_lastFound;
 };

@@ -52,11 +52,20 @@ void cLinkedEdit::endEditing() {
             cDBase& base = grid->base();
             if (base.accept(row + 1, column, text)) {
                 grid->scrollCellIntoView(false);
-                if (base.set(row + 1, column, text) > 1) {
+                bool failed = false;
+                if (base.set(row + 1, column, text, &failed) > 1) {
                     grid->gridModel()->setRows(base.rowCount(grid->gridModel()->rowCount()));
                     grid->redrawRow(grid->gridModel()->rowCount() - 1);
                 }
-                grid->markModified();
+                // A "set" that raised stored nothing: the sheet is not changed, and the
+                // editor keeps the typed text (Escape in the grid shows the cell's again).
+                if (!failed) {
+                    grid->noteCommit(row, column, m_loaded);
+                    grid->markModified();
+                    // The editor shows what the sheet now holds, and Escape and undo go
+                    // back to that text, not to the one before the commit.
+                    load(grid->gridModel()->cellText(row, column));
+                }
             }
         }
         grid->redrawRow(row);
@@ -86,9 +95,12 @@ void cLinkedEdit::pasteOver() {
         paste();
 }
 
-void cLinkedEdit::undoChange() {
-    if (!isReadOnly())
-        undo();
+bool cLinkedEdit::restoreLoadedText() {
+    if (isReadOnly() || text() == m_loaded)
+        return false;
+    setText(m_loaded);  // also clears the modified flag: nothing is committed
+    trackCaret();
+    return true;
 }
 
 void cLinkedEdit::clearSelection() {
@@ -129,6 +141,13 @@ void cLinkedEdit::forwardToGrid(QKeyEvent* event, int key, Qt::KeyboardModifiers
 
 void cLinkedEdit::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (event->matches(QKeySequence::Undo)) {
+        // Undo while typing goes back to the cell's text; the line edit's own history starts
+        // with the text emptied for typing and would end in an empty text.
+        restoreLoadedText();
+        event->accept();
+        return;
+    }
     if (modifiers & Qt::ControlModifier) {
         QLineEdit::keyPressEvent(event);
         trackCaret();

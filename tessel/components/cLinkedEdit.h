@@ -33,7 +33,9 @@ public:
     // change a read-only text).
     void cutSelection();
     void pasteOver();
-    void undoChange();
+    // Undo while typing: the loaded text again, unmodified. False when there is nothing to
+    // undo (read-only, or the text is the loaded one).
+    bool restoreLoadedText();
     void clearSelection();
 
     // Mirrors the caret in the grid's current cell.

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CTracer.h"
@@ -211,6 +212,14 @@ int cLua::pcallWithHandlerAt(int handlerIndex, int arguments, int results) {
     return lua_pcall(m_state, arguments, results, handlerIndex);
 }
 
+void cLua::reportText(const std::string& message) {
+    lua_State* L = m_state;
+    if (!L || !lua_checkstack(L, 1))
+        return;
+    lua_pushlstring(L, message.data(), message.size());
+    report(LUA_ERRRUN);
+}
+
 int cLua::report(int status) {
     lua_State* L = m_state;
     if (status == LUA_OK || !L || lua_gettop(L) == 0)
@@ -315,9 +324,46 @@ bool operationError(cLua& host, bool nested, const std::string& message) {
     lua_State* L = host.state();
     if (nested)
         luaL_error(L, "%s", message.c_str());
-    lua_pushlstring(L, message.data(), message.size());
-    host.report(LUA_ERRRUN);
+    host.reportText(message);
     return true;
+}
+
+const char* typeExpected(char letter) {
+    switch (letter) {
+    case 'b': return "a boolean";
+    case 'd':
+    case 'i': return "a number";
+    default: return "a string";
+    }
+}
+
+// "name(arguments)" as the signature's argument letters read them, for error texts that tell
+// which call went wrong (a grid's "get" names its row and column).
+std::string describeCall(const char* name, const char* arguments, const char* arrow, va_list args) {
+    std::string text = std::string(name) + "(";
+    for (const char* p = arguments; p < arrow; ++p) {
+        if (p != arguments)
+            text += ", ";
+        switch (*p) {
+        case 'b': text += (va_arg(args, int) & 0xFF) ? "true" : "false"; break;
+        case 'd': text += std::to_string(va_arg(args, double)); break;
+        case 'i': text += std::to_string(va_arg(args, int)); break;
+        case 's': {
+            const char* s = va_arg(args, const char*);
+            if (!s) {
+                text += "nil";
+                break;
+            }
+            std::string shown(s);
+            if (shown.size() > 40)
+                shown = shown.substr(0, 40) + "...";
+            text += "\"" + shown + "\"";
+            break;
+        }
+        default: return text + ")";
+        }
+    }
+    return text + ")";
 }
 
 enum class Lookup { Found, NoTable, Absent, Failed };
@@ -380,10 +426,20 @@ std::string invalidOption(char letter) { return std::string("invalid option (") 
 
 }  // namespace
 
+bool cLua::failCall(bool nested, const std::string& message) {
+    m_callFailed = true;
+    if (m_quietCalls) {
+        m_callError = message;
+        return true;
+    }
+    return operationError(*this, nested, message);
+}
+
 bool cLua::callFunction(int interfaceRef, const char* name, const char* signature, ...) {
     lua_State* L = m_state;
     if (!L)
         return false;
+    m_callFailed = false;
     const bool nested = callActive(L);
     bool optional = false;
     const char* key = stripOptional(name, optional);
@@ -399,29 +455,32 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
 
     // Room for the handler, the table, the function and the arguments.
     if (!lua_checkstack(L, argumentCount + 3))
-        return operationError(*this, nested, "stack overflow (too many arguments)");
+        return failCall(nested, "stack overflow (too many arguments)");
     // The message handler goes first, below the function: the stack is emptied at the end
     // anyway, so nothing has to be moved.
     const int handler = lua_gettop(L) + 1;
     lua_pushcfunction(L, messageHandler);
     switch (pushCallback(*this, nested, interfaceRef, key, 0, true)) {
     case Lookup::Found: break;
-    case Lookup::NoTable: operationError(*this, nested, "Interface table not found"); lua_settop(L, 0); return true;
-    case Lookup::Failed: lua_settop(L, 0); return true;
+    case Lookup::NoTable: failCall(nested, "Interface table not found"); lua_settop(L, 0); return true;
+    case Lookup::Failed: m_callFailed = true; lua_settop(L, 0); return true;
     case Lookup::Absent:
         if (optional) {
             lua_settop(L, handler - 1);
             return false;
         }
-        operationError(*this, nested, std::string("function ") + key + " - not found");
+        failCall(nested, std::string("function ") + key + " - not found");
         lua_settop(L, 0);
         return true;
     }
 
     va_list args;
     va_start(args, signature);
+    va_list argumentsCopy;  // read again only to name the call in an error text
+    va_copy(argumentsCopy, args);
     char badLetter = 0;
     bool wrongType = false;
+    std::string wrongResult;
     for (const char* p = arguments; p < arrow && !badLetter; ++p) {
         switch (*p) {
         case 'b': lua_pushboolean(L, (va_arg(args, int) & 0xFF) != 0); break;
@@ -437,9 +496,21 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
         }
     }
     if (!badLetter) {
+        // The callback may call into Tessel, which may make calls of its own on this object:
+        // they are not quiet, and what they leave in the failure flag is not this call's.
+        const bool quiet = std::exchange(m_quietCalls, false);
         int status = pcallWithHandlerAt(handler, argumentCount, resultCount);
+        m_quietCalls = quiet;
+        m_callFailed = false;
         if (status != LUA_OK) {
-            report(status);  // the caller's output variables keep their values
+            // The caller's output variables keep their values.
+            m_callFailed = true;
+            if (m_quietCalls) {
+                m_callError = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)";
+                lua_pop(L, 1);
+            } else {
+                report(status);
+            }
         } else {
             // Every result is checked before any is stored, so a wrong one changes nothing.
             const int first = lua_gettop(L) - resultCount + 1;
@@ -452,6 +523,9 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
                 case 's': wrongType = type != LUA_TSTRING; break;
                 default: badLetter = results[i];
                 }
+                if (wrongType)
+                    wrongResult = std::string(" returned ") + lua_typename(L, type) + " as result " +
+                                  std::to_string(i + 1) + ", " + typeExpected(results[i]) + " expected";
             }
             for (int i = 0; i < resultCount && !badLetter && !wrongType; ++i) {
                 const int idx = first + i;
@@ -465,10 +539,14 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
         }
     }
     va_end(args);
+    std::string called;
+    if (wrongType)
+        called = describeCall(key, arguments, arrow, argumentsCopy);
+    va_end(argumentsCopy);
     if (badLetter)
-        operationError(*this, nested, invalidOption(badLetter));
+        failCall(nested, invalidOption(badLetter));
     else if (wrongType)
-        operationError(*this, nested, "wrong result type");
+        failCall(nested, "wrong result type: " + called + wrongResult);
     lua_settop(L, 0);
     return true;
 }

@@ -47,6 +47,16 @@ public:
     // (letters b, d, i, s; ">" separates results). False when an optional function ("?")
     // is absent; true when the function was called, also when it failed.
     bool callFunction(int interfaceRef, const char* name, const char* signature, ...);
+    // Whether the last callFunction was made and failed (the callback raised, returned a
+    // result of the wrong type, or could not be called).
+    bool lastCallFailed() const { return m_callFailed; }
+    // While quiet, a failing callFunction neither reports nor raises: it keeps the error text
+    // (lastCallError) for the caller, who decides whether to report it. For callbacks that run
+    // on every repaint, whose failure would otherwise flood the trace.
+    void setQuietCalls(bool quiet) { m_quietCalls = quiet; }
+    const std::string& lastCallError() const { return m_callError; }
+    // Reports a text as a failed call would (trace lines, lastError).
+    void reportText(const std::string& message);
     // Calls with arguments the caller has pushed; the results stay on the stack.
     bool callPushed(const char* name, int interfaceRef, int arguments, int results);
 
@@ -58,6 +68,13 @@ protected:
     bool m_borrowed = false;
 
 private:
+    // Raises or reports an error of callFunction/callPushed itself (see the .cpp); true.
+    bool failCall(bool nested, const std::string& message);
+
+    bool m_callFailed = false;
+    bool m_quietCalls = false;
+    std::string m_callError;
+
     bool loadAndCall(int loadStatus, int arguments, int results);
     // lua_pcall with the message handler already at handlerIndex, the interrupt armed.
     int pcallWithHandlerAt(int handlerIndex, int arguments, int results);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QScrollBar>
 #include <QHeaderView>
@@ -15,9 +16,11 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "FilterHeader.h"
+#include "GridKeyCases.h"
 #include "GridFindDialog.h"
 #include "GridModel.h"
 #include "SheetFunctions.h"
@@ -425,6 +428,193 @@ TEST_F(TableSheets, ContextMenuTextsAndCommands) {
     grid->menuCommand(cGrid::kInsertRow, 1);
     EXPECT_EQ(log(), "insert(2);");
     EXPECT_EQ(grid->model()->rowCount(), 5);
+}
+
+// The keys of every class on a sheet page of the main window: none is handed around without
+// end, and the page still edits afterwards.
+TEST_F(TableSheets, EveryKeyClassLeavesThePageWorking) {
+    ASSERT_TRUE(load());
+    for (const bool inEditor : {false, true}) {
+        for (const GridKeyCase& c : kGridKeyCases) {
+            SCOPED_TRACE(std::string(c.name) + (inEditor ? " (editor)" : " (grid)"));
+            grid->setFocus();
+            grid->selectListRow(c.lastRow ? grid->model()->rowCount() - 1 : 0);
+            grid->moveToColumn(c.lastColumn ? grid->gridModel()->dataColumns() : 1);
+            if (inEditor)
+                grid->editCurrentCell();
+            key(c.key, c.modifiers);
+            EXPECT_TRUE(f.window->isVisible());
+        }
+    }
+    grid->setFocus();
+    grid->selectListRow(0);
+    grid->moveToColumn(1);
+    clearLog();
+    type("w");
+    key(Qt::Key_Return);
+    EXPECT_EQ(log(), "set(1,1,w);");
+}
+
+// Undo never stores an empty text over a cell: while typing it brings the cell's text back,
+// after a commit it stores the text the cell had before; elsewhere it does nothing.
+TEST_F(TableSheets, UndoRestoresTheCellsTextNeverAnEmptyOne) {
+    ASSERT_TRUE(load());
+    clearLog();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(editor->text().toStdString(), "r1c1");
+    // While typing.
+    type("AB");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->text().toStdString(), "r1c1");
+    EXPECT_TRUE(editor->hasFocus());
+    key(Qt::Key_Return);
+    EXPECT_EQ(log(), "");
+    // After a commit.
+    type("X");
+    key(Qt::Key_Return);
+    EXPECT_EQ(log(), "set(1,1,X);");
+    EXPECT_EQ(editor->text().toStdString(), "X");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(log(), "set(1,1,X);set(1,1,r1c1);");
+    EXPECT_EQ(editor->text().toStdString(), "r1c1");
+    EXPECT_EQ(grid->gridModel()->cellText(0, 1).toStdString(), "r1c1");
+    // Typing after the commit and Escape: the cell's present text, not the one before.
+    type("Y");
+    key(Qt::Key_Return);
+    type("Z");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(editor->text().toStdString(), "Y");
+    // Another cell has no commit to take back.
+    grid->moveToColumn(2);
+    clearLog();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(grid->gridModel()->cellText(0, 2).toStdString(), "r1c2");
+}
+
+// A failing "get" shows its cell empty in the error colour, never the text of the cell asked
+// before; failures of "get" and "?cell_status" are reported once per row, not on every paint;
+// a failing "set" does not mark the sheet modified; a result of the wrong type names the call.
+TEST_F(TableSheets, FailingCallbacksShowNoWrongTextAndReportOnce) {
+    ASSERT_TRUE(load("local plainGet = s.get\n"
+                     "function s.get(r, c)\n"
+                     "  if r == 3 and c == 2 then error('no cell 3,2') end\n"
+                     "  if r == 5 and c == 3 then return 42 end\n"
+                     "  return plainGet(r, c)\n"
+                     "end\n"
+                     "function s.cell_status(r, c) if r == 4 then error('no status 4') end return '' end\n"
+                     "function s.set(r, c, t) error('cannot store') end"));
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    // From a refresh on, so that what the first paint reported does not count.
+    ASSERT_TRUE(f.run("grid:refresh()"));
+    f.trace.take();
+    EXPECT_EQ(grid->gridModel()->cellText(2, 1).toStdString(), "r3c1");
+    EXPECT_EQ(grid->gridModel()->cellText(2, 2).toStdString(), "");
+    EXPECT_TRUE(grid->base().lastCellFailed());
+    for (int i = 0; i < 3; ++i)
+        grid->viewport()->repaint();
+    const std::string traced = f.trace.take();
+    EXPECT_EQ(count(traced, "no cell 3,2"), 1) << traced;
+    EXPECT_EQ(count(traced, "no status 4"), 1) << traced;
+    EXPECT_NE(traced.find("wrong result type: get(5, 3)"), std::string::npos) << traced;
+    const QRect failed = grid->visualRect(grid->model()->index(2, 2));
+    const QImage shot = grid->viewport()->grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    EXPECT_EQ(shot.pixelColor(QPoint(failed.left() + 3, failed.bottom() - 2) * scale), QColor(255, 190, 190));
+    // A refresh may bring other rows: their failures are reported again.
+    ASSERT_TRUE(f.run("grid:refresh()"));
+    grid->viewport()->repaint();
+    EXPECT_EQ(count(f.trace.take(), "no status 4"), 1);
+
+    type("q");
+    key(Qt::Key_Return);
+    EXPECT_NE(f.trace.take().find("cannot store"), std::string::npos);
+    EXPECT_FALSE(grid->modified());
+    EXPECT_EQ(f.window->windowTitle().toStdString(), "Tessel");
+}
+
+// A repeated Find Next walks on from the cell it found; Insert raw and Delete raw show the
+// current row's new text; Escape after a refused entry shows the cell's text again.
+TEST_F(TableSheets, FindNextInsertDeleteAndEscapeAfterARefusal) {
+    GridFindDialog::resetShared();
+    ASSERT_TRUE(load("function s.insert(r) cells[key(r, 1)] = 'inserted' rows = rows + 1 end\n"
+                     "function s.remove(r) cells[key(r, 1)] = 'next one' rows = rows - 1 end\n"
+                     "function s.accept(r, c, t) return t ~= 'bad' end",
+                     "cells = { ['1,1'] = 'ab', ['3,1'] = 'ab' }"));
+    key(Qt::Key_F, Qt::ControlModifier);
+    GridFindDialog* dialog = grid->findDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setSearchText(QStringLiteral("ab"));
+    grid->findNext();  // the current cell matches: it is found first
+    EXPECT_EQ(grid->currentRow(), 0);
+    grid->findNext();
+    EXPECT_EQ(grid->currentRow(), 2);
+    grid->findNext();  // no further match: the cell stays
+    EXPECT_EQ(grid->currentRow(), 2);
+    GridSearchOptions up = dialog->options();
+    up.down = false;
+    dialog->setOptions(up);
+    grid->findNext();
+    EXPECT_EQ(grid->currentRow(), 0);
+    dialog->close();
+    QApplication::setActiveWindow(f.window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+
+    grid->setFocus();
+    grid->selectListRow(0);
+    EXPECT_EQ(editor->text().toStdString(), "ab");
+    grid->menuCommand(cGrid::kInsertRow, 0);
+    EXPECT_EQ(editor->text().toStdString(), "inserted");
+    grid->menuCommand(cGrid::kDeleteRow, 0);
+    EXPECT_EQ(editor->text().toStdString(), "next one");
+
+    grid->setFocus();
+    type("bad");
+    key(Qt::Key_Return);
+    EXPECT_EQ(editor->text().toStdString(), "bad");  // refused: kept until Escape or a move
+    key(Qt::Key_Escape);
+    EXPECT_EQ(editor->text().toStdString(), "next one");
+}
+
+// Row numbers of any size fit in the number column, also after a layout that narrows it.
+TEST_F(TableSheets, NumberColumnFitsTheLargestRowNumber) {
+    ASSERT_TRUE(load({}, "rows = 1000000"));
+    const int needed = grid->fontMetrics().horizontalAdvance(QStringLiteral("1000000"));
+    EXPECT_GT(grid->horizontalHeader()->sectionSize(0), needed);
+    ASSERT_TRUE(f.run("local ini = Ini() ini:section('Grid_Layout') ini:set('Narrow', '0,1,2,3,  40,80,80,80') ini:close()\n"
+                      "assert(grid:restoreLayout('Narrow'))"));
+    EXPECT_GT(grid->horizontalHeader()->sectionSize(0), needed);
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(1), 80);
+}
+
+// The context menu opened below the last row acts on the current row, never on row 0.
+TEST_F(TableSheets, ContextMenuBelowTheLastRowUsesTheCurrentRow) {
+    ASSERT_TRUE(load("function s.insert(r) log = log .. 'insert(' .. tostring(r) .. ');' rows = rows + 1 end"));
+    grid->selectListRow(2);
+    clearLog();
+    const QRect last = grid->visualRect(grid->model()->index(4, 1));
+    const QPoint below(last.center().x(), last.bottom() + 3 * last.height());
+    ASSERT_LT(below.y(), grid->viewport()->height());
+    ASSERT_EQ(grid->rowAt(below.y()), -1);
+    bool chosen = false;
+    QTimer::singleShot(0, [&chosen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        menu->setActiveAction(menu->actions().front());  // "&Insert raw"
+        QTest::keyClick(menu, Qt::Key_Return);
+        chosen = true;
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, below, grid->viewport()->mapToGlobal(below));
+    QApplication::sendEvent(grid->viewport(), &event);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(log(), "insert(3);");
 }
 
 TEST_F(TableSheets, TheGridAsksOnlyForVisibleCells) {

@@ -63,7 +63,10 @@ TEST_F(DBase, CallsAndKeptResults) {
     EXPECT_NE(trace.take().find("wrong result type"), std::string::npos);
     EXPECT_EQ(base->colCount(), 3);
     EXPECT_EQ(base->cellText(2, 3), "r2c3");
-    EXPECT_EQ(base->cellText(9, 1), "r2c3");  // a failing "get" yields the previous text
+    EXPECT_FALSE(base->lastCellFailed());
+    // A failing "get" yields an empty text, never the text of the cell read before.
+    EXPECT_EQ(base->cellText(9, 1), "");
+    EXPECT_TRUE(base->lastCellFailed());
     EXPECT_NE(trace.take().find("bad row"), std::string::npos);
     EXPECT_EQ(base->columnTitle(2), "T2");
     EXPECT_EQ(base->set(4, 1, "new"), 2);
@@ -95,6 +98,52 @@ TEST_F(DBase, MissingCallbacksAreNotLookedUpAgain) {
     EXPECT_EQ(global("called"), "");
     EXPECT_TRUE(base->hasFunction("insert"));
     EXPECT_FALSE(base->hasFunction("remove"));
+}
+
+// Drawing asks for every visible cell on every paint: a failing "get" or "?cell_status" is
+// reported once per row (until forgetReportedErrors), a wrong result names the call, and a
+// failing "set" says so.
+TEST_F(DBase, FailuresOfDrawingCallbacksAreReportedOncePerRow) {
+    auto base = sheet(
+        "return {\n"
+        "  get = function(r, c) if r == 3 then error('no row 3') end if r == 4 then return c end return 'ok' end,\n"
+        "  cell_status = function(r, c) if r == 5 then error('no status 5') end return 'r' end,\n"
+        "  set = function(r, c, t) if t == 'x' then error('not stored') end return 1 end,\n"
+        "}");
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (int paint = 0; paint < 3; ++paint)
+        for (int column = 1; column <= 4; ++column) {
+            EXPECT_EQ(base->cellText(3, column), "");
+            EXPECT_EQ(base->cellText(4, column), "");
+            EXPECT_EQ(base->cellStatus(5, column), "");
+            EXPECT_EQ(base->cellStatus(2, column), "r");
+        }
+    std::string traced = trace.take();
+    EXPECT_EQ(count(traced, "no row 3"), 1) << traced;
+    EXPECT_EQ(count(traced, "no status 5"), 1) << traced;
+    EXPECT_EQ(count(traced, "wrong result type"), 1) << traced;
+    EXPECT_NE(traced.find("wrong result type: get(4, 1) returned number as result 1, a string expected"),
+              std::string::npos)
+        << traced;
+    EXPECT_EQ(base->missing(), 0u);
+    // Another row fails on its own.
+    EXPECT_EQ(base->cellText(6, 1), "ok");
+    EXPECT_FALSE(base->lastCellFailed());
+    base->forgetReportedErrors();
+    EXPECT_EQ(base->cellText(3, 1), "");
+    EXPECT_EQ(count(trace.take(), "no row 3"), 1);
+
+    bool failed = true;
+    EXPECT_EQ(base->set(1, 1, "y", &failed), 1);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(base->set(1, 1, "x", &failed), 0);
+    EXPECT_TRUE(failed);
+    EXPECT_NE(trace.take().find("not stored"), std::string::npos);  // every failing commit is told
 }
 
 TEST_F(DBase, RequiredFunctionMissingIsReported) {

@@ -18,12 +18,16 @@ struct RecordingGrid {
     std::vector<std::vector<std::string>> rows;
     std::vector<Cell> reads;
 
-    std::optional<GridCellPos> find(const std::string& needle, GridSearchOptions options, GridCellPos current) {
+    std::optional<GridCellPos> find(const std::string& needle, GridSearchOptions options, GridCellPos current,
+                                    bool afterCurrent = false) {
         const int columns = rows.empty() ? 0 : static_cast<int>(rows[0].size());
-        return findInGrid(needle, options, static_cast<int>(rows.size()), columns, current, [this](int row, int column) {
-            reads.emplace_back(row, column);
-            return rows.at(static_cast<size_t>(row)).at(static_cast<size_t>(column - 1));
-        });
+        return findInGrid(
+            needle, options, static_cast<int>(rows.size()), columns, current,
+            [this](int row, int column) {
+                reads.emplace_back(row, column);
+                return rows.at(static_cast<size_t>(row)).at(static_cast<size_t>(column - 1));
+            },
+            afterCurrent);
     }
 };
 
@@ -36,6 +40,7 @@ struct FindCase {
     GridSearchOptions options;
     GridCellPos current;
     int row, column;  // expected match; row -1: none
+    bool afterCurrent = false;  // a repeated search from the cell found last
 };
 
 TEST(GridSearch, FindsTheFirstMatchInSearchOrder) {
@@ -67,10 +72,14 @@ TEST(GridSearch, FindsTheFirstMatchInSearchOrder) {
         {"an empty search text finds nothing", "", down(), {0, 0}, -1, 0},
         {"a current column past the last finds nothing", "ab", down(), {0, 4}, -1, 0},
         {"a current row past the end searching up starts at the last row", "ab", up(), {9, 2}, 3, 2},
+        {"a repeated search down leaves the cell found out", "ab", down(), {1, 2}, 3, 2, true},
+        {"a repeated search up leaves the cell found out", "ab", up(), {2, 3}, 0, 3, true},
+        {"a repeated search in the last matching row finds nothing", "ab", down(), {3, 2}, -1, 0, true},
+        {"a repeated search from column 0 still tries the current row", "ab", down(), {1, 0}, 1, 1, true},
     };
     for (const FindCase& c : cases) {
         RecordingGrid grid{cells, {}};
-        const std::optional<GridCellPos> found = grid.find(c.needle, c.options, c.current);
+        const std::optional<GridCellPos> found = grid.find(c.needle, c.options, c.current, c.afterCurrent);
         if (c.row < 0) {
             EXPECT_FALSE(found.has_value()) << c.what;
             continue;
