@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -103,9 +104,44 @@ private:
     bool m_upper, m_lower, m_digits;
 };
 
+// A multi-line edit in which every line break is a real one. The text widget makes
+// Shift+Return (and with some styles Ctrl+Return) a Unicode line separator, which shows as a
+// break and reads as one through getText, but splits no line: the calculator and every
+// line-wise reading would see one line. Pasted separators become breaks as well.
+class FormTextEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (lineBreak && !isReadOnly() && (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+            !(event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))) {
+            textCursor().insertBlock();
+            ensureCursorVisible();
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void insertFromMimeData(const QMimeData* source) override {
+        if (!source || !source->hasText() || isReadOnly()) {
+            QPlainTextEdit::insertFromMimeData(source);
+            return;
+        }
+        QString text = source->text();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QChar::LineSeparator, QChar('\n'));
+        text.replace(QChar::ParagraphSeparator, QChar('\n'));
+        textCursor().insertText(text);
+        ensureCursorVisible();
+    }
+};
+
 QWidget* makeEdit(const DialogTemplateItem& item, QWidget* parent) {
     if (item.style & 0x4) {
-        auto* edit = new QPlainTextEdit(textOf(item).replace("\r\n", "\n"), parent);
+        auto* edit = new FormTextEdit(textOf(item).replace("\r\n", "\n"), parent);
         applyFrameAndBars(edit, item, false);
         if (item.style & (0x8 | 0x10 | 0x2000))
             edit->installEventFilter(new TypedTextFilter(edit, item.style & 0x8, item.style & 0x10, item.style & 0x2000));
