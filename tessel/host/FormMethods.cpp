@@ -19,6 +19,7 @@
 
 #include "AppMetrics.h"
 #include "CodePage.h"
+#include "CodePagePositions.h"
 #include "ControlMethods.h"
 #include "FormControls.h"
 #include "FormHeader.h"
@@ -175,14 +176,12 @@ public:
         return CodePage::fromUtf8(m_edit->document()->findBlockByNumber(index).text().toStdString());
     }
     void replace(int index, int from, int to, const std::string& text) override {
-        // Positions are bytes of the code page; converted back through the line's prefix.
-        const std::string bytes = line(index);
-        const QString before = QString::fromStdString(CodePage::toUtf8(bytes.substr(0, static_cast<size_t>(from))));
-        const QString field = QString::fromStdString(
-            CodePage::toUtf8(bytes.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))));
-        QTextCursor cursor(m_edit->document()->findBlockByNumber(index));
-        cursor.setPosition(cursor.position() + static_cast<int>(before.size()));
-        cursor.setPosition(cursor.position() + static_cast<int>(field.size()), QTextCursor::KeepAnchor);
+        // Positions are bytes of the code page.
+        const QTextBlock block = m_edit->document()->findBlockByNumber(index);
+        const QString lineText = block.text();
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + codepagepos::utf16Position(lineText, from));
+        cursor.setPosition(block.position() + codepagepos::utf16Position(lineText, to), QTextCursor::KeepAnchor);
         cursor.insertText(QString::fromStdString(CodePage::toUtf8(text)));
     }
 
@@ -235,20 +234,24 @@ int e_subClassMath(lua_State* L) {
     return 0;
 }
 
+// Selection positions are byte offsets into the text as getText gives it (the code page's
+// bytes, as Lua's string functions count them); the widgets count UTF-16 units.
 int e_setSel(lua_State* L) {
     QWidget* w = widgetArg(L);
-    const int start = static_cast<int>(luaL_checkinteger(L, 2));
-    const int end = static_cast<int>(luaL_optinteger(L, 3, start));
+    const lua_Integer start = luaL_checkinteger(L, 2);
+    const lua_Integer end = luaL_optinteger(L, 3, start);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        const int length = static_cast<int>(e->text().size());
-        const int s = start < 0 ? length : std::min(start, length);
-        const int t = end < 0 ? length : std::min(end, length);
+        const QString text = e->text();
+        const int length = static_cast<int>(text.size());
+        const int s = start < 0 ? length : codepagepos::utf16Position(text, start);
+        const int t = end < 0 ? length : codepagepos::utf16Position(text, end);
         e->setSelection(s, t - s);
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        const QString text = p->toPlainText();
         const int last = p->document()->characterCount() - 1;
         QTextCursor c = p->textCursor();
-        c.setPosition(start < 0 ? last : std::min(start, last));
-        c.setPosition(end < 0 ? last : std::min(end, last), QTextCursor::KeepAnchor);
+        c.setPosition(start < 0 ? last : std::min(codepagepos::utf16Position(text, start), last));
+        c.setPosition(end < 0 ? last : std::min(codepagepos::utf16Position(text, end), last), QTextCursor::KeepAnchor);
         p->setTextCursor(c);
     }
     return 0;
@@ -256,13 +259,17 @@ int e_setSel(lua_State* L) {
 
 int e_getSel(lua_State* L) {
     QWidget* w = widgetArg(L);
-    int start = 0, end = 0;
+    long long start = 0, end = 0;
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
-        end = e->hasSelectedText() ? e->selectionEnd() : start;
+        const QString text = e->text();
+        const int s = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+        const int t = e->hasSelectedText() ? e->selectionEnd() : s;
+        start = codepagepos::byteOffset(text, s);
+        end = codepagepos::byteOffset(text, t);
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
-        start = p->textCursor().selectionStart();
-        end = p->textCursor().selectionEnd();
+        const QString text = p->toPlainText();
+        start = codepagepos::byteOffset(text, p->textCursor().selectionStart());
+        end = codepagepos::byteOffset(text, p->textCursor().selectionEnd());
     }
     lua_pushinteger(L, start);
     lua_pushinteger(L, end);

@@ -113,7 +113,8 @@ int sheet_getName(lua_State* L) {
     if (index < 0)
         return luaL_error(L, "seet_getName(i) ... Sheet index out of range (1..%d)", SheetList::instance().count());
     const std::string& text = SheetList::instance().textAt(index);
-    lua_pushlstring(L, text.data(), std::min(text.size(), kNameReadLimit));
+    const std::string name = CodePage::cutToBytes(text, kNameReadLimit);
+    lua_pushlstring(L, name.data(), name.size());
     return 1;
 }
 
@@ -166,7 +167,9 @@ int SheetList::currentIndex() const {
 
 int SheetList::add(QWidget* sheet, const std::string& text, int glyph) {
     cMainWnd* main = cMainWnd::instance();
-    const std::string tabText = text.substr(0, kTabTextLimit);
+    // Cut at a character boundary: half a character would be invalid text for the tab and
+    // for sheet_getName.
+    const std::string tabText = CodePage::cutToBytes(text, kTabTextLimit);
     if (m_sheets.empty())
         QObject::connect(main, &QObject::destroyed, [] { SheetList::instance().clear(); });
     m_sheets.push_back({sheet, tabText});

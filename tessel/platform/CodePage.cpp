@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -55,6 +56,36 @@ const std::string& CodePage::charset() {
 std::string CodePage::toUtf8(std::string_view ansi) { return convert(ansi, charset().c_str(), "UTF-8"); }
 
 std::string CodePage::fromUtf8(std::string_view utf8) { return convert(utf8, "UTF-8", charset().c_str()); }
+
+std::string CodePage::cutToBytes(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    // ASCII bytes are whole characters in every code page Tessel uses.
+    const bool ascii = std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(maxBytes) + 1,
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return std::string(text.substr(0, maxBytes));
+    // Character by character through UTF-8: each one's bytes in the code page are counted.
+    const std::string utf8 = toUtf8(text);
+    std::string cut;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        const std::string bytes = fromUtf8(std::string_view(utf8).substr(at, length));
+        if (cut.size() + bytes.size() > maxBytes)
+            break;
+        cut += bytes;
+        at += length;
+    }
+    return cut;
+}
 
 std::string CodePage::convert(std::string_view text, const char* from, const char* to) {
     if (std::strcmp(from, to) == 0)

@@ -22,6 +22,10 @@ public:
     static std::string toUtf8(std::string_view ansi);
     static std::string fromUtf8(std::string_view utf8);
 
+    // The longest start of a code-page text that has at most maxBytes bytes and ends at a
+    // character boundary (a cut never splits a character of several bytes).
+    static std::string cutToBytes(std::string_view text, std::size_t maxBytes);
+
     // Converts between two iconv character sets with the same replacement rule.
     static std::string convert(std::string_view text, const char* from, const char* to);
 };

@@ -23,6 +23,7 @@
 #include "cLuaForm.h"
 #include "cLbGrid.h"
 #include "AppMetrics.h"
+#include "CodePage.h"
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -288,6 +289,78 @@ TEST_F(FormSheets, CalculationEdit) {
     QTest::keyClick(notes, Qt::Key_Return);
     EXPECT_EQ(f.global("keys"), "RETURN");
     EXPECT_EQ(notes->toPlainText().toStdString(), "\n");
+}
+
+// Every way to break a line in a multi-line edit gives a real line break: the calculator and
+// getText see the same lines.
+TEST_F(FormSheets, EveryLineBreakInAMultiLineEditIsAReadOne) {
+    sheet("C", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end,"
+               " keypressed = function(k) keys = (keys or '') .. k end,"
+               " template = { { ref = 'calc', style = 'edit:VTm', x = 0, y = 0, cx = 200, cy = 100 },"
+               "              { ref = 'notes', style = 'edit:VTmw', x = 0, y = 110, cx = 200, cy = 100 } } }");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/C')"), "ok");
+    cLuaForm* page = form(0);
+    struct Case {
+        const char* ref;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"calc", Qt::Key_Return, Qt::ShiftModifier},
+        {"calc", Qt::Key_Return, Qt::ControlModifier},
+        {"calc", Qt::Key_Enter, Qt::KeypadModifier | Qt::ShiftModifier},
+        {"calc", Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier},
+        {"notes", Qt::Key_Return, Qt::NoModifier},
+        {"notes", Qt::Key_Return, Qt::ShiftModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ref) + " " + std::to_string(int(c.modifiers)));
+        auto* edit = qobject_cast<QPlainTextEdit*>(page->control(c.ref));
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, "1+1=");
+        QTest::keyClick(edit, c.key, c.modifiers);
+        QTest::keyClicks(edit, "2*3=");
+        EXPECT_EQ(edit->blockCount(), 2);
+        ASSERT_EQ(attempt(std::string("local e = win:ctrl('") + c.ref + "') e:recalc() text = e:getText()"), "ok");
+        EXPECT_EQ(f.global("text"), "1+1=2\n2*3=6");
+    }
+    EXPECT_EQ(f.global("keys"), "nil");  // none of these was Return for the form
+}
+
+// Lua counts bytes of the code page, the widgets UTF-16 units: tab texts are cut between
+// characters, and edit selections are byte positions.
+TEST_F(FormSheets, TabTextsAndSelectionsCountBytesOfTheCodePage) {
+    CodePage::select(65001);
+    sheet("E", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end,"
+               " template = { { ref = 'line', style = 'edit:VT', x = 0, y = 0, cx = 200, cy = 12 },"
+               "              { ref = 'text', style = 'edit:VTmw', x = 0, y = 20, cx = 200, cy = 100 } } }");
+    const std::string a30(30, 'a');
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/E', '" + a30 + "\xC3\xA9z')\n"
+                      "name = tool.sheet_getName(1)\n"
+                      "valid = utf8.len(name) ~= nil\n"),
+              "ok");
+    EXPECT_EQ(f.global("name"), a30);  // the two-byte character does not fit: it goes whole
+    EXPECT_EQ(f.global("valid"), "true");
+    EXPECT_EQ(f.window->tabStrip()->tabText(0).toStdString(), a30);
+
+    cLuaForm* page = form(0);
+    auto* line = qobject_cast<QLineEdit*>(page->control("line"));
+    auto* text = qobject_cast<QPlainTextEdit*>(page->control("text"));
+    ASSERT_TRUE(line && text);
+    // "é1234": bytes 2 to 4 are "12".
+    ASSERT_EQ(attempt("win:ctrl('line'):setText('\xC3\xA9" "1234') win:ctrl('line'):setSel(2, 4)"), "ok");
+    EXPECT_EQ(line->selectedText().toStdString(), "12");
+    line->setSelection(1, 2);
+    ASSERT_EQ(attempt("s, e = win:ctrl('line'):getSel()"), "ok");
+    EXPECT_EQ(f.global("s") + "," + f.global("e"), "2,4");
+    ASSERT_EQ(attempt("win:ctrl('line'):setSel(-1) s, e = win:ctrl('line'):getSel()"), "ok");
+    EXPECT_EQ(f.global("s") + "," + f.global("e"), "6,6");
+    // "é\nab" in a multi-line edit: bytes 3 to 5 are "ab".
+    ASSERT_EQ(attempt("win:ctrl('text'):setText('\xC3\xA9\\nab') win:ctrl('text'):setSel(3, 5)"), "ok");
+    EXPECT_EQ(text->textCursor().selectedText().toStdString(), "ab");
+    ASSERT_EQ(attempt("s, e = win:ctrl('text'):getSel()"), "ok");
+    EXPECT_EQ(f.global("s") + "," + f.global("e"), "3,5");
 }
 
 TEST_F(FormSheets, ListBoxGrid) {
