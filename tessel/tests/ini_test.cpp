@@ -301,6 +301,32 @@ TEST(CodePageTest, NamesAndConversions) {
     EXPECT_NE(CodePage::charset(), "CP999999");
 }
 
+// Cutting a text to a number of bytes never splits a character of several bytes.
+TEST(CodePageTest, CutsAtCharacterBoundaries) {
+    struct Case {
+        int codePage;
+        const char* text;
+        std::size_t limit;
+        const char* cut;
+    };
+    const Case cases[] = {
+        {65001, "abcdef", 4, "abcd"},
+        {65001, "ab\xC3\xA9", 3, "ab"},                 // é: two bytes
+        {65001, "ab\xC3\xA9", 4, "ab\xC3\xA9"},
+        {65001, "a\xE2\x82\xAC" "b", 3, "a"},             // €: three bytes
+        {65001, "\xF0\x9F\x98\x80x", 3, ""},            // an emoji: four bytes
+        {65001, "short", 31, "short"},
+        {1252, "caf\xE9s", 4, "caf\xE9"},                // one byte per character
+        {932, "a\x82\xA0" "b", 2, "a"},                  // Shift-JIS: two bytes for あ
+        {932, "a\x82\xA0" "b", 3, "a\x82\xA0"},
+    };
+    for (const Case& c : cases) {
+        CodePage::select(c.codePage);
+        EXPECT_EQ(CodePage::cutToBytes(c.text, c.limit), c.cut) << c.codePage << " " << c.text << " " << c.limit;
+    }
+    CodePage::select(0);
+}
+
 }  // namespace
 
 namespace {
