@@ -69,12 +69,12 @@ TEST_F(BatchTest, RunsAScriptOnChinookWithAnAttachedDatabase)
         QStringLiteral("1").rightJustified(12) + QStringLiteral("  ") + QStringLiteral("AC/DC").leftJustified(123),
         QStringLiteral("2").rightJustified(12) + QStringLiteral("  ") + QStringLiteral("Accept").leftJustified(123),
         artistDashes, "", "2 row(s) fetched", "Exec time: # ms / Fetch time: # s", "",
-        "[#2: Action]", "", "Statement #2:", "no such table: nosuch [Error/Extended code: 1/1]", "",
+        "[#2: Select]", "", "Statement #2:", "no such table: nosuch [Error/Extended code: 1/1]", "",
         "[#3: DDL]", "", "DDL processed.", "Exec time: # ms", "",
         "[#4: Select]", "", "           n  ", "     integer  ", "--------------", "        3503  ", "--------------", "",
         "1 row(s) fetched", "Exec time: # ms / Fetch time: # s", "", ""};
     EXPECT_EQ(masked(outcome.out), expected.join(QLatin1Char('\n')));
-    EXPECT_EQ(masked(outcome.err), QStringLiteral("#2: no such table: nosuch []\nDone: 4 statements, 1 errors, # s\n"));
+    EXPECT_EQ(masked(outcome.err), QStringLiteral("#2: no such table: nosuch [select * from nosuch;]\nDone: 4 statements, 1 errors, # s\n"));
 
     // The history of the program's data folder holds the three statements that succeeded.
     QFile history(dataFolderOfTheProgram() + QStringLiteral("Dorvel.shf"));

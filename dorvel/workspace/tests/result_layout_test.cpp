@@ -12,18 +12,24 @@ struct CommentCase {
     const char *expected;
 };
 
-TEST(ScriptText, LineCommentsAreRemovedUnlessADoubleQuoteIsOpen)
+TEST(ScriptText, LineCommentsOutsideQuotesAndBlockCommentsAreRemoved)
 {
     const CommentCase cases[] = {
         {"select 1; -- note", "select 1; "},
-        {"   -- a whole line\nselect 2;", "select 2;"},
+        {"   -- a whole line\nselect 2;", "   \nselect 2;"},                  // the line stays, empty
         {"  select 3;  ", "  select 3;  "},                                  // no "--": untouched
-        {"select \"a--b\" from t -- note", "select \"a--b\" from t -- note"}, // inside a quoted name
-        {"select \"a\", \"b--c\"", "select \"a\", \"b--c\""},                   // three quotes before it
-        {"select \"a\" -- note", "select \"a\" "},                             // two quotes: closed
-        {"select '--' as x;", "select '"},                                    // single quotes do not protect
-        {"/* -- */ select 4;", "/* "},                                        // block comments are not looked at
-        {"a\r\n-- x\r\nb", "a\nb"},
+        {"select \"a--b\" from t -- note", "select \"a--b\" from t "},         // inside a quoted name
+        {"select \"a\", \"b--c\"", "select \"a\", \"b--c\""},
+        {"select \"a\"\"--\" -- note", "select \"a\"\"--\" "},                // a doubled quote stays inside
+        {"select '--' as x;", "select '--' as x;"},                           // inside a string literal
+        {"select 'it''s -- here' -- note", "select 'it''s -- here' "},
+        {"insert into n values ('first\n-- second\nthird');", "insert into n values ('first\n-- second\nthird');"},
+        {"select `a--b`, [c--d] -- note", "select `a--b`, [c--d] "},
+        {"/* -- */ select 4;", "/* -- */ select 4;"},                         // inside a block comment
+        {"select 5 /* it's */ -- don't\nfrom t", "select 5 /* it's */ \nfrom t"},
+        {"select 6; -- \"open quote\nselect 7;", "select 6; \nselect 7;"},  // quotes in a comment count for nothing
+        {"a\r\n-- x\r\nb", "a\r\n\r\nb"},
+        {"select 8 -- end", "select 8 "},
     };
     for (const CommentCase &test : cases) {
         EXPECT_EQ(TSQLExecutor::RemoveLineComments(QString::fromUtf8(test.script)), QString::fromUtf8(test.expected))
