@@ -1,4 +1,6 @@
 // Text rules without an engine: comment removal, line splitting, column widths and alignment.
+#include "number_text.h"
+#include "result_buffer.h"
 #include "result_layout.h"
 #include "result_sink.h"
 #include "sql_executor.h"
@@ -104,6 +106,36 @@ TEST(TableLayout, NumbersAlignRightAndLongValuesAreCut)
     TResultLayout::AppendCell(line, QStringLiteral("abcdefgh"), 6, false);
     TResultLayout::AppendCell(line, QStringLiteral("1234567"), 6, true);
     EXPECT_EQ(line, QStringLiteral("    42  ab      abc...  123...  "));
+}
+
+TEST(TableLayout, ARowStaysOneBufferLine)
+{
+    // A value with line breaks (the SQL of sqlite_master) must not add lines the executor does
+    // not count: every later mark would point at the wrong line.
+    QString line;
+    TResultLayout::AppendCell(line, QStringLiteral("CREATE TABLE t\r\n(\n  a\r)"), 30, false);
+    EXPECT_EQ(line, QStringLiteral("CREATE TABLE t (   a )").leftJustified(32));
+    line.clear();
+    TResultLayout::AppendCell(line, QStringLiteral("a\nbcdefgh"), 6, false);
+    EXPECT_EQ(line, QStringLiteral("a b...  "));
+
+    // A sink that is handed one line with breaks counts every line it takes.
+    EXPECT_EQ(LinesOfLine(QString()), QStringList{QString()});
+    EXPECT_EQ(LinesOfLine(QStringLiteral("a")), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(LinesOfLine(QStringLiteral("a\r\nb\rc\n")),
+              QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QString()}));
+    TResultBuffer buffer;
+    EXPECT_EQ(buffer.UpdateResult(QStringLiteral("one\ntwo"), euaLine), 2);
+    buffer.UpdateResult(QVariant(), euaSetOKStart);
+    EXPECT_EQ(buffer.Marks(), (QMap<int, int>{{3, OKMarkImage}}));
+}
+
+TEST(LineNumberMargin, WideEnoughForTheLargestLineNumber)
+{
+    EXPECT_EQ(LineNumberMarginText(0), QStringLiteral("000000"));
+    EXPECT_EQ(LineNumberMarginText(999999), QStringLiteral("000000"));
+    EXPECT_EQ(LineNumberMarginText(1000000), QStringLiteral("0000000"));
+    EXPECT_EQ(LineNumberMarginText(123456789), QStringLiteral("000000000"));
 }
 
 } // namespace

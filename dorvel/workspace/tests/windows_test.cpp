@@ -446,3 +446,33 @@ TEST_F(WindowsTest, PreferencesCopyTheChecksAndUncheckingOneTypeUnregistersAll)
 
 } // namespace
 } // namespace dorvel::workspace::test
+
+namespace dorvel::workspace::test {
+namespace {
+
+TEST_F(WindowsTest, MarksStayOnTheirLinesAfterValuesWithLineBreaks)
+{
+    // The SQL texts of sqlite_master hold line breaks; in table layout each row is still one
+    // line, so the marks and the message row of the statements after it find their lines.
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    Twnd_dorv_Query *editor = main->SQLEditors().first();
+    run(editor, QStringLiteral("select * from sqlite_master;\nselect bogus;\nselect 1 as one;"));
+    QsciScintilla *buffer = editor->Buffer();
+    EXPECT_EQ(buffer->lines(), editor->Sink()->LineCount());
+
+    ASSERT_EQ(editor->MessageList()->topLevelItemCount(), 1);
+    const int failLine = editor->MessageList()->topLevelItem(0)->data(0, Qt::UserRole).toString().toInt();
+    EXPECT_EQ(buffer->text(failLine - 1).trimmed(), QStringLiteral("Statement #2:"));
+    EXPECT_EQ(buffer->markersAtLine(failLine - 1), 1u << FailMarkImage);
+
+    int third = -1;
+    for (int line = 0; line < buffer->lines(); ++line)
+        if (buffer->text(line).trimmed() == QLatin1String("[#3: Select]"))
+            third = line;
+    ASSERT_GE(third, 0);
+    EXPECT_EQ(buffer->markersAtLine(third + 2), 1u << OKMarkImage);
+    EXPECT_EQ(buffer->text(third + 2).trimmed(), QStringLiteral("one"));
+}
+
+} // namespace
+} // namespace dorvel::workspace::test
