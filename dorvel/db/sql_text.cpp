@@ -162,6 +162,23 @@ QString WithoutLeadingComments(const QString &text)
     return text.mid(i);
 }
 
+qsizetype SkipEmptyStatements(QByteArrayView text, qsizetype from)
+{
+    qsizetype i = std::max<qsizetype>(from, 0);
+    while (i < text.size()) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) <= 32 || c == ';') {
+            ++i;
+            continue;
+        }
+        const qsizetype end = c == '-' || c == '/' ? SkipQuotedOrComment(text, i) : i;
+        if (end == i)
+            break;
+        i = end;
+    }
+    return i;
+}
+
 qsizetype NextStatementSeparator(QByteArrayView text, qsizetype from)
 {
     qsizetype i = std::max<qsizetype>(from, 0);

@@ -38,6 +38,10 @@ QString RemoveLineComments(const QString &text);
 // The text without the white space and comments that precede its first word.
 QString WithoutLeadingComments(const QString &text);
 
+// The first position at or after from that is not white space, a comment or a ";": where the
+// engine begins the next statement, since it passes over empty statements.
+qsizetype SkipEmptyStatements(QByteArrayView text, qsizetype from);
+
 // The position just after the first ";" at or after position from that lies outside quoted
 // parts and comments; -1 when there is none.
 qsizetype NextStatementSeparator(QByteArrayView text, qsizetype from);

@@ -163,6 +163,7 @@ bool QueryToList(sqlite3 *db, const QString &sql, QueryList &list, const QString
 qsizetype StatementEnd(QByteArrayView utf8, qsizetype from)
 {
     const auto &api = SQLite();
+    from = SkipEmptyStatements(utf8, from);
     qsizetype end = NextStatementSeparator(utf8, from);
     while (end > 0) {
         // Without the engine's own test the first separator has to do.

@@ -75,7 +75,8 @@ void BuildInsertSQL(sqlite3 *db, const QString &schema, const QString &table, QS
 // Where the statement that begins at position from of a UTF-8 script ends: just after the first
 // ";" outside quoted parts and comments at which the engine's sqlite3_complete calls the text
 // from `from` complete (so a trigger's BEGIN ... END body with its inner ";" is one statement);
-// the script's end when there is none. Used to step over a statement that failed to prepare.
+// the script's end when there is none. Empty statements (a lone ";") before it are passed over
+// as the engine passes over them. Used to step over a statement that failed to prepare.
 qsizetype StatementEnd(QByteArrayView utf8, qsizetype from);
 
 // The report of PRAGMA "schema".integrity_check: one line per result row. When the pragma fails

@@ -139,10 +139,12 @@ void TSQLExecutor::Run(const QString &text)
                     // statement: going on from there would run the rest of a mistyped
                     // statement (EXPLAN DELETE ... would delete). Skip the whole statement.
                     finalizeStatement();
-                    const qsizetype from = remaining - script.constData();
-                    const qsizetype end = db::StatementEnd(QByteArrayView(script), from);
+                    // The engine passes over empty statements (";;") before the one it failed on.
+                    const QByteArrayView text(script);
+                    const qsizetype from = db::SkipEmptyStatements(text, remaining - script.constData());
+                    const qsizetype end = db::StatementEnd(text, from);
                     tail = script.constData() + end;
-                    statement.text = db::TrimControl(QString::fromUtf8(remaining, end - from));
+                    statement.text = db::TrimControl(QString::fromUtf8(script.constData() + from, end - from));
                 } else if (FStmt && api.sqlite3_sql) {
                     // An engine too old to give a statement's text gets no text (kind "Action").
                     statement.text = db::EngineText(api.sqlite3_sql(FStmt));

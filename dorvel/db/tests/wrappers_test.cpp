@@ -174,6 +174,7 @@ TEST_F(WrappersTest, StatementEndIsTheEnginesCompleteStatement)
          "create trigger r after insert on t begin delete frm t; insert into t values (1); end;"},
         {"select 'unclosed; select 1;", "select 'unclosed; select 1;"},
         {"select 1 from", "select 1 from"},
+        {"; -- empty\n ; selec 1; x;", "; -- empty\n ; selec 1;"}, // empty statements are passed over
     };
     for (const StatementEndCase &test : cases) {
         const QByteArray script = QByteArray("  ") + test.script;

@@ -223,6 +223,20 @@ TEST_F(SkipFailedStatementTest, AStatementThatFailsToPrepareIsSkippedWhole)
             << line.toStdString();
 }
 
+TEST_F(SkipFailedStatementTest, AnEmptyStatementBeforeTheFailingOneCountsForNothing)
+{
+    // The engine passes over the lone ";" and fails on the trigger: one failure, one statement.
+    run(QStringLiteral("select 1 as one;;\ncreate trigger bad after insert on t begin delete frm t; end;\n"
+                       "insert into log values ('after');"));
+    EXPECT_EQ(executor->StatementCount(), 3);
+    EXPECT_EQ(executor->ErrorCount(), 1);
+    ASSERT_EQ(buffer->Messages().size(), 1);
+    EXPECT_EQ(buffer->Messages().first().statement,
+              QStringLiteral("create trigger bad after insert on t begin delete frm t; end;"));
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(x) from log")).toText(),
+              QStringLiteral("after"));
+}
+
 TEST_F(SkipFailedStatementTest, AFailedQueryIsLabelledASelect)
 {
     EXPECT_EQ(run(QStringLiteral("select a frm t;")),
