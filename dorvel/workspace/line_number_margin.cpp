@@ -18,7 +18,9 @@ void fit(QsciScintilla *editor)
     if (editor->property(MarginDigitsProperty).toInt() == sample.size())
         return;
     editor->setProperty(MarginDigitsProperty, int(sample.size()));
-    editor->setMarginWidth(0, sample);
+    // One digit more: the editor draws a few pixels of padding beside the number, which would
+    // otherwise cut the first digit once the number is as long as the sample.
+    editor->setMarginWidth(0, sample + QLatin1Char('0'));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "file_type_registration.h"
 #include "explorer_model.h"
 #include "frm_dorv_object_explorer.h"
+#include "line_number_margin.h"
 #include "scintilla_result_sink.h"
 #include "settings_ini.h"
 #include "sql_history.h"
@@ -472,6 +473,28 @@ TEST_F(WindowsTest, MarksStayOnTheirLinesAfterValuesWithLineBreaks)
     ASSERT_GE(third, 0);
     EXPECT_EQ(buffer->markersAtLine(third + 2), 1u << OKMarkImage);
     EXPECT_EQ(buffer->text(third + 2).trimmed(), QStringLiteral("one"));
+}
+
+} // namespace
+} // namespace dorvel::workspace::test
+
+namespace dorvel::workspace::test {
+namespace {
+
+TEST(LineNumberMarginWidget, GrowsWithTheLineCount)
+{
+    application();
+    QsciScintilla editor;
+    ShowLineNumbers(&editor, true);
+    FitLineNumbersToLineCount(&editor);
+    const int sixDigits = editor.marginWidth(0);
+    EXPECT_GT(sixDigits, 0);
+    editor.setText(QString(999998, QLatin1Char('\n')));
+    EXPECT_EQ(editor.marginWidth(0), sixDigits);
+    editor.append(QStringLiteral("\nlast"));
+    EXPECT_GT(editor.marginWidth(0), sixDigits) << "line 1,000,001 needs a seventh digit";
+    ShowLineNumbers(&editor, false);
+    EXPECT_EQ(editor.marginWidth(0), 0);
 }
 
 } // namespace
