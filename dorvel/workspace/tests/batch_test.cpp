@@ -87,6 +87,25 @@ TEST_F(BatchTest, RunsAScriptOnChinookWithAnAttachedDatabase)
     EXPECT_EQ(lines.at(5), QStringLiteral("select ArtistId, Name from Artist where ArtistId <= 2;"));
 }
 
+TEST_F(BatchTest, QuotesCommentsAndSemicolonsInsideValuesReachTheEngineIntact)
+{
+    const QString chinook = copyChinook();
+    const QString script = writeScript(
+        "create table \"Nötes; -- ü\" (\"naïve\" text, n integer);\r\n"
+        "insert into \"Nötes; -- ü\" values ('it''s -- not; a comment', 1); -- a comment; with ;\r\n"
+        "insert into \"Nötes; -- ü\" values ('first line\r\n-- second line\r\nthird', null);\r\n"
+        "EXPLAN DELETE FROM Track WHERE GenreId = 1;\r\n"
+        "select \"naïve\" || '|' || ifnull(n, 'NULL') as v from \"Nötes; -- ü\" order by rowid;\r\n"
+        "select count(*) as tracks from Track;");
+    const Outcome outcome = dorvel({QStringLiteral("--run"), script, chinook, QStringLiteral("--column-format")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("v: it's -- not; a comment|1\n")));
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("v: first line\n-- second line\nthird|NULL\n")));
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("tracks: 3503\n"))) << "the mistyped DELETE did not run";
+    EXPECT_EQ(masked(outcome.err), QStringLiteral("#4: near \"EXPLAN\": syntax error [EXPLAN DELETE FROM Track WHERE "
+                                                  "GenreId = 1;]\nDone: 6 statements, 1 errors, # s\n"));
+}
+
 TEST_F(BatchTest, StandardInputStoredSettingsAndOverrides)
 {
     const QString chinook = copyChinook();
