@@ -163,24 +163,22 @@ void TSQLExecutor::Run(const QString &text)
                 statement.kind = db::GetStatementKind(db::WithoutLeadingComments(statement.text));
             }
 
-            {
-                bool succeeded = false;
-                QString exceptionText;
-                try {
-                    succeeded = runStatement(statement);
-                    if (succeeded && (statement.kind == db::skDDL || statement.kind == db::skAttach
-                                      || statement.kind == db::skDetach))
-                        afterSchemaChange();
-                } catch (const std::exception &error) {
-                    succeeded = false;
-                    exceptionText = QString::fromLocal8Bit(error.what());
-                } catch (...) {
-                    succeeded = false;
-                    exceptionText = QStringLiteral("Unknown error.");
-                }
-                if (!succeeded)
-                    reportFailure(statement, exceptionText);
+            bool succeeded = false;
+            QString exceptionText;
+            try {
+                succeeded = runStatement(statement);
+                if (succeeded && (statement.kind == db::skDDL || statement.kind == db::skAttach
+                                  || statement.kind == db::skDetach))
+                    afterSchemaChange();
+            } catch (const std::exception &error) {
+                succeeded = false;
+                exceptionText = QString::fromLocal8Bit(error.what());
+            } catch (...) {
+                succeeded = false;
+                exceptionText = QStringLiteral("Unknown error.");
             }
+            if (!succeeded)
+                reportFailure(statement, exceptionText);
 
             line(QString());
             // No progress (only white space consumed, or no tail) ends the script.
