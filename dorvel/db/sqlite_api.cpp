@@ -160,6 +160,42 @@ bool QueryToList(sqlite3 *db, const QString &sql, QueryList &list, const QString
     });
 }
 
+qsizetype StatementEnd(QByteArrayView utf8, qsizetype from)
+{
+    const auto &api = SQLite();
+    from = SkipEmptyStatements(utf8, from);
+    qsizetype end = NextStatementSeparator(utf8, from);
+    while (end > 0) {
+        // Without the engine's own test the first separator has to do.
+        if (!api.sqlite3_complete)
+            return end;
+        const QByteArray candidate = utf8.sliced(from, end - from).toByteArray();
+        if (api.sqlite3_complete(candidate.constData()))
+            return end;
+        end = NextStatementSeparator(utf8, end);
+    }
+    return utf8.size();
+}
+
+QStringList IntegrityCheck(sqlite3 *db, const QString &schema)
+{
+    QStringList lines;
+    if (!db)
+        return {ResultCodeText(SQLITE_MISUSE)};
+    const auto &api = SQLite();
+    sqlite3_stmt *stmt = nullptr;
+    PrepareSQL(db, QStringLiteral("PRAGMA %1.integrity_check;").arg(QuoteIdentifier(schema)), stmt);
+    if (!stmt)
+        return {EngineText(api.sqlite3_errmsg(db))};
+    int result = SQLITE_ROW;
+    while ((result = api.sqlite3_step(stmt)) == SQLITE_ROW)
+        lines << columnText(stmt, 0);
+    if (result != SQLITE_DONE)
+        lines << EngineText(api.sqlite3_errmsg(db));
+    FinalizeSQL(stmt);
+    return lines;
+}
+
 void ColumnToVariant(sqlite3_stmt *stmt, int column, SqlVariant &value)
 {
     const auto &api = SQLite();

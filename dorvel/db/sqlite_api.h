@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,17 @@ void GetTableForeignKeys(sqlite3 *db, const QString &table, TSQLiteFKInfo &keys,
 // value list. Rereads fields first when reread is set.
 void BuildInsertSQL(sqlite3 *db, const QString &schema, const QString &table, QString &sql,
                     bool reread, TSQLiteFieldInfo &fields);
+
+// Where the statement that begins at position from of a UTF-8 script ends: just after the first
+// ";" outside quoted parts and comments at which the engine's sqlite3_complete calls the text
+// from `from` complete (so a trigger's BEGIN ... END body with its inner ";" is one statement);
+// the script's end when there is none. Empty statements (a lone ";") before it are passed over
+// as the engine passes over them. Used to step over a statement that failed to prepare.
+qsizetype StatementEnd(QByteArrayView utf8, qsizetype from);
+
+// The report of PRAGMA "schema".integrity_check: one line per result row. When the pragma fails
+// to prepare or to run, the engine's message of that failure follows the rows read so far.
+QStringList IntegrityCheck(sqlite3 *db, const QString &schema);
 
 QString XMLTypeName(const QString &dataType);
 // The type name that stands for a column without a declared type: "integer", "float", "text"

@@ -3,6 +3,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace dorvel::workspace {
 
 QString FixedText(double value, int decimals)
@@ -19,6 +21,12 @@ QString DurationText(qint64 milliseconds)
     if (milliseconds < 100)
         return QStringLiteral("%1 ms").arg(milliseconds);
     return FixedText(double(milliseconds) / 1000.0, 2) + QStringLiteral(" s");
+}
+
+QString LineNumberMarginText(int lineCount)
+{
+    const qsizetype digits = QString::number(std::max(lineCount, 1)).size();
+    return QString(std::max<qsizetype>(digits, 6), QLatin1Char('0'));
 }
 
 } // namespace dorvel::workspace

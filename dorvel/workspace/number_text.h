@@ -12,4 +12,8 @@ QString FixedText(double value, int decimals);
 // An execution time in milliseconds: "%d ms" below 100 ms, else seconds as "%1.2f s".
 QString DurationText(qint64 milliseconds);
 
+// The sample text that sizes a line number margin: a "0" per digit of the largest line number,
+// at least six.
+QString LineNumberMarginText(int lineCount);
+
 } // namespace dorvel::workspace

@@ -7,7 +7,7 @@ int TResultBuffer::UpdateResult(const QVariant &AData, TEditorUpdateAction AActi
 {
     switch (AAction) {
     case euaLine:
-        FLines << AData.toString();
+        FLines << LinesOfLine(AData.toString());
         break;
     case euaLines:
         FLines << SplitLines(AData.toString());
@@ -15,7 +15,7 @@ int TResultBuffer::UpdateResult(const QVariant &AData, TEditorUpdateAction AActi
     case euaStatus:
         FStatus = AData.toString();
         if (FEditorNumber > 0)
-            FCaption = QStringLiteral("SQL Editor #%1 - [%2]").arg(FEditorNumber).arg(FStatus);
+            FCaption = QStringLiteral("SQL Editor #%1 - [%2]").arg(QString::number(FEditorNumber), FStatus);
         break;
     case euaClear:
         FLines.clear();

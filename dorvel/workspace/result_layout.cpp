@@ -87,8 +87,12 @@ bool TResultLayout::IsNumericType(const QString &dataType)
     return false;
 }
 
-void TResultLayout::AppendCell(QString &line, const QString &text, int width, bool numeric)
+void TResultLayout::AppendCell(QString &line, const QString &value, int width, bool numeric)
 {
+    QString text = value;
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const qsizetype length = text.size();
     if (length > width) {
         line += QStringView(text).left(std::max(width - 3, 0));

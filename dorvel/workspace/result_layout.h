@@ -50,6 +50,7 @@ public:
     // Right-aligned columns: declared types containing double, float, real, int or num.
     static bool IsNumericType(const QString &dataType);
     // A value cut to the width ("..." in its last three places) and aligned, two spaces after.
+    // Line breaks in it become spaces: a row of the table is one line of the buffer.
     static void AppendCell(QString &line, const QString &text, int width, bool numeric);
 
 private:

@@ -24,6 +24,17 @@ QStringList SplitLines(const QString &text)
     return lines;
 }
 
+QStringList LinesOfLine(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return {text};
+    QStringList lines = SplitLines(text);
+    const QChar last = text.back();
+    if (last == QLatin1Char('\n') || last == QLatin1Char('\r'))
+        lines << QString();
+    return lines;
+}
+
 QVariant TFailureData::toVariant() const
 {
     return QVariantList{number, message, statement};

@@ -47,6 +47,11 @@ public:
 // break at the very end does not start another line; an empty text has no lines.
 QStringList SplitLines(const QString &text);
 
+// The buffer lines that the text of one euaLine request takes: one, or more when the text holds
+// line breaks (each of CR LF, LF and CR starts another line, at the end too). Every sink counts
+// lines this way, so that marks and message rows point at the lines the buffer shows.
+QStringList LinesOfLine(const QString &text);
+
 // The (number, message, statement) of a failure as carried by euaSetFailStart.
 struct TFailureData {
     int number = 0;

@@ -92,7 +92,8 @@ int TScintillaResultSink::UpdateResult(const QVariant &AData, TEditorUpdateActio
         flush();
     switch (AAction) {
     case euaLine:
-        appendLine(AData.toString());
+        for (const QString &line : LinesOfLine(AData.toString()))
+            appendLine(line);
         break;
     case euaLines:
         for (const QString &line : SplitLines(AData.toString()))

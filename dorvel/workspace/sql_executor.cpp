@@ -7,6 +7,7 @@
 
 #include "dm_dorv_main.h"
 #include "sql_text.h"
+#include "sqlite_api.h"
 #include "sqlite_library.h"
 
 #include <QElapsedTimer>
@@ -43,6 +44,14 @@ TSQLExecutor::TSQLExecutor(db::Tdm_dorv_Main &dataModule, TResultSink &sink, TSQ
                            const TSQLSettings &settings)
     : FDataModule(dataModule), FSink(sink), FHistory(history), FSettings(settings)
 {
+    Clock = [] {
+        static const QElapsedTimer clock = [] {
+            QElapsedTimer started;
+            started.start();
+            return started;
+        }();
+        return clock.elapsed();
+    };
 }
 
 TSQLExecutor::~TSQLExecutor()
@@ -52,22 +61,7 @@ TSQLExecutor::~TSQLExecutor()
 
 QString TSQLExecutor::RemoveLineComments(const QString &text)
 {
-    QStringList result;
-    for (const QString &line : SplitLines(text)) {
-        const QString trimmed = db::TrimControl(line);
-        const qsizetype dashes = trimmed.indexOf(QLatin1String("--"));
-        if (dashes < 0) {
-            result << line;
-            continue;
-        }
-        const qsizetype quotes = QStringView(trimmed).left(dashes).count(QLatin1Char('"'));
-        if (quotes % 2 == 1)
-            result << line; // the "--" lies inside a quoted identifier
-        else if (dashes > 0)
-            result << trimmed.left(dashes);
-        // a line that starts with "--" is left out
-    }
-    return result.join(QLatin1Char('\n'));
+    return db::RemoveLineComments(text);
 }
 
 QString TSQLExecutor::ScriptToRun(const QString &selection, const QString &script)
@@ -96,8 +90,7 @@ void TSQLExecutor::Run(const QString &text)
     if (FExecuting)
         return;
     const QByteArray script = db::TrimControl(text).toUtf8();
-    QElapsedTimer runTimer;
-    runTimer.start();
+    const qint64 runStarted = Clock();
     const auto &api = db::SQLite();
     bool started = false;
     try {
@@ -135,45 +128,57 @@ void TSQLExecutor::Run(const QString &text)
                 break;
             ++FStmtCount;
             Statement statement;
-            statement.started.start(); // the statement's time includes its preparation
+            statement.started = Clock(); // the statement's time includes its preparation
             statement.connection = FDataModule.Connection();
             const char *tail = scriptEnd;
             if (statement.connection) {
                 statement.prepareResult =
                     api.sqlite3_prepare_v2(statement.connection, remaining, -1, &FStmt, &tail);
-                // An engine too old to give a statement's text gets no text (kind "Action").
-                if (FStmt && api.sqlite3_sql)
+                if (statement.prepareResult != SQLITE_OK) {
+                    // The engine's tail points where its parser stopped, inside the failing
+                    // statement: going on from there would run the rest of a mistyped
+                    // statement (EXPLAN DELETE ... would delete). Skip the whole statement.
+                    finalizeStatement();
+                    // The engine passes over empty statements (";;") before the one it failed on.
+                    const QByteArrayView text(script);
+                    const qsizetype from = db::SkipEmptyStatements(text, remaining - script.constData());
+                    const qsizetype end = db::StatementEnd(text, from);
+                    tail = script.constData() + end;
+                    statement.text = db::TrimControl(QString::fromUtf8(script.constData() + from, end - from));
+                } else if (FStmt && api.sqlite3_sql) {
+                    // An engine too old to give a statement's text gets no text (kind "Action").
                     statement.text = db::EngineText(api.sqlite3_sql(FStmt));
-                statement.kind = db::GetStatementKind(statement.text);
+                }
+                // The engine's text includes the comments before the statement.
+                statement.kind = db::GetStatementKind(db::WithoutLeadingComments(statement.text));
+                // Whatever has result columns shows its rows (VALUES, ... RETURNING, a select
+                // the classifier did not take for one).
+                statement.yieldsRows = FStmt && api.sqlite3_column_count(FStmt) > 0;
+                if (statement.yieldsRows && statement.kind == db::skAction)
+                    statement.kind = db::skSelect;
             } else {
                 // Nothing can be prepared, so the rest of the script is one failed statement.
                 statement.prepareResult = SQLITE_MISUSE;
                 statement.text = db::TrimControl(QString::fromUtf8(remaining, scriptEnd - remaining));
-                statement.kind = db::GetStatementKind(statement.text);
-                if (statement.kind == db::skComment)
-                    statement.kind = db::skAction;
+                statement.kind = db::GetStatementKind(db::WithoutLeadingComments(statement.text));
             }
 
-            if (statement.kind == db::skComment) {
-                finalizeStatement();
-            } else {
-                bool succeeded = false;
-                QString exceptionText;
-                try {
-                    succeeded = runStatement(statement);
-                    if (succeeded && (statement.kind == db::skDDL || statement.kind == db::skAttach
-                                      || statement.kind == db::skDetach))
-                        afterSchemaChange();
-                } catch (const std::exception &error) {
-                    succeeded = false;
-                    exceptionText = QString::fromLocal8Bit(error.what());
-                } catch (...) {
-                    succeeded = false;
-                    exceptionText = QStringLiteral("Unknown error.");
-                }
-                if (!succeeded)
-                    reportFailure(statement, exceptionText);
+            bool succeeded = false;
+            QString exceptionText;
+            try {
+                succeeded = runStatement(statement);
+                if (succeeded && (statement.kind == db::skDDL || statement.kind == db::skAttach
+                                  || statement.kind == db::skDetach))
+                    afterSchemaChange();
+            } catch (const std::exception &error) {
+                succeeded = false;
+                exceptionText = QString::fromLocal8Bit(error.what());
+            } catch (...) {
+                succeeded = false;
+                exceptionText = QStringLiteral("Unknown error.");
             }
+            if (!succeeded)
+                reportFailure(statement, exceptionText);
 
             line(QString());
             // No progress (only white space consumed, or no tail) ends the script.
@@ -195,9 +200,8 @@ void TSQLExecutor::Run(const QString &text)
     FExecuting = false;
     try {
         status(QStringLiteral("Done: %1 statements, %2 errors, %3 s")
-                   .arg(FStmtCount)
-                   .arg(FExecErrorCount)
-                   .arg(FixedText(double(runTimer.elapsed()) / 1000.0, 2)));
+                   .arg(QString::number(FStmtCount), QString::number(FExecErrorCount),
+                        FixedText(double(Clock() - runStarted) / 1000.0, 2)));
         FSink.UpdateResult(QVariant(), euaEndUpdate);
         if (started && Hooks.ExecutionFinished)
             Hooks.ExecutionFinished(FExecErrorCount);
@@ -213,41 +217,49 @@ void TSQLExecutor::Run(const QString &text)
 bool TSQLExecutor::runStatement(const Statement &statement)
 {
     const auto &api = db::SQLite();
-    const QElapsedTimer &timer = statement.started;
     status(QStringLiteral("Executing statement #%1").arg(FStmtCount));
-    line(QStringLiteral("[#%1: %2]").arg(FStmtCount).arg(db::StatementKindName(statement.kind)));
+    line(QStringLiteral("[#%1: %2]").arg(QString::number(FStmtCount), db::StatementKindName(statement.kind)));
     line(QString());
     FSink.UpdateResult(QVariant(), euaSetOKStart);
     if (statement.prepareResult != SQLITE_OK)
         return false;
 
     qint64 rows = 0;
-    qint64 execTime = 0;
-    if (statement.kind == db::skSelect) {
-        execTime = timer.elapsed();
-        QElapsedTimer fetchTimer;
-        fetchTimer.start();
+    qint64 historyTime = 0;
+    if (statement.kind == db::skSelect || statement.yieldsRows) {
+        const qint64 execTime = Clock() - statement.started;
+        const qint64 fetchStarted = Clock();
         if (!fetchRows())
             return false;
-        const qint64 fetchTime = fetchTimer.elapsed();
+        const qint64 fetchTime = Clock() - fetchStarted;
         finalizeStatement();
         rows = FRecCount;
         line(QStringLiteral("%1 row(s) fetched").arg(FRecCount));
         const QString fetchText = FixedText(double(fetchTime) / 1000.0, 2);
         if (execTime < 100)
-            line(QStringLiteral("Exec time: %1 ms / Fetch time: %2 s").arg(execTime).arg(fetchText));
+            line(QStringLiteral("Exec time: %1 ms / Fetch time: %2 s").arg(QString::number(execTime), fetchText));
         else
             line(QStringLiteral("Exec time: %1 s / Fetch time: %2 s")
                      .arg(FixedText(double(execTime) / 1000.0, 2), fetchText));
+        // A query's work is done while its rows are stepped: the history counts both parts.
+        historyTime = execTime + fetchTime;
     } else {
+        // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE: a statement
+        // that changes no rows (ROLLBACK, DDL, ...) must not report that count as its own.
+        const auto totalChanges = [&] {
+            return api.sqlite3_total_changes ? api.sqlite3_total_changes(statement.connection) : -1;
+        };
+        const int totalBefore = totalChanges();
         if (FStmt) {
             const int result = api.sqlite3_step(FStmt);
             if (result != SQLITE_ROW && result != SQLITE_DONE)
                 return false;
         }
-        rows = api.sqlite3_changes(statement.connection);
+        const int totalAfter = totalChanges();
+        rows = totalBefore >= 0 && totalAfter == totalBefore ? 0 : api.sqlite3_changes(statement.connection);
         finalizeStatement();
-        execTime = timer.elapsed();
+        const qint64 execTime = Clock() - statement.started;
+        historyTime = execTime;
         switch (statement.kind) {
         case db::skDDL:
             line(QStringLiteral("DDL processed."));
@@ -269,7 +281,7 @@ bool TSQLExecutor::runStatement(const Statement &statement)
         }
         line(QStringLiteral("Exec time: ") + DurationText(execTime));
     }
-    FHistory.UpdateHistory(statement.text, execTime, rows);
+    FHistory.UpdateHistory(statement.text, historyTime, rows);
     return true;
 }
 
@@ -318,7 +330,9 @@ void TSQLExecutor::reportFailure(const Statement &statement, const QString &exce
     } else {
         message = QLatin1String(NoDatabaseText);
     }
-    const QString errorText = QStringLiteral("%1 [Error/Extended code: %2/%3]").arg(message).arg(code).arg(extendedCode);
+    // One arg call: a "%1" inside the engine's message (a quoted name) must stay as it is.
+    const QString errorText = QStringLiteral("%1 [Error/Extended code: %2/%3]")
+                                  .arg(message, QString::number(code), QString::number(extendedCode));
     FSink.UpdateResult(TFailureData{FStmtCount, withoutLineBreaks(message), withoutLineBreaks(statement.text)}.toVariant(),
                        euaSetFailStart);
     line(QStringLiteral("Statement #%1:").arg(FStmtCount));

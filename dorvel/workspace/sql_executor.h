@@ -10,7 +10,6 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -49,8 +48,8 @@ public:
     // The text that Execute runs: the selection when it is not blank, else the whole script,
     // with line comments removed. Blank when there is nothing to run.
     static QString ScriptToRun(const QString &selection, const QString &script);
-    // Removes "--" comments line by line. A "--" after an odd number of double quotes lies
-    // inside a quoted identifier and its line is kept; single quotes are not looked at.
+    // Removes the "--" comments that lie outside string literals, quoted identifiers and block
+    // comments; every line keeps its number.
     static QString RemoveLineComments(const QString &text);
 
     // Runs every statement of text. Does nothing while an execution of this executor runs.
@@ -66,6 +65,9 @@ public:
     // The table layout width of TEXT columns ("Text field default size").
     int TextFieldDefaultSize = 50;
     TExecutorHooks Hooks;
+    // The millisecond tick count that the timings are measured with (a monotonic clock unless
+    // a test puts its own in).
+    std::function<qint64()> Clock;
 
     static constexpr int ProgressRowStep = 1000;
 
@@ -75,7 +77,8 @@ private:
         int prepareResult = SQLITE_OK;
         QString text;
         db::TStatementKind kind = db::skAction;
-        QElapsedTimer started;
+        bool yieldsRows = false; // the prepared statement has result columns
+        qint64 started = 0;      // Clock() when its preparation began
     };
     // Runs one prepared statement and writes its output; false when it failed.
     bool runStatement(const Statement &statement);

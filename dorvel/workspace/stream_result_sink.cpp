@@ -5,7 +5,7 @@ namespace dorvel::workspace {
 
 QString TStreamResultSink::MessageRowText(const TFailureData &failure)
 {
-    return QStringLiteral("#%1: %2 [%3]").arg(failure.number).arg(failure.message, failure.statement);
+    return QStringLiteral("#%1: %2 [%3]").arg(QString::number(failure.number), failure.message, failure.statement);
 }
 
 void TStreamResultSink::writeLine(const QString &text)
@@ -20,7 +20,8 @@ int TStreamResultSink::UpdateResult(const QVariant &AData, TEditorUpdateAction A
 {
     switch (AAction) {
     case euaLine:
-        writeLine(AData.toString());
+        for (const QString &line : LinesOfLine(AData.toString()))
+            writeLine(line);
         break;
     case euaLines:
         for (const QString &line : SplitLines(AData.toString()))

@@ -2,6 +2,7 @@
 #include "wnd_dorv_history.h"
 #include "window_actions.h"
 
+#include "line_number_margin.h"
 #include "sql_history.h"
 #include "sql_settings.h"
 
@@ -41,7 +42,8 @@ Twnd_dorv_History::Twnd_dorv_History(TSQLHistory &history, ui::TLayoutManagerINI
     FText->setUtf8(true);
     FText->setLexer(lexer);
     FText->setMarginType(0, QsciScintilla::NumberMargin);
-    FText->setMarginWidth(0, QStringLiteral("000000"));
+    ShowLineNumbers(FText, true);
+    FitLineNumbersToLineCount(FText);
     FText->setMarginLineNumbers(0, true);
     FText->setText(history.Lines().join(QLatin1Char('\n')));
     FText->setReadOnly(true);

@@ -222,12 +222,7 @@ void Twnd_dorv_Main::IntegrityCheck()
     QStringList lines;
     {
         WaitCursor wait;
-        db::QueryList list;
-        db::QueryToList(FDataModule.Connection(),
-                        QStringLiteral("PRAGMA %1.integrity_check;").arg(db::QuoteIdentifier(database.Name)), list, QString());
-        lines = db::Texts(list);
-        if (lines.isEmpty() && !db::LastErrorText().isEmpty())
-            lines << db::LastErrorText();
+        lines = db::IntegrityCheck(FDataModule.Connection(), database.Name);
     }
     ShowMessageText(QStringLiteral("Integrity check [%1]").arg(database.Name), lines.join(QStringLiteral("\n")), this);
 }

@@ -3,6 +3,7 @@
 
 #include "atomic_file.h"
 #include "child_windows.h"
+#include "line_number_margin.h"
 #include "scintilla_result_sink.h"
 #include "sql_history.h"
 #include "sql_settings.h"
@@ -117,7 +118,8 @@ void setupEditor(QsciScintilla *editor)
     editor->setUtf8(true);
     editor->setFont(monospaced());
     editor->setMarginType(0, QsciScintilla::NumberMargin);
-    editor->setMarginWidth(0, QStringLiteral("000000"));
+    ShowLineNumbers(editor, true);
+    FitLineNumbersToLineCount(editor);
     editor->setMarginLineNumbers(0, true);
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
     freeKeys(editor);
@@ -264,7 +266,7 @@ void Twnd_dorv_Query::buildControls()
     });
     connect(FGutterButton, &QToolButton::clicked, this, [this](bool on) {
         if (QsciScintilla *editor = current())
-            editor->setMarginWidth(0, on ? QStringLiteral("000000") : QString());
+            ShowLineNumbers(editor, on);
         SetControls();
     });
 
@@ -399,7 +401,7 @@ void Twnd_dorv_Query::LayoutRestored()
     FTextFieldSize->setValue(LayoutManager()->Value(QStringLiteral("TextFieldDefaultSize")));
     const bool gutter = LayoutManager()->Value(QStringLiteral("Gutter")) != 0;
     for (QsciScintilla *editor : {FEditorWidget, FBuffer})
-        editor->setMarginWidth(0, gutter ? QStringLiteral("000000") : QString());
+        ShowLineNumbers(editor, gutter);
 }
 
 void Twnd_dorv_Query::AttachFrame(QMdiSubWindow *frame)

@@ -148,6 +148,54 @@ TEST(XMLTypeNameTest, WholeDeclaredTypeIgnoringCase)
         EXPECT_EQ(XMLTypeName(QString::fromLatin1(declared)), QString::fromLatin1(xml)) << declared;
 }
 
+TEST_F(WrappersTest, IntegrityCheckReportsItsOwnFailure)
+{
+    EXPECT_EQ(IntegrityCheck(db, QStringLiteral("main")), QStringList{QStringLiteral("ok")});
+    // An older failure of another routine is not what the check reports.
+    EXPECT_EQ(ExecSQL(db, QStringLiteral("select * from missing")), -1);
+    EXPECT_EQ(IntegrityCheck(db, QStringLiteral("no\"such")), QStringList{QStringLiteral("unknown database \"no\"\"such\"")});
+    EXPECT_EQ(IntegrityCheck(nullptr, QStringLiteral("main")), QStringList{ResultCodeText(SQLITE_MISUSE)});
+}
+
+struct StatementEndCase {
+    const char *script;
+    const char *statement; // the part up to the end StatementEnd finds
+};
+
+TEST_F(WrappersTest, StatementEndIsTheEnginesCompleteStatement)
+{
+    const StatementEndCase cases[] = {
+        {"EXPLAN DELETE FROM t; select 1;", "EXPLAN DELETE FROM t;"},
+        {"select 'a;b' frm; select 1;", "select 'a;b' frm;"},
+        {"select \"a;\"\";b\", `c;`, [d;] frm; x;", "select \"a;\"\";b\", `c;`, [d;] frm;"},
+        {"select 1 -- ; note\n + ; x;", "select 1 -- ; note\n + ;"},
+        {"select /* ; */ 1 +; x;", "select /* ; */ 1 +;"},
+        {"create trigger r after insert on t begin delete frm t; insert into t values (1); end; select 1;",
+         "create trigger r after insert on t begin delete frm t; insert into t values (1); end;"},
+        {"select 'unclosed; select 1;", "select 'unclosed; select 1;"},
+        {"select 1 from", "select 1 from"},
+        {"; -- empty\n ; selec 1; x;", "; -- empty\n ; selec 1;"}, // empty statements are passed over
+    };
+    for (const StatementEndCase &test : cases) {
+        const QByteArray script = QByteArray("  ") + test.script;
+        const qsizetype end = StatementEnd(QByteArrayView(script), 2);
+        EXPECT_EQ(script.mid(2, end - 2), QByteArray(test.statement)) << test.script;
+    }
+}
+
+TEST(SqlTextTest, CommentsAndQuotedParts)
+{
+    EXPECT_EQ(WithoutLeadingComments(QStringLiteral(" /* a */\n-- b\n  select 1 -- c")),
+              QStringLiteral("select 1 -- c"));
+    EXPECT_EQ(WithoutLeadingComments(QStringLiteral("/* open")), QString());
+    EXPECT_EQ(WithoutLeadingComments(QStringLiteral("- 1")), QStringLiteral("- 1"));
+    const QString text = QStringLiteral("'it''s' x");
+    EXPECT_EQ(SkipQuotedOrComment(QStringView(text), 0), 7);
+    EXPECT_EQ(SkipQuotedOrComment(QStringView(text), 7), 7);
+    EXPECT_EQ(NextStatementSeparator(QByteArrayView("a ';' [;] /*;*/ -- ;\n;b"), 0), 22);
+    EXPECT_EQ(NextStatementSeparator(QByteArrayView("'a;"), 0), -1);
+}
+
 TEST(SqlTextTest, TrimAndQuote)
 {
     EXPECT_EQ(TrimControl(QStringLiteral("\x01\t a b \r\n")), QStringLiteral("a b"));

@@ -69,12 +69,12 @@ TEST_F(BatchTest, RunsAScriptOnChinookWithAnAttachedDatabase)
         QStringLiteral("1").rightJustified(12) + QStringLiteral("  ") + QStringLiteral("AC/DC").leftJustified(123),
         QStringLiteral("2").rightJustified(12) + QStringLiteral("  ") + QStringLiteral("Accept").leftJustified(123),
         artistDashes, "", "2 row(s) fetched", "Exec time: # ms / Fetch time: # s", "",
-        "[#2: Action]", "", "Statement #2:", "no such table: nosuch [Error/Extended code: 1/1]", "",
+        "[#2: Select]", "", "Statement #2:", "no such table: nosuch [Error/Extended code: 1/1]", "",
         "[#3: DDL]", "", "DDL processed.", "Exec time: # ms", "",
         "[#4: Select]", "", "           n  ", "     integer  ", "--------------", "        3503  ", "--------------", "",
         "1 row(s) fetched", "Exec time: # ms / Fetch time: # s", "", ""};
     EXPECT_EQ(masked(outcome.out), expected.join(QLatin1Char('\n')));
-    EXPECT_EQ(masked(outcome.err), QStringLiteral("#2: no such table: nosuch []\nDone: 4 statements, 1 errors, # s\n"));
+    EXPECT_EQ(masked(outcome.err), QStringLiteral("#2: no such table: nosuch [select * from nosuch;]\nDone: 4 statements, 1 errors, # s\n"));
 
     // The history of the program's data folder holds the three statements that succeeded.
     QFile history(dataFolderOfTheProgram() + QStringLiteral("Dorvel.shf"));
@@ -85,6 +85,25 @@ TEST_F(BatchTest, RunsAScriptOnChinookWithAnAttachedDatabase)
     EXPECT_TRUE(lines.at(0).contains(chinook));
     EXPECT_EQ(lines.at(1), QStringLiteral("select count(*) as n from Track;"));
     EXPECT_EQ(lines.at(5), QStringLiteral("select ArtistId, Name from Artist where ArtistId <= 2;"));
+}
+
+TEST_F(BatchTest, QuotesCommentsAndSemicolonsInsideValuesReachTheEngineIntact)
+{
+    const QString chinook = copyChinook();
+    const QString script = writeScript(
+        "create table \"Nötes; -- ü\" (\"naïve\" text, n integer);\r\n"
+        "insert into \"Nötes; -- ü\" values ('it''s -- not; a comment', 1); -- a comment; with ;\r\n"
+        "insert into \"Nötes; -- ü\" values ('first line\r\n-- second line\r\nthird', null);\r\n"
+        "EXPLAN DELETE FROM Track WHERE GenreId = 1;\r\n"
+        "select \"naïve\" || '|' || ifnull(n, 'NULL') as v from \"Nötes; -- ü\" order by rowid;\r\n"
+        "select count(*) as tracks from Track;");
+    const Outcome outcome = dorvel({QStringLiteral("--run"), script, chinook, QStringLiteral("--column-format")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("v: it's -- not; a comment|1\n")));
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("v: first line\n-- second line\nthird|NULL\n")));
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("tracks: 3503\n"))) << "the mistyped DELETE did not run";
+    EXPECT_EQ(masked(outcome.err), QStringLiteral("#4: near \"EXPLAN\": syntax error [EXPLAN DELETE FROM Track WHERE "
+                                                  "GenreId = 1;]\nDone: 6 statements, 1 errors, # s\n"));
 }
 
 TEST_F(BatchTest, StandardInputStoredSettingsAndOverrides)

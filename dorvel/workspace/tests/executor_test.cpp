@@ -117,15 +117,17 @@ TEST_F(ExecutorTest, StatementKindsAndWhatEachWrites)
     exec(QStringLiteral("create table e(id integer, name text);"));
     const QString names = right(QStringLiteral("id"), 12) + left(QStringLiteral("name"), 50);
     const QString types = right(QStringLiteral("INTEGER"), 12) + left(QStringLiteral("TEXT"), 50);
-    // A select without rows: header, both dash lines, 0 rows. A select containing "into" is an
-    // action whose rows are not shown. Two semicolons give one more (empty) action.
+    const QString x = left(QStringLiteral("x"), 50);
+    // A select without rows: header, both dash lines, 0 rows. A select containing "into" is
+    // still a query that shows its rows. Two semicolons give one more (empty) action.
     EXPECT_EQ(run(QStringLiteral("select * from e;\n"
                                  "select 'into' as x;\n"
                                  "update e set name = 'n';\n"
                                  "select 1 as one;;")),
               joined({"[#1: Select]", "", names, types, dashes(names), dashes(names), "",
                       "0 row(s) fetched", "Exec time: # ms / Fetch time: # s", "",
-                      "[#2: Action]", "", "Action processed.", "Exec time: # ms", "",
+                      "[#2: Select]", "", x, left("text", 50), dashes(x), left("into", 50), dashes(x), "",
+                      "1 row(s) fetched", "Exec time: # ms / Fetch time: # s", "",
                       "[#3: Update]", "", "0 row(s) affected.", "Exec time: # ms", "",
                       "[#4: Select]", "", right("one", 12), right("integer", 12), dashes(right("one", 12)),
                       right("1", 12), dashes(right("one", 12)), "",
@@ -136,34 +138,143 @@ TEST_F(ExecutorTest, StatementKindsAndWhatEachWrites)
 
 TEST_F(ExecutorTest, CommentsBeforeTheEngineSeesTheScript)
 {
-    // The "--" inside the quoted name survives (and so does the comment after it, which the
-    // engine skips); the "--" inside single quotes cuts its line, and the engine fails on it.
+    // "--" inside a quoted name or a string literal is text; the comments outside are removed.
+    const QString x = left(QStringLiteral("x"), 50);
     EXPECT_EQ(run(QStringLiteral("select 1 as \"a--b\"; -- note\n"
                                  "-- a line of its own\n"
                                  "select '--' as x;")),
               joined({"[#1: Select]", "", right("a--b", 12), right("integer", 12), dashes(right("a--b", 12)),
                       right("1", 12), dashes(right("a--b", 12)), "", "1 row(s) fetched",
                       "Exec time: # ms / Fetch time: # s", "",
-                      "[#2: Action]", "", "Statement #2:", "unrecognized token: \"'\" [Error/Extended code: 1/1]", "",
-                      // The engine's tail after the failure still holds the quote: it fails once more.
-                      "[#3: Action]", "", "Statement #3:", "unrecognized token: \"'\" [Error/Extended code: 1/1]", ""}));
-    ASSERT_EQ(buffer->Messages().size(), 2);
-    EXPECT_EQ(buffer->Messages().first().message, QStringLiteral("unrecognized token: \"'\""));
+                      "[#2: Select]", "", x, left("text", 50), dashes(x), left("--", 50), dashes(x), "",
+                      "1 row(s) fetched", "Exec time: # ms / Fetch time: # s", ""}));
+    EXPECT_TRUE(buffer->Messages().isEmpty());
 }
 
-TEST_F(ExecutorTest, AStatementAfterASurvivingCommentIsNotRun)
+TEST_F(ExecutorTest, AStatementAfterACommentRuns)
 {
     exec(QStringLiteral("create table k(a);"));
-    // The comment after the quoted name reaches the engine, whose text of the next statement
-    // starts with it: kind "Comment", finalized unrun, nothing but the blank line written.
-    EXPECT_EQ(run(QStringLiteral("select 1 as \"a--b\"; -- note\ninsert into k values (1);\ninsert into k values (2);")),
-              joined({"[#1: Select]", "", right("a--b", 12), right("integer", 12), dashes(right("a--b", 12)),
-                      right("1", 12), dashes(right("a--b", 12)), "", "1 row(s) fetched",
-                      "Exec time: # ms / Fetch time: # s", "",
-                      "",
-                      "[#3: Insert]", "", "1 row(s) affected.", "Exec time: # ms", ""}));
+    // A comment whose text holds a double quote no longer hides the statement after it.
+    run(QStringLiteral("select 1 as \"a--b\"; -- \"note\ninsert into k values (1);\n"
+                       "/* block */ insert into k values (2);"));
+    EXPECT_EQ(executor->StatementCount(), 3);
+    EXPECT_EQ(executor->ErrorCount(), 0);
+    EXPECT_EQ(buffer->Lines().at(11), QStringLiteral("[#2: Insert]"));
+    EXPECT_EQ(buffer->Lines().at(16), QStringLiteral("[#3: Insert]"));
+    EXPECT_EQ(buffer->Lines().at(18), QStringLiteral("1 row(s) affected."));
     EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(a) from k")).toText(),
-              QStringLiteral("2"));
+              QStringLiteral("1,2"));
+}
+
+TEST_F(ExecutorTest, DoubleDashesInsideStringsAreStored)
+{
+    exec(QStringLiteral("create table notes(n text);"));
+    run(QStringLiteral("insert into notes values ('first line\n-- second line\nthird line');\n"
+                       "insert into notes values ('/* not a comment */ -- nor this');"));
+    EXPECT_EQ(executor->ErrorCount(), 0);
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(length(n)) from notes")).toText(),
+              QStringLiteral("36,31"));
+}
+
+class SkipFailedStatementTest : public ExecutorTest {
+protected:
+    void SetUp() override
+    {
+        ExecutorTest::SetUp();
+        exec(QStringLiteral("create table t(a, b); insert into t values (1, 'x'), (2, 'y'), (3, 'z');"
+                            "create table log(x);"));
+    }
+};
+
+TEST_F(SkipFailedStatementTest, AStatementThatFailsToPrepareIsSkippedWhole)
+{
+    // Each failing statement is followed by a good one. Going on where the engine's parser
+    // stopped would run the rest of the failing statement (the DELETE after the typo).
+    const char *const failing[] = {
+        "EXPLAN DELETE FROM t WHERE a = 1;",
+        "selec a, b, c from t where a = 1 and b = 2 and c = 3;",
+        "select 'a;b' frm t;",
+        "select \"x;y\" frm t; ",
+        "select [a;b] frm t;",
+        "select /* ; */ 1 +;",
+        "delete from t where b = 'it''s;' and;",
+        "create trigger tr after insert on t begin\n  insert into log values ('trigger');\n  delete frm t;\nend;",
+        "update t set a = 0 where",  // no end: the rest of the script
+    };
+    for (const char *statement : failing) {
+        exec(QStringLiteral("delete from log;"));
+        const QString text = QString::fromUtf8(statement);
+        const bool lastOne = !text.contains(QLatin1Char(';'));
+        run(text + (lastOne ? QString() : QStringLiteral("\ninsert into log values ('after');")));
+        SCOPED_TRACE(statement);
+        EXPECT_EQ(executor->StatementCount(), lastOne ? 1 : 2);
+        EXPECT_EQ(executor->ErrorCount(), 1);
+        ASSERT_EQ(buffer->Messages().size(), 1);
+        QString shown = db::TrimControl(text);
+        shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        EXPECT_EQ(buffer->Messages().first().statement, shown);
+        EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select count(*) from t where a > 0")).integer(), 3);
+        EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(x) from log")).toText(),
+                  lastOne ? QString() : QStringLiteral("after"));
+    }
+    // Nothing but the good statements reached the history.
+    for (const QString &line : history->Lines())
+        EXPECT_TRUE(line.startsWith(QLatin1String("--[")) || line == QLatin1String("insert into log values ('after');"))
+            << line.toStdString();
+}
+
+TEST_F(SkipFailedStatementTest, AnEmptyStatementBeforeTheFailingOneCountsForNothing)
+{
+    // The engine passes over the lone ";" and fails on the trigger: one failure, one statement.
+    run(QStringLiteral("select 1 as one;;\ncreate trigger bad after insert on t begin delete frm t; end;\n"
+                       "insert into log values ('after');"));
+    EXPECT_EQ(executor->StatementCount(), 3);
+    EXPECT_EQ(executor->ErrorCount(), 1);
+    ASSERT_EQ(buffer->Messages().size(), 1);
+    EXPECT_EQ(buffer->Messages().first().statement,
+              QStringLiteral("create trigger bad after insert on t begin delete frm t; end;"));
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(x) from log")).toText(),
+              QStringLiteral("after"));
+}
+
+TEST_F(SkipFailedStatementTest, AFailedQueryIsLabelledASelect)
+{
+    EXPECT_EQ(run(QStringLiteral("select a frm t;")),
+              joined({"[#1: Select]", "", "Statement #1:", "near \"t\": syntax error [Error/Extended code: 1/1]", ""}));
+}
+
+TEST_F(SkipFailedStatementTest, EveryStatementWithResultColumnsShowsItsRows)
+{
+    run(QStringLiteral("/* the first one */ select a from t where a = 1;\n"
+                       "values (1, 2), (3, 4);\n"
+                       "update t set b = 'u' where a <= 2 returning a, b;\n"
+                       "/* comment */ delete from log;"));
+    EXPECT_EQ(executor->ErrorCount(), 0);
+    QStringList headers;
+    QStringList outcomes;
+    for (const QString &line : buffer->Lines()) {
+        if (line.startsWith(QLatin1String("[#")))
+            headers << line;
+        if (line.endsWith(QLatin1String("fetched")) || line.endsWith(QLatin1String("affected.")))
+            outcomes << line;
+    }
+    EXPECT_EQ(headers, QStringList({QStringLiteral("[#1: Select]"), QStringLiteral("[#2: Select]"),
+                                    QStringLiteral("[#3: Update]"), QStringLiteral("[#4: Delete]")}));
+    EXPECT_EQ(outcomes, QStringList({QStringLiteral("1 row(s) fetched"), QStringLiteral("2 row(s) fetched"),
+                                     QStringLiteral("2 row(s) fetched"), QStringLiteral("0 row(s) affected.")}));
+    EXPECT_TRUE(buffer->Lines().contains(right(QStringLiteral("3"), 12) + right(QStringLiteral("4"), 12)));
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(b) from t")).toText(),
+              QStringLiteral("u,u,z"));
+}
+
+TEST_F(ExecutorTest, AnEngineMessageIsWrittenAsItIs)
+{
+    // "%1" in a name comes back in the engine's message and must not be filled in.
+    run(QStringLiteral("select * from \"%1 and %2\";"));
+    EXPECT_TRUE(buffer->Lines().contains(QStringLiteral("no such table: %1 and %2 [Error/Extended code: 1/1]")))
+        << Masked(buffer->Lines()).toStdString();
+    ASSERT_EQ(buffer->Messages().size(), 1);
+    EXPECT_EQ(buffer->Messages().first().message, QStringLiteral("no such table: %1 and %2"));
 }
 
 class LayoutTest : public ExecutorTest {

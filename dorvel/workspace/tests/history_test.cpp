@@ -2,6 +2,7 @@
 #include "workspace_test_support.h"
 
 #include "atomic_file.h"
+#include "number_text.h"
 
 #include <QFile>
 #include <QDir>
@@ -72,6 +73,26 @@ TEST_F(HistoryTest, TwoEditorsShareOneHistoryNewestFirst)
     // The next start of the program reads the same history back.
     db::Tdm_dorv_Main restarted(dataFolder());
     EXPECT_EQ(restarted.SQLHistoryBuffer, history->Lines());
+}
+
+TEST_F(HistoryTest, AQueryCountsItsFetchAndAStatementWithoutChangesCountsNoRows)
+{
+    exec(QStringLiteral("create table t(a); insert into t values (1), (2), (3);"));
+    // A clock that moves one second whenever the executor lets events through (after every
+    // fetched row and every statement): the query's work is all in its fetch.
+    qint64 ticks = 0;
+    executor->Clock = [&] { return ticks; };
+    executor->Hooks.ProcessMessages = [&] { ticks += 1000; };
+    executor->Run(QStringLiteral("select a from t;"));
+    ASSERT_EQ(history->Lines().size(), 2);
+    EXPECT_EQ(history->Lines().first(),
+              QStringLiteral("--[%1 (%2 s / 3 rows)]").arg(header, FixedText(3.0, 1)));
+
+    // ROLLBACK changes no rows: it must not take the count of the DELETE before it.
+    executor->Run(QStringLiteral("begin; delete from t; rollback;"));
+    const QStringList expected({headerLine(0), QStringLiteral("rollback;"), headerLine(3), QStringLiteral("delete from t;"),
+                                headerLine(0), QStringLiteral("begin;")});
+    EXPECT_EQ(maskedHistory().mid(0, 6), expected);
 }
 
 TEST_F(HistoryTest, ClearEmptiesTheFile)

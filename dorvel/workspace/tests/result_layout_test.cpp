@@ -1,4 +1,6 @@
 // Text rules without an engine: comment removal, line splitting, column widths and alignment.
+#include "number_text.h"
+#include "result_buffer.h"
 #include "result_layout.h"
 #include "result_sink.h"
 #include "sql_executor.h"
@@ -12,18 +14,24 @@ struct CommentCase {
     const char *expected;
 };
 
-TEST(ScriptText, LineCommentsAreRemovedUnlessADoubleQuoteIsOpen)
+TEST(ScriptText, LineCommentsOutsideQuotesAndBlockCommentsAreRemoved)
 {
     const CommentCase cases[] = {
         {"select 1; -- note", "select 1; "},
-        {"   -- a whole line\nselect 2;", "select 2;"},
+        {"   -- a whole line\nselect 2;", "   \nselect 2;"},                  // the line stays, empty
         {"  select 3;  ", "  select 3;  "},                                  // no "--": untouched
-        {"select \"a--b\" from t -- note", "select \"a--b\" from t -- note"}, // inside a quoted name
-        {"select \"a\", \"b--c\"", "select \"a\", \"b--c\""},                   // three quotes before it
-        {"select \"a\" -- note", "select \"a\" "},                             // two quotes: closed
-        {"select '--' as x;", "select '"},                                    // single quotes do not protect
-        {"/* -- */ select 4;", "/* "},                                        // block comments are not looked at
-        {"a\r\n-- x\r\nb", "a\nb"},
+        {"select \"a--b\" from t -- note", "select \"a--b\" from t "},         // inside a quoted name
+        {"select \"a\", \"b--c\"", "select \"a\", \"b--c\""},
+        {"select \"a\"\"--\" -- note", "select \"a\"\"--\" "},                // a doubled quote stays inside
+        {"select '--' as x;", "select '--' as x;"},                           // inside a string literal
+        {"select 'it''s -- here' -- note", "select 'it''s -- here' "},
+        {"insert into n values ('first\n-- second\nthird');", "insert into n values ('first\n-- second\nthird');"},
+        {"select `a--b`, [c--d] -- note", "select `a--b`, [c--d] "},
+        {"/* -- */ select 4;", "/* -- */ select 4;"},                         // inside a block comment
+        {"select 5 /* it's */ -- don't\nfrom t", "select 5 /* it's */ \nfrom t"},
+        {"select 6; -- \"open quote\nselect 7;", "select 6; \nselect 7;"},  // quotes in a comment count for nothing
+        {"a\r\n-- x\r\nb", "a\r\n\r\nb"},
+        {"select 8 -- end", "select 8 "},
     };
     for (const CommentCase &test : cases) {
         EXPECT_EQ(TSQLExecutor::RemoveLineComments(QString::fromUtf8(test.script)), QString::fromUtf8(test.expected))
@@ -98,6 +106,36 @@ TEST(TableLayout, NumbersAlignRightAndLongValuesAreCut)
     TResultLayout::AppendCell(line, QStringLiteral("abcdefgh"), 6, false);
     TResultLayout::AppendCell(line, QStringLiteral("1234567"), 6, true);
     EXPECT_EQ(line, QStringLiteral("    42  ab      abc...  123...  "));
+}
+
+TEST(TableLayout, ARowStaysOneBufferLine)
+{
+    // A value with line breaks (the SQL of sqlite_master) must not add lines the executor does
+    // not count: every later mark would point at the wrong line.
+    QString line;
+    TResultLayout::AppendCell(line, QStringLiteral("CREATE TABLE t\r\n(\n  a\r)"), 30, false);
+    EXPECT_EQ(line, QStringLiteral("CREATE TABLE t (   a )").leftJustified(32));
+    line.clear();
+    TResultLayout::AppendCell(line, QStringLiteral("a\nbcdefgh"), 6, false);
+    EXPECT_EQ(line, QStringLiteral("a b...  "));
+
+    // A sink that is handed one line with breaks counts every line it takes.
+    EXPECT_EQ(LinesOfLine(QString()), QStringList{QString()});
+    EXPECT_EQ(LinesOfLine(QStringLiteral("a")), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(LinesOfLine(QStringLiteral("a\r\nb\rc\n")),
+              QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QString()}));
+    TResultBuffer buffer;
+    EXPECT_EQ(buffer.UpdateResult(QStringLiteral("one\ntwo"), euaLine), 2);
+    buffer.UpdateResult(QVariant(), euaSetOKStart);
+    EXPECT_EQ(buffer.Marks(), (QMap<int, int>{{3, OKMarkImage}}));
+}
+
+TEST(LineNumberMargin, WideEnoughForTheLargestLineNumber)
+{
+    EXPECT_EQ(LineNumberMarginText(0), QStringLiteral("000000"));
+    EXPECT_EQ(LineNumberMarginText(999999), QStringLiteral("000000"));
+    EXPECT_EQ(LineNumberMarginText(1000000), QStringLiteral("0000000"));
+    EXPECT_EQ(LineNumberMarginText(123456789), QStringLiteral("000000000"));
 }
 
 } // namespace

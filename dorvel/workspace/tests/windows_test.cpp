@@ -4,6 +4,7 @@
 #include "file_type_registration.h"
 #include "explorer_model.h"
 #include "frm_dorv_object_explorer.h"
+#include "line_number_margin.h"
 #include "scintilla_result_sink.h"
 #include "settings_ini.h"
 #include "sql_history.h"
@@ -442,6 +443,58 @@ TEST_F(WindowsTest, PreferencesCopyTheChecksAndUncheckingOneTypeUnregistersAll)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(again.FileTypes()->item(i)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(again.CheckBox(QStringLiteral("cbxFormat"))->isChecked());
+}
+
+} // namespace
+} // namespace dorvel::workspace::test
+
+namespace dorvel::workspace::test {
+namespace {
+
+TEST_F(WindowsTest, MarksStayOnTheirLinesAfterValuesWithLineBreaks)
+{
+    // The SQL texts of sqlite_master hold line breaks; in table layout each row is still one
+    // line, so the marks and the message row of the statements after it find their lines.
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    Twnd_dorv_Query *editor = main->SQLEditors().first();
+    run(editor, QStringLiteral("select * from sqlite_master;\nselect bogus;\nselect 1 as one;"));
+    QsciScintilla *buffer = editor->Buffer();
+    EXPECT_EQ(buffer->lines(), editor->Sink()->LineCount());
+
+    ASSERT_EQ(editor->MessageList()->topLevelItemCount(), 1);
+    const int failLine = editor->MessageList()->topLevelItem(0)->data(0, Qt::UserRole).toString().toInt();
+    EXPECT_EQ(buffer->text(failLine - 1).trimmed(), QStringLiteral("Statement #2:"));
+    EXPECT_EQ(buffer->markersAtLine(failLine - 1), 1u << FailMarkImage);
+
+    int third = -1;
+    for (int line = 0; line < buffer->lines(); ++line)
+        if (buffer->text(line).trimmed() == QLatin1String("[#3: Select]"))
+            third = line;
+    ASSERT_GE(third, 0);
+    EXPECT_EQ(buffer->markersAtLine(third + 2), 1u << OKMarkImage);
+    EXPECT_EQ(buffer->text(third + 2).trimmed(), QStringLiteral("one"));
+}
+
+} // namespace
+} // namespace dorvel::workspace::test
+
+namespace dorvel::workspace::test {
+namespace {
+
+TEST(LineNumberMarginWidget, GrowsWithTheLineCount)
+{
+    application();
+    QsciScintilla editor;
+    ShowLineNumbers(&editor, true);
+    FitLineNumbersToLineCount(&editor);
+    const int sixDigits = editor.marginWidth(0);
+    EXPECT_GT(sixDigits, 0);
+    editor.setText(QString(999998, QLatin1Char('\n')));
+    EXPECT_EQ(editor.marginWidth(0), sixDigits);
+    editor.append(QStringLiteral("\nlast"));
+    EXPECT_GT(editor.marginWidth(0), sixDigits) << "line 1,000,001 needs a seventh digit";
+    ShowLineNumbers(&editor, false);
+    EXPECT_EQ(editor.marginWidth(0), 0);
 }
 
 } // namespace
