@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,7 +57,11 @@ void pipeReader::run(pipeReader* self) {
             if (n <= 0)
                 break;
             buffer[n] = '\0';
-            receiver->onData(buffer, static_cast<std::size_t>(n));
+            // Nothing more queued means the writer's last write has been read whole: a
+            // command at its end is complete.
+            int queued = 0;
+            const bool idle = ioctl(client.get(), FIONREAD, &queued) != 0 || queued == 0;
+            receiver->onData(self, buffer, static_cast<std::size_t>(n), idle);
         }
         self->setClient(-1);
         client.reset();
@@ -64,8 +69,8 @@ void pipeReader::run(pipeReader* self) {
     receiver->onDisconnect(self);  // deletes self
 }
 
-CTraceCollector::CTraceCollector(OutputFunction output, int listenFd)
-    : m_output(std::move(output)), m_listenFd(listenFd) {}
+CTraceCollector::CTraceCollector(TraceStreamHandler& output, int listenFd)
+    : m_output(output), m_listenFd(listenFd) {}
 
 CTraceCollector::~CTraceCollector() {
     stop();
@@ -85,15 +90,22 @@ void CTraceCollector::onConnect() {
 }
 
 void CTraceCollector::onDisconnect(pipeReader* reader) {
+    {
+        // A command the client sent last, with nothing after it, is carried out.
+        CAutoCriticalSection output(&m_outputLock);
+        reader->stream.endOfData(m_output);
+    }
     CAutoCriticalSection guard(&m_listLock);
     m_readers.remove(reader);
     delete reader;
     m_readersGone.notify_all();
 }
 
-void CTraceCollector::onData(const char* chunk, std::size_t length) {
+void CTraceCollector::onData(pipeReader* reader, const char* chunk, std::size_t length, bool writerIdle) {
     CAutoCriticalSection guard(&m_outputLock);
-    m_output(chunk, length);
+    reader->stream.feed(std::string_view(chunk, length), m_output);
+    if (writerIdle)
+        reader->stream.endOfData(m_output);
 }
 
 void CTraceCollector::withOutputLock(const std::function<void()>& f) {

@@ -1,6 +1,6 @@
 // Serves the trace socket: one reader waits for the next client while one reader per
-// connected client takes its text in chunks of at most 511 bytes and hands each chunk,
-// whole, to the output function.
+// connected client takes its text in chunks of at most 511 bytes. Each client's stream is
+// read by a parser of its own, and each chunk is handed, whole, to the output.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CCriticalSection.h"
+#include "TraceStreamParser.h"
 
 class pipeReader;
 
@@ -18,7 +19,8 @@ class IPipeDataDest {
 public:
     virtual void onConnect() = 0;                               // the waiting reader got a client
     virtual void onDisconnect(pipeReader* reader) = 0;          // a reader ended
-    virtual void onData(const char* chunk, std::size_t length) = 0;  // zero-terminated chunk
+    // A zero-terminated chunk from the reader's client; writerIdle: nothing more is queued.
+    virtual void onData(pipeReader* reader, const char* chunk, std::size_t length, bool writerIdle) = 0;
     virtual ~IPipeDataDest() = default;
 };
 
@@ -31,6 +33,7 @@ public:
     void hangUp();
 
     std::thread::id threadId;
+    TraceStreamParser stream;  // the client's stream so far (used under the output lock)
 
 private:
     static void run(pipeReader* self);
@@ -44,11 +47,10 @@ private:
 
 class CTraceCollector : public IPipeDataDest {
 public:
-    using OutputFunction = std::function<void(const char* text, std::size_t length)>;
-
-    // listenFd: the listening trace socket, owned by the caller and kept open while
+    // output receives what the clients' streams carry, one chunk at a time under the output
+    // lock. listenFd: the listening trace socket, owned by the caller and kept open while
     // readers may run.
-    CTraceCollector(OutputFunction output, int listenFd);
+    CTraceCollector(TraceStreamHandler& output, int listenFd);
     // Stops serving (see stop) before it goes.
     ~CTraceCollector() override;
 
@@ -57,7 +59,7 @@ public:
 
     void onConnect() override;
     void onDisconnect(pipeReader* reader) override;
-    void onData(const char* chunk, std::size_t length) override;
+    void onData(pipeReader* reader, const char* chunk, std::size_t length, bool writerIdle) override;
 
     // Runs f under the output lock, so it never lands inside a chunk's output.
     void withOutputLock(const std::function<void()>& f);
@@ -72,7 +74,7 @@ private:
     std::list<pipeReader*> m_readers;
     CCriticalSection m_outputLock;
     CCriticalSection m_listLock;
-    OutputFunction m_output;
+    TraceStreamHandler& m_output;
     int m_listenFd;
     std::condition_variable_any m_readersGone;  // with the list lock
 };

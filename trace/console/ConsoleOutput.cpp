@@ -112,20 +112,43 @@ void ConsoleOutput::setTitle(std::string_view title) {
     m_sink("\x1b]0;" + cleanTitle(convert(title, nullptr)) + "\x07");
 }
 
-void ConsoleOutput::handleChunk(const char* chunk, std::size_t length) {
-    std::string_view bytes(chunk, length);
-    auto control = trace::parseControl(bytes);
-    if (!control) {
-        print(bytes);
+void ConsoleOutput::text(std::string_view bytes) {
+    std::string converted;
+    std::string_view out = bytes;
+    if (m_converter != reinterpret_cast<iconv_t>(-1)) {
+        converted = convert(bytes, &m_pending);
+        out = converted;
+    }
+    // Checked after the conversion: a code page may map other bytes to ESC.
+    std::size_t esc = out.find(trace::kEsc);
+    if (esc == std::string_view::npos) {
+        m_sink(out);  // the common case: bytes pass through without a copy
         return;
     }
-    switch (static_cast<trace::ControlCommand>(control->command)) {
+    std::string shown;
+    shown.reserve(out.size() + 8);
+    std::size_t from = 0;
+    for (; esc != std::string_view::npos; esc = out.find(trace::kEsc, from)) {
+        shown.append(out.substr(from, esc - from));
+        shown += kInertEscape;
+        from = esc + 1;
+    }
+    shown.append(out.substr(from));
+    m_sink(shown);
+}
+
+void ConsoleOutput::colour(std::string_view sequence) {
+    m_sink(sequence);
+}
+
+void ConsoleOutput::command(char command, std::string_view operand) {
+    switch (static_cast<trace::ControlCommand>(command)) {
     case trace::ControlCommand::Ping:
         if (m_ping)
             m_ping();
         break;
     case trace::ControlCommand::Cursor: {
-        auto n = static_cast<std::uint32_t>(trace::parseDecimal(control->operand));
+        auto n = static_cast<std::uint32_t>(trace::parseDecimal(operand));
         unsigned column = n & 0xFFFF, row = n >> 16;
         m_sink("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H");
         break;
@@ -134,16 +157,14 @@ void ConsoleOutput::handleChunk(const char* chunk, std::size_t length) {
         m_sink("\x1b[H\x1b[2J\x1b[H");
         break;
     case trace::ControlCommand::CodePage:
-        setCodePage(trace::parseDecimal(control->operand));
+        setCodePage(trace::parseDecimal(operand));
         break;
     case trace::ControlCommand::Quit:
         if (m_quit)
             m_quit();
         break;
     case trace::ControlCommand::Title:
-        setTitle(control->operand);
+        setTitle(operand);
         break;
-    default:
-        break;  // an unknown command: the chunk is ignored
     }
 }

@@ -1,5 +1,6 @@
-// BrevCons's output function: prints trace chunks and carries out the console control
-// sequences, turned into terminal (VT) sequences.
+// BrevCons's output: prints trace text and carries out the console commands, turned into
+// terminal (VT) sequences. Trace text reaches the terminal as text: colour sequences pass,
+// any other ESC in it is shown as "^[", so printed data cannot drive the terminal.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,9 @@
 
 #include <iconv.h>
 
-class ConsoleOutput {
+#include "TraceStreamParser.h"
+
+class ConsoleOutput : public TraceStreamHandler {
 public:
     using Sink = std::function<void(std::string_view bytes)>;
     using Action = std::function<void()>;
@@ -17,12 +20,17 @@ public:
     // sink receives every byte meant for the terminal; ping and quit carry out the "?"
     // and "Q" commands. terminalCharset: what code-page conversions convert to.
     ConsoleOutput(Sink sink, Action ping, Action quit, std::string terminalCharset = "UTF-8");
-    ~ConsoleOutput();
+    virtual ~ConsoleOutput();
     ConsoleOutput(const ConsoleOutput&) = delete;
     ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
-    // One chunk as a reader got it.
-    void handleChunk(const char* chunk, std::size_t length);
+    // What a trace stream carries (see TraceStreamParser).
+    void text(std::string_view bytes) override;
+    void colour(std::string_view sequence) override;
+    void command(char command, std::string_view operand) override;
+
+    // How an ESC that starts no sequence the console carries out is shown.
+    static constexpr const char* kInertEscape = "^[";
 
     // Writes text of our own (prompt, messages), converted like trace text.
     void print(std::string_view text);

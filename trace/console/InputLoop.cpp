@@ -32,7 +32,6 @@ void runInputLoop(std::FILE* in, HostSender& sender, const std::function<void(st
             print("Line cut to 255 characters.\n");
         if (line.empty())
             continue;
-        if (!sender.sendToHost(line, trace::kRequestRunCommand))
-            print(HostSender::kNoHostMessage);
+        sender.sendAndReport(line, trace::kRequestRunCommand, print);
     }
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -44,9 +45,44 @@ void waitForSignals(sigset_t signals) {
     endConsole(0);
 }
 
+const char* const kUsage =
+    "Usage: brevcons [--help | --version]\n"
+    "\n"
+    "The Brevant trace console. Serves the trace socket BrevantTracer in the runtime\n"
+    "folder ($XDG_RUNTIME_DIR, else tessel-<uid> in the temporary folder): prints what\n"
+    "Tessel and the Brevant CAD program write into it and carries out their console\n"
+    "commands (title, cursor, clear, code page, quit). Each line typed at the \">\" prompt\n"
+    "is sent to Brevant, or when that is not running to Tessel, where it runs as a Lua\n"
+    "command (\"=expression\" prints a value).\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Ctrl+C ends the console.\n";
+
+// Handles the command line. Returns an exit code when the program is done, -1 to serve.
+int handleArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("brevcons %s\n", BREVCONS_VERSION);
+            return 0;
+        }
+        std::fprintf(stderr, "brevcons: unknown argument '%s'\nTry 'brevcons --help'.\n", argv[i]);
+        return 2;
+    }
+    return -1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (int done = handleArguments(argc, argv); done >= 0)
+        return done;
+
     std::setlocale(LC_ALL, "");
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -74,14 +110,10 @@ int main() {
     HostSender sender(folder);
     ConsoleOutput output(
         writeToStdout,
-        [&] {
-            if (!sender.sendToHost("", trace::kRequestPing))
-                writeToStdout(HostSender::kNoHostMessage);
-        },
+        [&] { sender.sendAndReport("", trace::kRequestPing, writeToStdout); },
         [] { endConsole(0); },
         nl_langinfo(CODESET));
-    CTraceCollector collector([&](const char* chunk, std::size_t length) { output.handleChunk(chunk, length); },
-                              socket.listenFd());
+    CTraceCollector collector(output, socket.listenFd());
 
     output.setTitle("Brevant console");
     collector.startReader();

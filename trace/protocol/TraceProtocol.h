@@ -31,7 +31,9 @@ inline constexpr std::uint32_t kMaxRequestBytes = 0xFFFFE;
 // A reply request naming a script file holds at most this many bytes, zero included.
 inline constexpr std::uint32_t kMaxFileRequestBytes = 519;
 
-// Console control sequences: a chunk that starts with ESC and is at least two bytes long.
+// Console control sequences: a write that starts with ESC and is at least two bytes long.
+// The stream does not keep write boundaries; how the console finds the sequences in it is
+// TraceStreamParser's (trace/console).
 inline constexpr char kEsc = '\x1b';
 enum class ControlCommand : char {
     Ping = '?',      // host request 55555 with an empty text
@@ -44,10 +46,10 @@ enum class ControlCommand : char {
 
 struct ControlSequence {
     char command;              // the byte after ESC, known or not
-    std::string_view operand;  // the rest of the chunk
+    std::string_view operand;  // the rest of the write
 };
 
-// The control sequence a chunk carries, or nothing when the chunk is text.
+// The control sequence one write carries, or nothing when the write is text.
 std::optional<ControlSequence> parseControl(std::string_view chunk);
 
 // ESC, the command byte and the operand: what a writer sends as one trace call.

@@ -43,7 +43,7 @@ void TraceTest::TearDown() {
     std::filesystem::remove_all(folder, ignored);
 }
 
-FakeHost::FakeHost(const std::string& path) {
+FakeHost::FakeHost(const std::string& path, bool answers) : m_answers(answers) {
     m_listen = trace::listenAt(path);
     EXPECT_TRUE(m_listen.valid()) << path;
     m_thread = std::thread([this] { serve(); });
@@ -67,6 +67,8 @@ void FakeHost::serve() {
         if (trace::readRequest(fd, request, 5000)) {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(request);
+            if (!m_answers)
+                m_unanswered.push_back(std::move(client));
         }
     }
 }
@@ -84,7 +86,7 @@ const char* brevconsPath() {
     return BREVCONS_PATH;
 }
 
-ConsoleProcess::ConsoleProcess(const std::string& runtimeFolder) {
+ConsoleProcess::ConsoleProcess(const std::string& runtimeFolder, const std::vector<std::string>& arguments) {
     int in[2], out[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -103,8 +105,11 @@ ConsoleProcess::ConsoleProcess(const std::string& runtimeFolder) {
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(brevconsPath()), nullptr};
-    int rc = posix_spawn(&m_pid, brevconsPath(), &actions, nullptr, argv, envp.data());
+    std::vector<char*> argv = {const_cast<char*>(brevconsPath())};
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&m_pid, brevconsPath(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(rc, 0);
     close(in[0]);

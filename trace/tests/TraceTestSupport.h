@@ -34,10 +34,12 @@ protected:
     std::string tracePath() const { return runtime + "/" + trace::kTracePipeName; }
 };
 
-// Listens on a host socket and records every request it handles.
+// Listens on a host socket and records every request it handles. A host that does not
+// answer records the request but keeps the connection open until it is destroyed, like a
+// host that hangs.
 class FakeHost {
 public:
-    explicit FakeHost(const std::string& path);
+    explicit FakeHost(const std::string& path, bool answers = true);
     ~FakeHost();
     std::vector<trace::HostRequest> requests();
     bool waitForRequests(std::size_t count);
@@ -46,16 +48,18 @@ private:
     void serve();
 
     trace::UniqueFd m_listen;
+    bool m_answers;
     std::thread m_thread;
     std::mutex m_mutex;
     std::vector<trace::HostRequest> m_requests;
+    std::vector<trace::UniqueFd> m_unanswered;
 };
 
 // The brevcons program with its standard input and output connected to pipes.
 class ConsoleProcess {
 public:
-    // runtimeFolder becomes the child's XDG_RUNTIME_DIR.
-    explicit ConsoleProcess(const std::string& runtimeFolder);
+    // runtimeFolder becomes the child's XDG_RUNTIME_DIR; arguments follow the program name.
+    explicit ConsoleProcess(const std::string& runtimeFolder, const std::vector<std::string>& arguments = {});
     ~ConsoleProcess();
 
     std::string output();

@@ -13,26 +13,41 @@ struct Recorder {
     int pings = 0;
     int quits = 0;
     ConsoleOutput output{[this](std::string_view b) { bytes += b; }, [this] { ++pings; }, [this] { ++quits; }};
+    TraceStreamParser stream;
 
-    void chunk(const std::string& c) { output.handleChunk(c.data(), c.size()); }
+    // One write of a writer, read whole with nothing after it.
+    void chunk(const std::string& c) {
+        stream.feed(c, output);
+        stream.endOfData(output);
+    }
 };
 
 }  // namespace
 
-TEST(ConsoleOutput, ChunksAndControlSequences) {
+TEST(ConsoleOutput, WritesAndControlSequences) {
     struct Case { std::string chunk; std::string terminal; int pings; int quits; };
     const std::vector<Case> cases = {
         {"plain text 100% %s %d\n", "plain text 100% %s %d\n", 0, 0},  // printed unchanged
-        {"\x1b", "\x1b", 0, 0},                                        // ESC alone is text
-        {"abc \x1bTnot a title", "abc \x1bTnot a title", 0, 0},         // ESC mid-chunk: no command
+        {"\x1b", "^[", 0, 0},                                          // ESC alone is text, shown inert
+        {"abc \x1bTnot a title", "abc ^[Tnot a title", 0, 0},           // ESC inside a text: no command
         {"\x1b" "A65546", "\x1b[2;11H", 0, 0},                          // column 10, row 1
         {"\x1b" "A0", "\x1b[1;1H", 0, 0},
         {"\x1bTBuild log", "\x1b]0;Build log\x07", 0, 0},
-        {"\x1bTevil\x07\x1b[2J", "\x1b]0;evil[2J\x07", 0, 0},           // controls cannot leave the title
+        // A control character ends the title; the terminal sequence after it is shown inert.
+        {"\x1bTevil\x07\x1b[2J", "\x1b]0;evil\x07\x07^[[2J", 0, 0},
         {"\x1b" "C", "\x1b[H\x1b[2J\x1b[H", 0, 0},
         {"\x1b?", "", 1, 0},
         {"\x1bQ", "", 0, 1},
-        {"\x1bZignored", "", 0, 0},
+        {"\x1bZnot a command", "^[Znot a command", 0, 0},
+        // Colour passes; any other terminal sequence in printed data cannot act.
+        {"\x1b[1;31mred\x1b[0m plain", "\x1b[1;31mred\x1b[0m plain", 0, 0},
+        {"\x1b[38:2:255:0:0mrgb", "\x1b[38:2:255:0:0mrgb", 0, 0},
+        {"\x1b]0;pwned\x07", "^[]0;pwned\x07", 0, 0},                 // title (OSC 0)
+        {"\x1b]52;c;ZXZpbA==\x07", "^[]52;c;ZXZpbA==\x07", 0, 0},     // clipboard (OSC 52)
+        {"\x1b[2J\x1b[10;1H", "^[[2J^[[10;1H", 0, 0},                 // clear, cursor
+        {"\x1b[?1049h", "^[[?1049h", 0, 0},                            // private mode
+        {"\x1b[31", "^[[31", 0, 0},                                    // unfinished
+        {"\x1bPq#0;2;0;0;0\x1b\\", "^[Pq#0;2;0;0;0^[\\", 0, 0},          // device control string
     };
     for (const auto& c : cases) {
         Recorder r;
@@ -41,6 +56,15 @@ TEST(ConsoleOutput, ChunksAndControlSequences) {
         EXPECT_EQ(r.pings, c.pings) << c.chunk;
         EXPECT_EQ(r.quits, c.quits) << c.chunk;
     }
+}
+
+TEST(ConsoleOutput, EscapeMadeByACodePageConversionIsShownInert) {
+    Recorder r;
+    r.chunk("\x1bL500");  // EBCDIC: 0x27 is ESC
+    ASSERT_EQ(r.output.codePage(), 500);
+    r.bytes.clear();
+    r.chunk("\x27");
+    EXPECT_EQ(r.bytes, "^[");
 }
 
 TEST(ConsoleOutput, CodePageConvertsLaterText) {

@@ -1,6 +1,7 @@
 // BrevCons end to end: the program serving the trace socket, and its collector in-process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fstream>
@@ -136,22 +137,29 @@ TEST_F(TraceTest, StaleSocketOfACrashedConsoleIsReplaced) {
 TEST_F(TraceTest, TwoWritersAtOnceEveryChunkWhole) {
     ConsoleSocket socket(tracePath());
     ASSERT_TRUE(socket.valid()) << socket.error();
-    std::mutex mutex;
-    std::vector<std::string> chunks;
-    std::atomic<int> inside{0};
-    std::atomic<bool> overlapped{false};
-    CTraceCollector collector(
-        [&](const char* chunk, std::size_t length) {
+    // Records each text it is given; a second caller inside it at the same time is noticed.
+    struct Recorder : TraceStreamHandler {
+        std::mutex mutex;
+        std::vector<std::string> chunks;
+        std::atomic<int> inside{0};
+        std::atomic<bool> overlapped{false};
+        void text(std::string_view bytes) override {
             if (inside.fetch_add(1) != 0)
                 overlapped = true;
             std::this_thread::sleep_for(100us);  // widen the window for a second caller
             {
                 std::lock_guard lock(mutex);
-                chunks.emplace_back(chunk, length);
+                chunks.emplace_back(bytes);
             }
             inside.fetch_sub(1);
-        },
-        socket.listenFd());
+        }
+        void colour(std::string_view) override {}
+        void command(char, std::string_view) override {}
+    } recorder;
+    auto& mutex = recorder.mutex;
+    auto& chunks = recorder.chunks;
+    auto& overlapped = recorder.overlapped;
+    CTraceCollector collector(recorder, socket.listenFd());
     collector.startReader();
 
     constexpr int kLines = 300;
@@ -189,4 +197,87 @@ TEST_F(TraceTest, TwoWritersAtOnceEveryChunkWhole) {
     EXPECT_EQ(letters[0], kLines * 100u);
     EXPECT_EQ(letters[1], kLines * 100u);
     EXPECT_EQ(collector.readerCount(), 0u);
+}
+
+TEST_F(TraceTest, PrintedSequencesAlwaysActUnderAFlood) {
+    auto console = startConsole(runtime);
+    // Another writer floods the console all the while; its text ("~" only, no line ends) is
+    // taken out again below, so what is left must be exactly what our writer's stream gives.
+    std::thread flood([] {
+        CTracer other;
+        const std::string text(100, '~');
+        for (int i = 0; i < 20000; ++i)
+            other.write(text);
+    });
+    CTracer tracer;
+    ASSERT_TRUE(tracer.connected());
+    // Written as Lua's print writes: the text, then the line end.
+    auto print = [&](const std::string& text) {
+        tracer.write(text);
+        tracer.write("\n");
+    };
+    std::string expected = "\x1b]0;Brevant console\x07>";
+    constexpr int kRounds = 1000;
+    for (int i = 0; i < kRounds; ++i) {
+        const std::string n = std::to_string(i);
+        print("A" + n);
+        print("\x1bTtitle " + n);
+        print("B" + n);
+        print("\x1b" "C");
+        print("\x1b[32mgreen\x1b[0m \x1b]0;data\x07");
+        expected += "A" + n + "\n\x1b]0;title " + n + "\x07\nB" + n + "\n\x1b[H\x1b[2J\x1b[H\n"
+                    "\x1b[32mgreen\x1b[0m ^[]0;data\x07\n";
+        for (int k = 0; k < 5; ++k) {
+            print("line " + n + "." + std::to_string(k));
+            expected += "line " + n + "." + std::to_string(k) + "\n";
+        }
+    }
+    print("end");
+    expected += "end\n";
+    flood.join();
+    // Wait for all of the flood and for our last line.
+    std::string out;
+    const bool complete = eventually([&] {
+        out = console->output();
+        const auto flooded = std::count(out.begin(), out.end(), '~');
+        out.erase(std::remove(out.begin(), out.end(), '~'), out.end());
+        return flooded == 20000 * 100 && out.size() >= 4 && out.compare(out.size() - 4, 4, "end\n") == 0;
+    });
+    EXPECT_TRUE(complete);
+    int titles = 0;
+    for (std::size_t at = out.find("\x1b]0;title "); at != std::string::npos; at = out.find("\x1b]0;title ", at + 1))
+        ++titles;
+    EXPECT_EQ(titles, kRounds);
+    EXPECT_TRUE(out == expected) << "first difference at byte "
+                                 << std::mismatch(out.begin(), out.end(), expected.begin(), expected.end()).first - out.begin();
+}
+
+TEST_F(TraceTest, AHostThatDoesNotAnswerDoesNotHoldTheConsole) {
+    FakeHost tessel(runtime + "/" + trace::kTesselHostName, false);
+    auto console = startConsole(runtime);
+    CTracer tracer;
+    tracer.write("\x1b?");
+    tracer.write("\n");
+    tracer.write("printed after the ping\n");
+    EXPECT_TRUE(console->waitForOutput("Tessel does not answer.\n"));
+    EXPECT_TRUE(console->waitForOutput("printed after the ping\n"));
+    console->type("x = 1\n");
+    EXPECT_TRUE(console->waitForOutput("Tessel does not answer.\n>"));
+    EXPECT_EQ(tessel.requests().size(), 2u);
+}
+
+TEST_F(TraceTest, HelpAndVersionPrintAndExit) {
+    struct Case { std::vector<std::string> arguments; int exitCode; std::string output; };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "Usage: brevcons [--help | --version]\n"},
+        {{"-h"}, 0, "Usage: brevcons"},
+        {{"--version"}, 0, "brevcons " BREVCONS_VERSION "\n"},
+        {{"--serve"}, 2, "brevcons: unknown argument '--serve'\nTry 'brevcons --help'.\n"},
+    };
+    for (const auto& c : cases) {
+        ConsoleProcess console(runtime, c.arguments);
+        EXPECT_EQ(console.waitForExit(), c.exitCode) << c.arguments[0];
+        EXPECT_EQ(console.output().rfind(c.output, 0), 0u) << console.output();
+        EXPECT_FALSE(exists(tracePath())) << c.arguments[0];  // it did not serve
+    }
 }

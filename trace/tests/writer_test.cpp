@@ -79,26 +79,55 @@ TEST_F(TraceTest, LongTraceIsCutTo2047BytesAndPercentIsNotSpecial) {
     EXPECT_EQ(sink.bytes(), expected);
 }
 
-TEST_F(TraceTest, WithoutConsoleTheEleventhTraceMakesNoAttempt) {
-    CTracer tracer;
-    EXPECT_FALSE(tracer.connected());
-    for (int i = 1; i <= 10; ++i) {
-        tracer.printf("line %d\n", i);
-        EXPECT_EQ(tracer.connectAttempts(), i);
+// A clock the test moves by hand.
+struct FakeClock {
+    std::chrono::steady_clock::time_point now{};
+    CTracer::Clock function() {
+        return [this] { return now; };
     }
-    // A console that appears now is not found by the writer: no attempts are left.
-    Sink sink(tracePath());
-    tracer.printf("line 11\n");
-    tracer.write("line 12\n");
-    EXPECT_EQ(tracer.connectAttempts(), 10);
+    void advance(std::chrono::milliseconds by) { now += by; }
+};
+
+TEST_F(TraceTest, WithoutConsoleAtMostOneAttemptASecond) {
+    FakeClock clock;
+    CTracer tracer({}, clock.function());
     EXPECT_FALSE(tracer.connected());
+    // Traces right after the start-up attempt make none: tracing without a console is cheap.
+    for (int i = 0; i < 1000; ++i)
+        tracer.printf("line %d\n", i);
+    EXPECT_EQ(tracer.connectAttempts(), 0);
+    clock.advance(999ms);
+    tracer.write("still too early\n");
+    EXPECT_EQ(tracer.connectAttempts(), 0);
+    clock.advance(1ms);
+    for (int i = 0; i < 1000; ++i)
+        tracer.write("one attempt for all of these\n");
+    EXPECT_EQ(tracer.connectAttempts(), 1);
+    // However long the program runs, attempts go on: a console started late is found.
+    for (int second = 0; second < 20; ++second) {
+        clock.advance(1s);
+        tracer.write("x\n");
+        tracer.write("y\n");
+    }
+    EXPECT_EQ(tracer.connectAttempts(), 21);
+    Sink sink(tracePath());
+    tracer.write("not yet\n");
+    EXPECT_FALSE(tracer.connected());
+    clock.advance(1s);
+    tracer.write("found\n");
+    EXPECT_TRUE(tracer.connected());
+    EXPECT_EQ(tracer.connectAttempts(), 22);
+    EXPECT_TRUE(eventually([&] { return sink.bytes() == "found\n"; })) << sink.bytes();
 }
 
 TEST_F(TraceTest, ConsoleStartedLaterIsFoundByALazyAttempt) {
-    CTracer tracer;
+    FakeClock clock;
+    CTracer tracer({}, clock.function());
+    clock.advance(CTracer::kRetryInterval);
     tracer.write("lost\n");
     EXPECT_EQ(tracer.connectAttempts(), 1);
     Sink sink(tracePath());
+    clock.advance(CTracer::kRetryInterval);
     tracer.printf("%s", "");  // the empty text connects but writes nothing
     EXPECT_TRUE(tracer.connected());
     EXPECT_EQ(tracer.connectAttempts(), 2);
@@ -106,15 +135,34 @@ TEST_F(TraceTest, ConsoleStartedLaterIsFoundByALazyAttempt) {
     EXPECT_TRUE(eventually([&] { return sink.bytes() == "found\n"; })) << sink.bytes();
 }
 
-TEST_F(TraceTest, WritesToAConsoleThatWentAwayAreIgnored) {
+TEST_F(TraceTest, ConsoleThatComesBackReceivesTheTraceAgain) {
+    FakeClock clock;
     auto sink = std::make_unique<Sink>(tracePath());
-    CTracer tracer;
+    CTracer tracer({}, clock.function());
     ASSERT_TRUE(tracer.connected());
-    sink.reset();
+    tracer.write("first console\n");
+    EXPECT_TRUE(eventually([&] { return sink->bytes() == "first console\n"; }));
+    sink.reset();  // the console is closed
+    unlink(tracePath().c_str());
     for (int i = 0; i < 100; ++i)
-        tracer.printf("into the void %d\n", i);  // no SIGPIPE, no reconnection
+        tracer.printf("into the void %d\n", i);  // no SIGPIPE
+    EXPECT_FALSE(tracer.connected());
+    EXPECT_LE(tracer.connectAttempts(), 1);
+
+    // It is started again: after the retry interval the next trace reaches it.
+    sink = std::make_unique<Sink>(tracePath());
+    clock.advance(CTracer::kRetryInterval);
+    tracer.write("second console\n");
     EXPECT_TRUE(tracer.connected());
-    EXPECT_EQ(tracer.connectAttempts(), 0);
+    EXPECT_TRUE(eventually([&] { return sink->bytes() == "second console\n"; })) << sink->bytes();
+
+    // Closed and started again between two traces: the first trace after it is not lost.
+    sink.reset();
+    unlink(tracePath().c_str());
+    sink = std::make_unique<Sink>(tracePath());
+    clock.advance(CTracer::kRetryInterval);
+    tracer.write("third console\n");
+    EXPECT_TRUE(eventually([&] { return sink->bytes() == "third console\n"; })) << sink->bytes();
 }
 
 TEST_F(TraceTest, ConsoleCommandLineUsesTheTerminalWithoutAShell) {
@@ -148,7 +196,8 @@ TEST_F(TraceTest, LaunchConsoleStartsTheConsoleAndConnects) {
     CTracer tracer;
     for (int i = 0; i < 12; ++i)
         tracer.write("dropped\n");
-    ASSERT_EQ(tracer.connectAttempts(), 10);
+    ASSERT_FALSE(tracer.connected());
+    const int attempts = tracer.connectAttempts();
 
     ConsoleLaunch launch;
     launch.terminal = terminal;
@@ -158,7 +207,7 @@ TEST_F(TraceTest, LaunchConsoleStartsTheConsoleAndConnects) {
     launch.busy = [&](bool on) { busy += on ? 1 : 10; };
     ASSERT_TRUE(tracer.launchConsole(launch));
     EXPECT_EQ(busy, 11);  // wait cursor shown and restored
-    EXPECT_EQ(tracer.connectAttempts(), 10);
+    EXPECT_EQ(tracer.connectAttempts(), attempts);  // launching is no lazy attempt
 
     tracer.write("after launch\n");
     auto consoleOutput = [&] {

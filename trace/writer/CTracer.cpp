@@ -1,5 +1,5 @@
-// Trace writer: at most 2047 bytes per call in one write, at most 10 lazy connection
-// attempts, failed writes ignored.
+// Trace writer: at most 2047 bytes per call in one write; without a console, at most one
+// connection attempt a second; a failed write drops the connection.
 #include "CTracer.h"
 
 #include <chrono>
@@ -9,9 +9,13 @@
 #include "ConsoleStarter.h"
 #include "TraceProtocol.h"
 
-CTracer::CTracer(std::string socketPath) : m_socketPath(std::move(socketPath)) {
+CTracer::CTracer(std::string socketPath, Clock clock)
+    : m_socketPath(std::move(socketPath)), m_clock(std::move(clock)) {
+    if (!m_clock)
+        m_clock = [] { return std::chrono::steady_clock::now(); };
     if (m_socketPath.empty())
         m_socketPath = trace::socketPath(trace::kTracePipeName);
+    m_lastAttempt = m_clock();
     tryConnect();
 }
 
@@ -21,6 +25,15 @@ bool CTracer::tryConnect() {
     if (!m_socketPath.empty())
         m_fd = trace::connectTo(m_socketPath);
     return m_fd.valid();
+}
+
+bool CTracer::connectIfDue() {
+    const auto now = m_clock();
+    if (now - m_lastAttempt < kRetryInterval)
+        return false;
+    m_lastAttempt = now;
+    ++m_connectAttempts;
+    return tryConnect();
 }
 
 void CTracer::printf(const char* format, ...) {
@@ -46,17 +59,16 @@ void CTracer::write(std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     }
-    if (!m_fd.valid()) {
-        if (m_connectAttempts >= kMaxConnectAttempts)
-            return;
-        ++m_connectAttempts;
-        if (!tryConnect())
-            return;
-    }
+    if (!m_fd.valid() && !connectIfDue())
+        return;
     if (text.empty())
         return;
-    // A console that went away leaves the connection broken; the text is dropped quietly.
-    trace::writeAll(m_fd.get(), text.data(), text.size());
+    if (trace::writeAll(m_fd.get(), text.data(), text.size()))
+        return;
+    // The console went away: a new one may be serving the socket already.
+    m_fd.reset();
+    if (connectIfDue())
+        trace::writeAll(m_fd.get(), text.data(), text.size());
 }
 
 bool CTracer::launchConsole(const ConsoleLaunch& launch) {
