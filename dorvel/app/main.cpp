@@ -62,7 +62,6 @@ int runWindowed(int argc, char *argv[])
     DorvelApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvel"));
     QApplication::setOrganizationName(QStringLiteral("Ostrel"));
-    QApplication::setApplicationDisplayName(QLatin1String(dorvel::workspace::Twnd_dorv_Main::Caption));
     QLocale::setDefault(QLocale::system());
 
     // The data module comes first: without an engine there is nothing to do.

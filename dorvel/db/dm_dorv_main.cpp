@@ -100,15 +100,31 @@ bool Tdm_dorv_Main::schemaReadable(const QString &alias) const
     return readable;
 }
 
-void Tdm_dorv_Main::DetachDatabase(int index)
+int Tdm_dorv_Main::DetachDatabase(int index)
 {
+    int result = SQLITE_OK;
     if (index == 0) {
         CloseDatabase(FConnection);
     } else if (validIndex(index) && FConnection) {
         const QString sql = QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(FDBL[index].Name));
-        SQLite().sqlite3_exec(FConnection, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        result = SQLite().sqlite3_exec(FConnection, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     }
     AttachDatabase(QString());
+    return result;
+}
+
+bool Tdm_dorv_Main::InTransaction() const
+{
+    const auto &api = SQLite();
+    return FConnection && api.sqlite3_get_autocommit && api.sqlite3_get_autocommit(FConnection) == 0;
+}
+
+bool Tdm_dorv_Main::EndTransaction(bool commit)
+{
+    if (!InTransaction())
+        return true;
+    return ExecSQL(FConnection, commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")) >= 0
+           && !InTransaction();
 }
 
 void Tdm_dorv_Main::DetachAll()

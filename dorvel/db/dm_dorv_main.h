@@ -59,8 +59,16 @@ public:
     // An empty name only rebuilds the list.
     int AttachDatabase(const QString &fileName);
     // Index 0 closes the connection (all databases); another index detaches that database.
-    void DetachDatabase(int index);
+    // 0, or the engine's code of a DETACH that failed (the list is rebuilt either way).
+    int DetachDatabase(int index);
     void DetachAll();
+
+    // True while a transaction that a script opened (BEGIN) is neither committed nor rolled
+    // back: closing the connection now would roll it back.
+    bool InTransaction() const;
+    // Ends that transaction with COMMIT or ROLLBACK. False when the engine refused (the
+    // transaction stays open); the engine's message is then in LastErrorText().
+    bool EndTransaction(bool commit);
 
     TDatabase GetDatabase(int index) const;
     unsigned DatabaseCount() const { return unsigned(FDBL.size()); }

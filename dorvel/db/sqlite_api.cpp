@@ -83,8 +83,16 @@ int OpenDatabase(const QString &fileName, sqlite3 *&db)
 
 void CloseDatabase(sqlite3 *&db)
 {
-    if (db)
-        SQLite().sqlite3_close(db);
+    if (db) {
+        // A statement still prepared (a script being stopped, a reader window) makes a plain
+        // close fail and leaves the connection open for good; the deferred close lets the
+        // engine release it as soon as the last statement is finalized.
+        const auto &api = SQLite();
+        if (api.sqlite3_close_v2)
+            api.sqlite3_close_v2(db);
+        else
+            api.sqlite3_close(db);
+    }
     db = nullptr;
 }
 

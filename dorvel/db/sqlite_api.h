@@ -30,6 +30,8 @@ QStringList Texts(const QueryList &list);
 // Opens fileName on db (closing db first when open); sets a busy time-out of 10 ms on success.
 // Returns the engine's code of the last call.
 int OpenDatabase(const QString &fileName, sqlite3 *&db);
+// Closes db and sets it to null. Statements still prepared on it stay usable until they are
+// finalized; the connection goes away with the last of them.
 void CloseDatabase(sqlite3 *&db);
 
 // Sets the connection's synchronous mode to NORMAL, then compiles the first statement of sql

@@ -9,7 +9,9 @@
 namespace dorvel::db {
 
 // The engine's entry points in binding order. The program never links the engine: every call
-// goes through this table, so a newer engine dropped beside the program takes effect.
+// goes through this table, so a newer engine dropped beside the program takes effect. The last
+// two tell whether a transaction is open and close a connection whose statements are still
+// prepared; an engine without them gets the older behaviour (no question, plain close).
 #define DORVEL_SQLITE_ENTRY_POINTS(X)                                                              \
     X(sqlite3_libversion) X(sqlite3_close) X(sqlite3_exec) X(sqlite3_last_insert_rowid)            \
     X(sqlite3_changes) X(sqlite3_total_changes) X(sqlite3_interrupt) X(sqlite3_complete)           \
@@ -33,7 +35,8 @@ namespace dorvel::db {
     X(sqlite3_blob_write) X(sqlite3_blob_bytes) X(sqlite3_next_stmt) X(sqlite3_sql)                \
     X(sqlite3_column_database_name) X(sqlite3_column_database_name16)                              \
     X(sqlite3_column_origin_name) X(sqlite3_column_origin_name16) X(sqlite3_column_table_name)     \
-    X(sqlite3_column_table_name16) X(sqlite3_extended_errcode)
+    X(sqlite3_column_table_name16) X(sqlite3_extended_errcode)                                     \
+    X(sqlite3_get_autocommit) X(sqlite3_close_v2)
 
 // One pointer per entry point; an entry point the library lacks stays null.
 struct SQLiteEntryPoints {
@@ -42,7 +45,7 @@ struct SQLiteEntryPoints {
 #undef DORVEL_SQLITE_MEMBER
 };
 
-// Number of entry points in the table (79).
+// Number of entry points in the table (81).
 int SQLiteEntryPointCount();
 // Name of entry point number index, in binding order.
 const char *SQLiteEntryPointName(int index);

@@ -21,6 +21,14 @@ public:
     static void ApplyPlacement(const TLayoutManager &manager, QWidget *target);
     static void CapturePlacement(TLayoutManager &manager, const QWidget *target);
 
+    // Where a window of rect goes in an area of the given size: no larger than the area, no
+    // smaller than minimum (as far as the area allows), and moved so that it lies wholly inside.
+    // An empty area changes nothing.
+    static QRect FitIntoArea(const QRect &rect, const QSize &area, const QSize &minimum = QSize());
+    // Brings an MDI child's frame inside its area's visible part (after a stored layout from
+    // a larger window, or a first size larger than the area). Other windows stay as they are.
+    static void FitIntoMdiArea(QWidget *frame);
+
 protected:
     // Called after the registered values were read / before they are written.
     virtual void LayoutRestored() {}

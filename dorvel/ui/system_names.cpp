@@ -26,8 +26,9 @@ QString UserName()
 QString UserPanelText(const QString &hostName, const QString &userName)
 {
     const qsizetype period = hostName.indexOf(QLatin1Char('.'));
-    const QString place = (period > 0 && period + 1 < hostName.size()) ? hostName.mid(period + 1) : hostName.toUpper();
-    return QStringLiteral("User: %1\\%2  ").arg(place, userName);
+    const QString host = period > 0 ? hostName.left(period) : hostName;
+    return host.isEmpty() ? QStringLiteral("User: %1  ").arg(userName)
+                          : QStringLiteral("User: %1@%2  ").arg(userName, host);
 }
 
 } // namespace dorvel::ui

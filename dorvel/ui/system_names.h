@@ -8,8 +8,8 @@ namespace dorvel::ui {
 QString HostName();
 QString UserName();
 
-// "User: <domain>\<user>  " when the host name carries a domain (the part after its first
-// period), else "User: <HOST NAME>\<user>  " with the host name in upper case.
+// "User: <user>@<host>  ", the way Linux names an account on a computer: the account name as
+// it is, then the host name without its domain part and in its own case.
 QString UserPanelText(const QString &hostName, const QString &userName);
 
 } // namespace dorvel::ui

@@ -1,6 +1,8 @@
 // The batch mode of the dorvel program.
 #include "batch_run.h"
 
+#include "database_files.h"
+
 #include "settings_ini.h"
 #include "sql_executor.h"
 #include "sql_history.h"
@@ -49,7 +51,8 @@ QString TBatchRun::UsageText()
 {
     return QStringLiteral("Usage: dorvel [DATABASE]\n"
                           "       dorvel --run SCRIPT [DATABASE...] [--column-format | --table-format] "
-                          "[--stop-on-error]   (SCRIPT may be - for standard input)");
+                          "[--stop-on-error] [--create]\n"
+                          "       (SCRIPT may be - for standard input; --create makes the databases that do not exist)");
 }
 
 bool TBatchRun::ParseArguments(const QStringList &arguments, TBatchOptions &options, QString &error)
@@ -70,6 +73,8 @@ bool TBatchRun::ParseArguments(const QStringList &arguments, TBatchOptions &opti
                 options.formatType = 0;
             } else if (argument == QLatin1String("--stop-on-error")) {
                 options.stopOnError = true;
+            } else if (argument == QLatin1String("--create")) {
+                options.create = true;
             } else {
                 error = QStringLiteral("Unknown option %1.").arg(argument);
                 return false;
@@ -116,6 +121,15 @@ int TBatchRun::Run(const TBatchOptions &options, const QString &dataFolder, std:
         return ExitFailure;
     }
 
+    // A database that does not exist is a wrong argument, not an empty database to run on.
+    if (!options.create) {
+        for (const QString &database : options.databases) {
+            if (const QString missing = MissingDatabaseText(database); !missing.isEmpty()) {
+                writeLine(err, missing);
+                return ExitUsage;
+            }
+        }
+    }
     for (const QString &database : options.databases) {
         const int result = dataModule.AttachDatabase(database);
         if (result != 0) {

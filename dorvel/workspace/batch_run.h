@@ -16,6 +16,7 @@ struct TBatchOptions {
     QStringList databases;   // the first is opened as "main", the others are attached
     std::optional<int> formatType;
     std::optional<bool> stopOnError;
+    bool create = false;     // databases that do not exist are created empty
 };
 
 class TBatchRun {
@@ -31,7 +32,8 @@ public:
     static bool ParseArguments(const QStringList &arguments, TBatchOptions &options, QString &error);
 
     // Runs the script with the settings stored in dataFolder (overridden by the options) and
-    // records the history there. Returns the exit code: 0 when no statement failed, else 1.
+    // records the history there. Returns the exit code: 0 when no statement failed, else 1;
+    // 2 when a database does not exist (and --create was not given).
     // stopRequested, when set, is asked between statements and rows (Ctrl+C).
     static int Run(const TBatchOptions &options, const QString &dataFolder, std::FILE *out, std::FILE *err,
                    const std::function<bool()> &stopRequested = {});

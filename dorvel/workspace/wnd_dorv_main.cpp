@@ -25,14 +25,40 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace dorvel::workspace {
+
+namespace {
+
+// The question about an open transaction: Commit, Roll back or Cancel (also Esc).
+TTransactionAnswer askOpenTransactionBox(QWidget *owner)
+{
+    QMessageBox box(QMessageBox::Question, QLatin1String(OpenTransactionCaption),
+                    QLatin1String(OpenTransactionQuestion), QMessageBox::NoButton,
+                    QApplication::activeWindow() ? QApplication::activeWindow() : owner);
+    QPushButton *commit = box.addButton(QLatin1String(CommitCaption), QMessageBox::AcceptRole);
+    QPushButton *rollback = box.addButton(QLatin1String(RollbackCaption), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QLatin1String(CancelCaption), QMessageBox::RejectRole);
+    box.setDefaultButton(commit);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == commit)
+        return TTransactionAnswer::Commit;
+    if (box.clickedButton() == rollback)
+        return TTransactionAnswer::Rollback;
+    return TTransactionAnswer::Cancel;
+}
+
+} // namespace
 
 Twnd_dorv_Main::Twnd_dorv_Main(db::Tdm_dorv_Main &dataModule, QWidget *parent)
     : QMainWindow(parent), FDataModule(dataModule),
@@ -42,6 +68,7 @@ Twnd_dorv_Main::Twnd_dorv_Main(db::Tdm_dorv_Main &dataModule, QWidget *parent)
 {
     setObjectName(QStringLiteral("wnd_dorv_Main"));
     ui::SetBoxOwner(this);
+    AskOpenTransaction = [this] { return askOpenTransactionBox(this); };
     FLayout->RegisterValue(QStringLiteral("ExplorerWidth"), 262);
 
     FMdiArea = new QMdiArea(this);
@@ -112,8 +139,9 @@ Twnd_dorv_Main::Twnd_dorv_Main(db::Tdm_dorv_Main &dataModule, QWidget *parent)
     statusBar()->addWidget(FVersionPanel);
     statusBar()->addWidget(FThirdPanel, 1);
 
+    // The caption is the whole title: an application display name would be appended to every
+    // title by the desktop, and a maximized child's title already begins with the caption.
     setWindowTitle(QLatin1String(Caption));
-    QApplication::setApplicationDisplayName(QLatin1String(Caption));
     resize(1000, 700);
     if (const QScreen *screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -294,7 +322,8 @@ void Twnd_dorv_Main::tile(Qt::Orientation direction)
             frames.append(frame);
     if (frames.isEmpty())
         return;
-    const QRect area = FMdiArea->viewport()->rect();
+    // The whole area: once the children are tiled no scroll bar takes room from it.
+    const QRect area(QPoint(0, 0), FMdiArea->maximumViewportSize());
     const int count = int(frames.size());
     for (int i = 0; i < count; ++i) {
         QMdiSubWindow *frame = frames.at(i);
@@ -327,6 +356,11 @@ QString Twnd_dorv_Main::VersionPanel() const
     return FVersionPanel->text();
 }
 
+QString Twnd_dorv_Main::TransactionPanel() const
+{
+    return FThirdPanel->text();
+}
+
 void Twnd_dorv_Main::SetControls()
 {
     if (FInSetControls)
@@ -335,6 +369,7 @@ void Twnd_dorv_Main::SetControls()
     const bool open = FDataModule.Connection() != nullptr;
     for (QAction *item : {FClose, FProperties, FCompact, FIntegrity, FAttach, FCloseAll})
         item->setEnabled(open);
+    FThirdPanel->setText(FDataModule.InTransaction() ? QLatin1String(TransactionOpenNotice) : QString());
     FWindowBar->SetControls();
     for (Twnd_dorv_Query *editor : SQLEditors())
         editor->SetControls();
@@ -371,16 +406,33 @@ void Twnd_dorv_Main::SaveLayoutAndSettings()
     FStorage->Flush();
 }
 
+void Twnd_dorv_Main::ExecutionFinished()
+{
+    if (FSQLActiveCount > 0)
+        --FSQLActiveCount;
+    // Exit stopped the running scripts: the window closes once the last one has unwound.
+    if (FSQLActiveCount == 0 && FCloseWhenStopped) {
+        FCloseWhenStopped = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
 void Twnd_dorv_Main::closeEvent(QCloseEvent *event)
 {
-    // An editor whose script runs keeps the program open: its executor is on the stack.
+    // An open transaction is committed or rolled back as the user says, or the program stays.
+    // Running scripts are stopped with it.
+    if (!CloseAllDatabases()) {
+        event->ignore();
+        return;
+    }
+    // A stopped script's executor is still on the stack: the window goes when it has ended.
     for (Twnd_dorv_Query *editor : SQLEditors()) {
-        if (editor->Executing()) {
+        if (editor->Running()) {
+            FCloseWhenStopped = true;
             event->ignore();
             return;
         }
     }
-    CloseAllDatabases();
     CloseSQLWindows();
     FMdiArea->closeAllSubWindows();
     SaveLayoutAndSettings();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frm_dorv_object_explorer.h"
+#include "open_transaction.h"
 #include "workspace_host.h"
 
 #include "layout_manager.h"
@@ -54,12 +55,18 @@ public:
     bool NewDatabaseFile(const QString &fileName);
     bool AttachDatabaseFile(const QString &fileName);
     bool OpenRecentFile(const QString &fileName);
-    // The command line: an existing file as the first argument is opened; anything else is
-    // ignored.
+    // The command line: the first argument names the database to open; one that does not
+    // exist is reported, never created.
     void HandleCommandLine(const QStringList &arguments);
 
     void CloseDatabase();      // File > Close
-    void CloseAllDatabases();  // File > Close All
+    // File > Close All. False when nothing was closed (the open transaction's question was
+    // cancelled, or its commit failed).
+    bool CloseAllDatabases();
+
+    // Asked before a command closes the connection while a transaction is open; the box with
+    // Commit, Roll back and Cancel unless replaced (tests answer here).
+    TTransactionQuestion AskOpenTransaction;
     void Compact();
     void IntegrityCheck();
 
@@ -94,11 +101,13 @@ public:
     QWidget *ExplorerPanel() const { return FExplorerPanel; }
     QString UserPanel() const;
     QString VersionPanel() const;
+    // The third panel: the notice that a transaction is open, else empty.
+    QString TransactionPanel() const;
     QAction *Action(const QString &caption) const;
 
     // TWorkspaceHost
     void ExecutionStarted() override { ++FSQLActiveCount; }
-    void ExecutionFinished() override { if (FSQLActiveCount > 0) --FSQLActiveCount; }
+    void ExecutionFinished() override;
     int ActiveExecutions() const override { return FSQLActiveCount; }
     void SchemaChanged() override;
 
@@ -115,6 +124,9 @@ private:
     // Opens (closeFirst: after closing everything) or attaches a file and shows it; an engine
     // failure is shown with its result code's text. remember: put the file on the recent list.
     bool attachAndShow(const QString &fileName, bool closeFirst, bool remember);
+    // Before databases are closed: settles an open transaction, then stops running scripts
+    // (their statements go with the connection). False when the command must not go on.
+    bool readyToClose();
     void openSQLEditorIfWanted();
     int focusedDatabase() const;
     void rebuildExplorer();
@@ -131,6 +143,7 @@ private:
     int FSQLEditorCount = 0;
     int FSQLActiveCount = 0;
     bool FShown = false;
+    bool FCloseWhenStopped = false;
     bool FSaved = false;
     bool FInSetControls = false;
 

@@ -2,6 +2,7 @@
 #include "wnd_dorv_main.h"
 
 #include "child_windows.h"
+#include "database_files.h"
 #include "dlg_dorv_msgbox.h"
 #include "dlg_dorv_prefs.h"
 #include "frm_dorv_object_explorer.h"
@@ -84,11 +85,33 @@ void Twnd_dorv_Main::openSQLEditorIfWanted()
         NewSQLEditor();
 }
 
+bool Twnd_dorv_Main::readyToClose()
+{
+    QString error;
+    if (!SettleOpenTransaction(FDataModule, AskOpenTransaction, error)) {
+        if (!error.isEmpty())
+            ui::ErrorBox(error);
+        return false;
+    }
+    // A script that is running would go on with the next statement on whatever connection is
+    // open by then: it ends after the current row or statement, and its prepared statement
+    // keeps the old connection alive until it lets go of it.
+    for (Twnd_dorv_Query *editor : SQLEditors())
+        if (editor->Executing())
+            editor->Stop();
+    return true;
+}
+
 bool Twnd_dorv_Main::attachAndShow(const QString &fileName, bool closeFirst, bool remember)
 {
+    // Opening never creates a file; New... does.
+    if (const QString missing = MissingDatabaseText(fileName); !missing.isEmpty()) {
+        ui::ErrorBox(missing);
+        return false;
+    }
+    if (closeFirst && !CloseAllDatabases())
+        return false;
     WaitCursor wait;
-    if (closeFirst)
-        CloseAllDatabases();
     const int result = FDataModule.AttachDatabase(fileName);
     if (result != 0) {
         rebuildExplorer();
@@ -106,8 +129,17 @@ bool Twnd_dorv_Main::OpenDatabaseFile(const QString &fileName)
 
 bool Twnd_dorv_Main::NewDatabaseFile(const QString &fileName)
 {
+    if (!CloseAllDatabases())
+        return false;
     WaitCursor wait;
-    CloseAllDatabases();
+    // The file dialog asked before it offered an existing file: that file is replaced by a new
+    // empty database, not opened as it is.
+    QString replaceError;
+    if (!ReplaceWithEmptyDatabase(fileName, replaceError)) {
+        rebuildExplorer();
+        ui::ErrorBox(replaceError);
+        return false;
+    }
     const int result = FDataModule.AttachDatabase(fileName);
     if (result != 0) {
         QString message;
@@ -136,11 +168,9 @@ bool Twnd_dorv_Main::OpenRecentFile(const QString &fileName)
 
 void Twnd_dorv_Main::HandleCommandLine(const QStringList &arguments)
 {
-    if (arguments.isEmpty())
+    if (arguments.isEmpty() || arguments.first().isEmpty())
         return;
-    const QFileInfo file(arguments.first());
-    if (!file.exists() || !file.isFile())
-        return;
+    // A name that opens nothing is said so, instead of an empty window without a word.
     attachAndShow(arguments.first(), true, true);
 }
 
@@ -171,6 +201,8 @@ void Twnd_dorv_Main::CloseDatabase()
         CloseAllDatabases();
         return;
     }
+    if (!readyToClose())
+        return;
     const int database = node->DBIndex;
     if (database == 0)
         ClosePropWindows();
@@ -180,12 +212,15 @@ void Twnd_dorv_Main::CloseDatabase()
     SetControls();
 }
 
-void Twnd_dorv_Main::CloseAllDatabases()
+bool Twnd_dorv_Main::CloseAllDatabases()
 {
+    if (!readyToClose())
+        return false;
     ClosePropWindows();
     FDataModule.DetachAll();
     rebuildExplorer();
     SetControls();
+    return true;
 }
 
 void Twnd_dorv_Main::Compact()
@@ -358,7 +393,8 @@ void Twnd_dorv_Main::ShowObjectExplorer()
     if (!FExplorerPanel->isVisible()) {
         FExplorerPanel->show();
         const int width = FLayout->Value(QStringLiteral("ExplorerWidth"));
-        const int total = qMax(FSplitter->width(), width + 200);
+        // The handle between the two takes its share of the splitter's width.
+        const int total = qMax(FSplitter->width() - FSplitter->handleWidth(), width + 200);
         FSplitter->setSizes({width, total - width});
     }
 }

@@ -92,12 +92,13 @@ QFont monospaced()
 }
 
 // Frees the keys that the window's own actions use from the editor's built-in commands, so
-// the actions get them (Ctrl+Z is Redo here, Alt+Backspace Undo, Esc Stop).
+// the actions get them (Undo, Redo, Esc for Stop, ...).
 void freeKeys(QsciScintilla *editor)
 {
     const QKeyCombination combinations[] = {
-        Qt::CTRL | Qt::Key_Z, Qt::ALT | Qt::Key_Backspace, Qt::CTRL | Qt::Key_Insert, Qt::CTRL | Qt::Key_X,
-        Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_A,        Qt::CTRL | Qt::Key_Y,      Qt::CTRL | Qt::Key_E,
+        Qt::CTRL | Qt::Key_Z, Qt::ALT | Qt::Key_Backspace, Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
+        Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::Key_Insert,   Qt::CTRL | Qt::Key_X,
+        Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_A,        Qt::CTRL | Qt::Key_E,
         Qt::CTRL | Qt::Key_F, Qt::CTRL | Qt::Key_R,        QKeyCombination(Qt::Key_Escape)};
     QList<int> keys;
     for (const QKeyCombination combination : combinations)
@@ -149,12 +150,14 @@ Twnd_dorv_Query::Twnd_dorv_Query(db::Tdm_dorv_Main &dataModule, TSQLHistory &his
     FExecutor = std::make_unique<TSQLExecutor>(dataModule, *FSink, history, SQLSettings);
     FExecutor->Hooks.ProcessMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
     FExecutor->Hooks.ExecutionStarted = [this] {
+        FRunning = true;
         if (FHost)
             FHost->ExecutionStarted();
         QApplication::setOverrideCursor(Qt::BusyCursor);
         SetControls();
     };
     FExecutor->Hooks.ExecutionFinished = [this](int errors) {
+        FRunning = false;
         if (FHost)
             FHost->ExecutionFinished();
         if (errors > 0 && FList->isHidden()) {
@@ -250,6 +253,12 @@ void Twnd_dorv_Query::buildControls()
     status->setSizeGripEnabled(false);
     FLinePanel = new QLabel(status);
     FStatusPanel = new QLabel(status);
+    // The window's narrowest width is known from the start and never grows with a text: the
+    // caret line keeps room for a usual position, a longer one or a status text is cut.
+    FLinePanel->setMinimumWidth(
+        FLinePanel->fontMetrics().horizontalAdvance(QStringLiteral("Line: 100:  Col: 10  Char: 100  Lines: 100  Selected: 0"))
+        + 2 * FLinePanel->margin() + 8);
+    FStatusPanel->setMinimumWidth(1);
     status->addWidget(FLinePanel);
     status->addWidget(FStatusPanel, 1);
     stripLayout->addWidget(status, 1);
@@ -384,8 +393,9 @@ void Twnd_dorv_Query::updateStatusLine()
 
 void Twnd_dorv_Query::closeEvent(QCloseEvent *event)
 {
-    // A window whose script runs stays: its executor is on the stack below this event.
-    if (Executing()) {
+    // A window whose script runs stays: its executor is on the stack below this event (also
+    // when the script was stopped and has not ended yet).
+    if (Executing() || FRunning) {
         event->ignore();
         return;
     }

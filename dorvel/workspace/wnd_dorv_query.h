@@ -45,6 +45,9 @@ public:
     QString ScriptFileName() const { return FHFN; }
 
     bool Executing() const { return FExecutor->Executing(); }
+    // True from the start of an execution until its executor has returned, also after Stop:
+    // the window must not go away while its executor is on the stack.
+    bool Running() const { return FRunning; }
     // Runs the selection, or the whole script (what Ctrl+E does).
     void Execute();
     void Stop();
@@ -96,6 +99,7 @@ private:
     QString FHFN;
     QString FLastOpened;
     bool FClipboardHasText = false;
+    bool FRunning = false;
 
     ui::TOmniBar *FOmniBar;
     QToolBar *FToolBar;

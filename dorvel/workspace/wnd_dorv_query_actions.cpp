@@ -39,8 +39,12 @@ void Twnd_dorv_Query::buildActions()
     FSave = action(QStringLiteral("Save"));
     FExecute = action(QStringLiteral("Execute"), QKeySequence(Qt::CTRL | Qt::Key_E));
     FStop = action(QStringLiteral("Stop"), QKeySequence(Qt::Key_Escape));
-    FUndo = action(QStringLiteral("Undo"), QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    FRedo = action(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    // Ctrl+Z undoes as everywhere on the desktop; Alt+Backspace stays a second Undo key, and
+    // Ctrl+Shift+Z and Ctrl+Y redo.
+    FUndo = action(QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    FUndo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    FRedo = action(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    FRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     FCopy = action(QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_Insert));
     FCut = action(QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
     FPaste = action(QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));

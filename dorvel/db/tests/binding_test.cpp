@@ -10,14 +10,17 @@
 namespace dorvel::db::test {
 namespace {
 
-TEST(EntryPointTable, SeventyNineNamesInBindingOrder)
+TEST(EntryPointTable, NamesInBindingOrder)
 {
-    ASSERT_EQ(SQLiteEntryPointCount(), 79);
+    // The 79 classic entry points, then the transaction state and the deferred close.
+    ASSERT_EQ(SQLiteEntryPointCount(), 81);
     EXPECT_STREQ(SQLiteEntryPointName(0), "sqlite3_libversion");
     EXPECT_STREQ(SQLiteEntryPointName(15), "sqlite3_prepare_v2");
     EXPECT_STREQ(SQLiteEntryPointName(61), "sqlite3_bind_parameter_index");
     EXPECT_STREQ(SQLiteEntryPointName(78), "sqlite3_extended_errcode");
-    EXPECT_EQ(SQLiteEntryPointName(79), nullptr);
+    EXPECT_STREQ(SQLiteEntryPointName(79), "sqlite3_get_autocommit");
+    EXPECT_STREQ(SQLiteEntryPointName(80), "sqlite3_close_v2");
+    EXPECT_EQ(SQLiteEntryPointName(81), nullptr);
 }
 
 TEST(Binding, SystemEngineBindsEveryEntryPoint)

@@ -10,6 +10,18 @@
 namespace dorvel::db::test {
 namespace {
 
+// How many of this process's open file descriptors refer to fileName.
+int openHandles(const QString &fileName)
+{
+    const QString target = QFileInfo(fileName).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString &name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(descriptors.filePath(name)) == target)
+            ++count;
+    return count;
+}
+
 class DataModuleTest : public EngineTest {
 protected:
     QStringList aliases() const
@@ -190,6 +202,22 @@ TEST_F(DataModuleTest, DDLWithoutAutomaticIndexes)
     EXPECT_EQ(dm->GetObjectDDL(0, otTable, QStringLiteral("q'\"")),
               QStringLiteral("CREATE TABLE \"q'\"\"\"(a);\r\n\r\n"));
     EXPECT_TRUE(dm->GetObjectDDL(0, otTable, QStringLiteral("absent")).isEmpty());
+}
+
+TEST_F(DataModuleTest, ClosingWhileAStatementIsPreparedReleasesTheFileWithTheStatement)
+{
+    // A script being stopped still holds its statement when its database is closed.
+    const QString file = copyChinook();
+    ASSERT_EQ(dm->AttachDatabase(file), 0);
+    ASSERT_GE(openHandles(file), 1);
+    sqlite3_stmt *stmt = nullptr;
+    PrepareSQL(dm->Connection(), QStringLiteral("select Name from Track"), stmt);
+    ASSERT_NE(stmt, nullptr);
+    ASSERT_EQ(SQLite().sqlite3_step(stmt), SQLITE_ROW);
+    dm->DetachAll();
+    EXPECT_EQ(dm->Connection(), nullptr);
+    FinalizeSQL(stmt);
+    EXPECT_EQ(openHandles(file), 0) << "the connection went away with its last statement";
 }
 
 TEST_F(DataModuleTest, DetachAllClosesEverything)

@@ -1,6 +1,7 @@
 // The layout storage and the recently used files over Dorvel.ini.
 #include "layout_manager.h"
 #include "layout_manager_mru.h"
+#include "lm_form.h"
 #include "settings_ini.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,29 @@ TEST_F(LayoutTest, DamagedOrMissingPlacementIsNotUsed)
             EXPECT_EQ(placement.WindowState, TWindowPlacement::Normal) << "an unknown state is normal";
         }
     }
+}
+
+TEST_F(LayoutTest, ChildPlacementIsBroughtInsideItsArea)
+{
+    struct Case {
+        QRect stored;
+        QSize area;
+        QSize minimum;
+        QRect fitted;
+    };
+    const QSize area(700, 450);
+    const Case cases[] = {
+        {QRect(10, 10, 300, 200), area, QSize(), QRect(10, 10, 300, 200)},       // fits as it is
+        {QRect(0, 0, 760, 500), area, QSize(), QRect(0, 0, 700, 450)},          // larger than the area
+        {QRect(600, 400, 300, 200), area, QSize(), QRect(400, 250, 300, 200)},  // hangs out right and below
+        {QRect(-50, -20, 300, 200), area, QSize(), QRect(0, 0, 300, 200)},      // above and left of it
+        {QRect(500, 0, 100, 50), area, QSize(240, 150), QRect(460, 0, 240, 150)},  // below its minimum
+        {QRect(0, 0, 900, 900), area, QSize(800, 800), QRect(0, 0, 700, 450)},  // the area wins
+        {QRect(30, 40, 900, 900), QSize(), QSize(), QRect(30, 40, 900, 900)},   // no area yet
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TLMForm::FitIntoArea(c.stored, c.area, c.minimum), c.fitted)
+            << c.stored.x() << "," << c.stored.y() << " " << c.stored.width() << "x" << c.stored.height();
 }
 
 TEST_F(LayoutTest, RecentFilesKeepFifteenOldestFirstWithoutRepeats)

@@ -56,7 +56,8 @@ TEST_F(BatchTest, RunsAScriptOnChinookWithAnAttachedDatabase)
                                        "select * from nosuch;\n"
                                        "create table other.notes(id integer, note text);\n"
                                        "select count(*) as n from Track;");
-    const Outcome outcome = dorvel({QStringLiteral("--run"), script, chinook, other});
+    // other.db does not exist yet: --create makes it.
+    const Outcome outcome = dorvel({QStringLiteral("--run"), script, chinook, other, QStringLiteral("--create")});
     EXPECT_EQ(outcome.exitCode, 1);
 
     const QString artistNames = QStringLiteral("ArtistId").rightJustified(12) + QStringLiteral("  ")
@@ -149,8 +150,14 @@ TEST_F(BatchTest, BadInvocationsSayWhatIsWrong)
         {{QStringLiteral("--run")}, 2, "dorvel --run SCRIPT"},
         {{QStringLiteral("--run"), QStringLiteral("x.sql"), QStringLiteral("--bogus")}, 2, "Unknown option --bogus."},
         {{QStringLiteral("--run"), path(QStringLiteral("absent.sql"))}, 1, "Cannot read the script"},
-        {{QStringLiteral("--run"), QStringLiteral("-"), path(QStringLiteral("no/such/folder/x.db"))}, 1,
-         "Cannot open the database"},
+        // A database that does not exist is a wrong argument: never created unless asked for.
+        {{QStringLiteral("--run"), QStringLiteral("-"), path(QStringLiteral("missing.db"))}, 2,
+         "it does not exist."},
+        {{QStringLiteral("--run"), QStringLiteral("-"), copyChinook(), path(QStringLiteral("missing.db"))}, 2,
+         "it does not exist."},
+        {{QStringLiteral("--run"), QStringLiteral("-"), folder.path()}, 2, "it is not a file."},
+        {{QStringLiteral("--run"), QStringLiteral("-"), path(QStringLiteral("no/such/folder/x.db")), QStringLiteral("--create")},
+         1, "Cannot open the database"},
     };
     for (const Case &test : cases) {
         const Outcome outcome = dorvel(test.arguments, "select 1;");
@@ -158,6 +165,13 @@ TEST_F(BatchTest, BadInvocationsSayWhatIsWrong)
         EXPECT_TRUE(outcome.err.contains(QString::fromUtf8(test.errorPart))) << outcome.err.toStdString();
         EXPECT_TRUE(outcome.out.isEmpty());
     }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("missing.db"))));
+    const Outcome created = dorvel({QStringLiteral("--run"), QStringLiteral("-"), path(QStringLiteral("missing.db")),
+                                    QStringLiteral("--create")},
+                                   "select 1;");
+    EXPECT_EQ(created.exitCode, 0) << created.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("missing.db"))));
+
     // Without a database nothing can run: the one failure is reported like any other.
     const Outcome outcome = dorvel({QStringLiteral("--run"), QStringLiteral("-")}, "select 1;");
     EXPECT_EQ(outcome.exitCode, 1);

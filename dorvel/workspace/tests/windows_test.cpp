@@ -15,6 +15,9 @@
 #include "batch_run.h"
 #include "mdi_button_group.h"
 #include "message_boxes.h"
+#include "system_names.h"
+
+#include "sqlite_api.h"
 
 #include "workspace_test_support.h"
 
@@ -23,6 +26,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QListWidget>
 #include <QMenu>
 #include <QFile>
@@ -33,6 +42,9 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <tuple>
 
 namespace dorvel::workspace::test {
 namespace {
@@ -42,14 +54,37 @@ QApplication &application()
     static int argc = 1;
     static char name[] = "dorvel_windows_tests";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the keyboard device that QTest makes would outlive it at exit.
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
 }
 
 QString readFile(const QString &fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+// How many of this process's open file descriptors refer to fileName.
+int openHandles(const QString &fileName)
+{
+    const QString target = QFileInfo(fileName).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString &name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(descriptors.filePath(name)) == target)
+            ++count;
+    return count;
+}
+
+// The name of genre 1 as another connection reads it from the file: what is committed.
+QString committedGenre(const QString &fileName)
+{
+    sqlite3 *other = nullptr;
+    EXPECT_EQ(db::OpenDatabase(fileName, other), SQLITE_OK);
+    const QString name = db::QueryValue(other, QStringLiteral("select Name from Genre where GenreId = 1")).toText();
+    db::CloseDatabase(other);
+    return name;
 }
 
 class WindowsTest : public WorkspaceTest {
@@ -148,7 +183,7 @@ TEST_F(WindowsTest, FailedOpenShowsOneErrorAndLeavesNothingOpen)
     EXPECT_TRUE(main->MRU().Items().isEmpty());
 
     main->HandleCommandLine({path(QStringLiteral("absent.db"))});
-    EXPECT_EQ(boxes.size(), 1) << "a command line naming no file does nothing";
+    EXPECT_EQ(boxes.size(), 2) << "a command line naming no file says so";
     EXPECT_EQ(dm->Connection(), nullptr);
 }
 
@@ -443,6 +478,262 @@ TEST_F(WindowsTest, PreferencesCopyTheChecksAndUncheckingOneTypeUnregistersAll)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(again.FileTypes()->item(i)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(again.CheckBox(QStringLiteral("cbxFormat"))->isChecked());
+}
+
+
+TEST_F(WindowsTest, EveryCommandThatClosesTheDatabaseAsksAboutAnOpenTransaction)
+{
+    const QString other = copyChinook(QStringLiteral("other.sqlite"));
+    const std::map<QString, std::function<void()>> commands{
+        {QStringLiteral("Close All"), [&] { main->CloseAllDatabases(); }},
+        {QStringLiteral("Close"),
+         [&] {
+             ASSERT_TRUE(main->Explorer()->FocusNode(QStringLiteral("main"), db::otDatabase));
+             main->CloseDatabase();
+         }},
+        {QStringLiteral("Open"), [&] { main->OpenDatabaseFile(other); }},
+        {QStringLiteral("New"), [&] { main->NewDatabaseFile(path(QStringLiteral("new.db"))); }},
+        {QStringLiteral("Exit"), [&] { main->close(); }},
+    };
+    struct Case {
+        const char *command;
+        TTransactionAnswer answer;
+        const char *committed;
+    };
+    const Case cases[] = {
+        {"Close All", TTransactionAnswer::Commit, "Changed"}, {"Close All", TTransactionAnswer::Rollback, "Rock"},
+        {"Close All", TTransactionAnswer::Cancel, "Rock"},    {"Close", TTransactionAnswer::Commit, "Changed"},
+        {"Close", TTransactionAnswer::Cancel, "Rock"},        {"Open", TTransactionAnswer::Commit, "Changed"},
+        {"Open", TTransactionAnswer::Cancel, "Rock"},         {"New", TTransactionAnswer::Rollback, "Rock"},
+        {"New", TTransactionAnswer::Cancel, "Rock"},          {"Exit", TTransactionAnswer::Commit, "Changed"},
+        {"Exit", TTransactionAnswer::Cancel, "Rock"},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        const std::string label = std::string(c.command) + " / " + std::to_string(int(c.answer));
+        main = std::make_unique<Twnd_dorv_Main>(*dm);
+        main->show();
+        const QString file = copyChinook(QStringLiteral("case%1.sqlite").arg(++number));
+        ASSERT_TRUE(main->OpenDatabaseFile(file)) << label;
+        run(main->SQLEditors().first(), QStringLiteral("begin; update Genre set Name = 'Changed' where GenreId = 1;"));
+        main->SetControls();
+        EXPECT_EQ(main->TransactionPanel(), QStringLiteral("Transaction open")) << label;
+        int questions = 0;
+        main->AskOpenTransaction = [&] {
+            ++questions;
+            return c.answer;
+        };
+        commands.at(QString::fromLatin1(c.command))();
+        EXPECT_EQ(questions, 1) << label;
+        EXPECT_EQ(committedGenre(file), QString::fromLatin1(c.committed)) << label;
+        if (c.answer == TTransactionAnswer::Cancel) {
+            // Nothing was closed: the database, its transaction and the window are all there.
+            EXPECT_TRUE(dm->InTransaction()) << label;
+            EXPECT_EQ(dm->GetDatabase(0).FileName, file) << label;
+            EXPECT_TRUE(main->isVisible()) << label;
+            dm->EndTransaction(false);
+        } else {
+            EXPECT_FALSE(dm->InTransaction()) << label;
+            main->SetControls();
+            EXPECT_TRUE(main->TransactionPanel().isEmpty()) << label;
+        }
+        dm->DetachAll();
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(WindowsTest, TheOpenTransactionBoxOffersCommitRollBackAndCancel)
+{
+    const QString file = copyChinook();
+    ASSERT_TRUE(main->OpenDatabaseFile(file));
+    run(main->SQLEditors().first(), QStringLiteral("begin; update Genre set Name = 'Changed' where GenreId = 1;"));
+    QStringList buttons;
+    QString text;
+    int ticks = 0;
+    QTimer driver;
+    // Acts on the box while CloseAllDatabases waits in it; gives up after a while.
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (++ticks > 500) {
+            driver.stop();
+            return;
+        }
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            if (!box || !box->isVisible())
+                continue;
+            driver.stop();
+            text = box->text();
+            QPushButton *rollback = nullptr;
+            for (QAbstractButton *button : box->buttons()) {
+                buttons << button->text();
+                if (button->text() == QLatin1String("Roll back"))
+                    rollback = qobject_cast<QPushButton *>(button);
+            }
+            if (rollback)
+                rollback->click();
+            else
+                box->reject();
+            return;
+        }
+    });
+    driver.start(10);
+    EXPECT_TRUE(main->CloseAllDatabases());
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Commit"), QStringLiteral("Roll back")}));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("A transaction is open"))) << text.toStdString();
+    EXPECT_EQ(dm->Connection(), nullptr);
+    EXPECT_EQ(committedGenre(file), QStringLiteral("Rock"));
+}
+
+TEST_F(WindowsTest, OpeningClosingOrExitingDuringAScriptStopsItAndReleasesTheOldDatabase)
+{
+    enum Command { Open, CloseAll, Exit };
+    for (const Command command : {Open, CloseAll, Exit}) {
+        const QString tag = QString::number(int(command));
+        const QString first = copyChinook(QStringLiteral("first%1.sqlite").arg(tag));
+        const QString other = copyChinook(QStringLiteral("other%1.sqlite").arg(tag));
+        {
+            sqlite3 *connection = nullptr;
+            ASSERT_EQ(db::OpenDatabase(other, connection), SQLITE_OK);
+            EXPECT_GE(db::ExecSQL(connection, QStringLiteral("create table Marker(a)")), 0);
+            db::CloseDatabase(connection);
+        }
+        ASSERT_TRUE(main->OpenDatabaseFile(first));
+        Twnd_dorv_Query *editor = main->SQLEditors().first();
+        bool done = false;
+        // Runs at the executor's first event processing, in the middle of the first fetch.
+        QTimer::singleShot(0, editor, [&] {
+            if (command == Open)
+                done = main->OpenDatabaseFile(other);
+            else if (command == CloseAll)
+                done = main->CloseAllDatabases();
+            else
+                done = !main->close(); // refused now; the window closes once the script has ended
+        });
+        run(editor, QStringLiteral("select * from Track; select count(*) from Marker;"));
+        EXPECT_TRUE(done) << command;
+        const QString text = editor->Buffer()->text();
+        EXPECT_TRUE(text.contains(QStringLiteral("Cancelled."))) << command;
+        EXPECT_FALSE(text.contains(QStringLiteral("[#2"))) << "no statement runs after the database changed";
+        EXPECT_FALSE(text.contains(QStringLiteral("Statement #1:"))) << text.toStdString();
+        EXPECT_EQ(main->ActiveExecutions(), 0);
+        EXPECT_EQ(openHandles(first), 0) << "the old connection went with the script's statement";
+        EXPECT_EQ(dm->Connection() != nullptr, command == Open);
+        QApplication::processEvents();
+        EXPECT_EQ(main->isVisible(), command != Exit) << "Exit closes the window once the script has stopped";
+        main->CloseAllDatabases();
+    }
+}
+
+TEST_F(WindowsTest, ADatabaseThatDoesNotExistIsReportedAndNeverCreated)
+{
+    const QString absent = path(QStringLiteral("absent.db"));
+    const QString message = QStringLiteral("Cannot open the database %1: it does not exist.").arg(absent);
+    main->HandleCommandLine({absent});
+    EXPECT_FALSE(main->OpenRecentFile(absent));
+    EXPECT_EQ(boxes, (QStringList{message, message}));
+    EXPECT_FALSE(QFileInfo::exists(absent));
+    EXPECT_EQ(dm->Connection(), nullptr);
+
+    // What is open stays open when the file to open instead is missing.
+    const QString chinook = copyChinook();
+    ASSERT_TRUE(main->OpenDatabaseFile(chinook));
+    EXPECT_FALSE(main->OpenDatabaseFile(absent));
+    EXPECT_EQ(dm->GetDatabase(0).FileName, chinook);
+    EXPECT_FALSE(main->AttachDatabaseFile(absent));
+    EXPECT_EQ(dm->DatabaseCount(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(absent));
+}
+
+TEST_F(WindowsTest, NewOnAnExistingFileGivesANewEmptyDatabase)
+{
+    const QString file = copyChinook(QStringLiteral("replaced.db"));
+    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ASSERT_TRUE(main->NewDatabaseFile(file));
+    db::NameValueList tables;
+    dm->GetTableNamesEx(0, tables);
+    EXPECT_TRUE(tables.isEmpty()) << "the old tables are gone";
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    EXPECT_EQ(QFile(file).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+
+    // New on the file that is open right now starts it afresh as well.
+    run(main->SQLEditors().first(), QStringLiteral("create table t(a); insert into t values (1);"));
+    ASSERT_TRUE(main->NewDatabaseFile(file));
+    dm->GetTableNamesEx(0, tables);
+    EXPECT_TRUE(tables.isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("replaced.db")),
+              QStringList{QStringLiteral("replaced.db")})
+        << "no temporary file or journal is left behind";
+}
+
+TEST_F(WindowsTest, UndoAndRedoKeysOfTheScriptEditor)
+{
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    Twnd_dorv_Query *editor = main->SQLEditors().first();
+    editor->Editor()->clear();
+    QApplication::setActiveWindow(main.get());
+    editor->Editor()->setFocus();
+    QTest::keyClicks(editor->Editor(), QStringLiteral("abc"));
+    ASSERT_EQ(editor->Editor()->text(), QStringLiteral("abc"));
+    struct Step {
+        QKeyCombination key;
+        const char *text;
+    };
+    const Step steps[] = {
+        {Qt::CTRL | Qt::Key_Z, ""},          {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, "abc"},
+        {Qt::ALT | Qt::Key_Backspace, ""},   {Qt::CTRL | Qt::Key_Y, "abc"},
+        {Qt::CTRL | Qt::Key_Z, ""},
+    };
+    for (const Step &step : steps) {
+        editor->SetControls(); // what the idle handler does between two keys
+        QTest::keyClick(editor->Editor(), step.key.key(), step.key.keyboardModifiers());
+        EXPECT_EQ(editor->Editor()->text(), QString::fromLatin1(step.text))
+            << QKeySequence(step.key).toString().toStdString();
+    }
+}
+
+TEST_F(WindowsTest, ChildrenFitTheAreaAlsoWithAStoredLayoutThatDoesNot)
+{
+    main->resize(1000, 700);
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    QApplication::processEvents();
+    QMdiArea *area = main->MdiArea();
+    const QRect inside(QPoint(0, 0), area->maximumViewportSize());
+    const auto editorFrame = [&] { return area->subWindowList().isEmpty() ? nullptr : area->subWindowList().first(); };
+    ASSERT_NE(editorFrame(), nullptr);
+    EXPECT_TRUE(inside.contains(editorFrame()->geometry())) << "the first editor at the default size";
+    // The area reconsiders its scroll bars on a timer of its own.
+    const auto noScrollBar = [&] {
+        return QTest::qWaitFor([&] { return !area->horizontalScrollBar()->isVisible(); }, 2000);
+    };
+    EXPECT_TRUE(noScrollBar());
+
+    // A narrow strip left by Tile Vertically, and a layout from a larger screen.
+    for (const QRect stored : {QRect(0, 0, 240, 400), QRect(900, 600, 1200, 900)}) {
+        closeFrame(main->SQLEditors().first());
+        ui::TLayoutManager(main->Storage(), QStringLiteral("wnd_dorv_Query")).WritePlacement({stored, ui::TWindowPlacement::Normal});
+        main->NewSQLEditor();
+        QApplication::processEvents();
+        QMdiSubWindow *frame = editorFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(inside.contains(frame->geometry())) << stored.width();
+        EXPECT_GE(frame->width(), frame->minimumSizeHint().width()) << "no label is cut";
+        EXPECT_TRUE(noScrollBar()) << stored.width();
+    }
+}
+
+TEST_F(WindowsTest, StatusBarNamesTheUserTheLinuxWay)
+{
+    EXPECT_EQ(main->UserPanel(), ui::UserPanelText(ui::HostName(), ui::UserName()));
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"vm", "root", "User: root@vm  "},
+        {"build-01.example.org", "ann", "User: ann@build-01  "},
+        {"", "ann", "User: ann  "},
+    };
+    for (const auto &[host, user, text] : cases)
+        EXPECT_EQ(ui::UserPanelText(QString::fromLatin1(host), QString::fromLatin1(user)), QString::fromLatin1(text));
 }
 
 } // namespace
