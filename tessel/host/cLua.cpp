@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "CTracer.h"
 #include "LuaLibraries.h"
 #include "NumberText.h"
@@ -51,18 +53,50 @@ void interruptHook(lua_State* L, lua_Debug*) {
     luaL_error(L, "interrupted!");
 }
 
-// Resets itself to the default action, then stops the Lua code of the running call at its
-// next instruction. With no call running the signal gets its default action.
-void onInterrupt(int sig) {
+std::atomic<bool> g_interruptSignalled{false};  // sticky: the signal stopped a script once
+
+void writeToStderr(const char* text) {
+    // write(2) is safe in a signal handler; stdio is not.
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Ends the process with the signal's default action.
+void endBySignal(int sig) {
     std::signal(sig, SIG_DFL);
     g_handlerInstalled.store(false, std::memory_order_relaxed);
+    std::raise(sig);
+}
+
+// The first interrupt stops the running call: its Lua code at the next instruction, and the
+// statements running on the SQLite connections, which the hook never reaches while SQLite
+// works. A second one while that call still runs (the script went on: it caught the error,
+// or it waits in a C function) ends the process, saying so. With no call running the signal
+// gets its default action.
+void onInterrupt(int sig) {
     lua_State* L = g_interruptTarget.load(std::memory_order_relaxed);
     if (!L) {
-        std::raise(sig);
+        endBySignal(sig);
+        return;
+    }
+    if (g_interrupted.load(std::memory_order_relaxed)) {
+        writeToStderr("\ntessel: interrupted again: ending the program\n");
+        endBySignal(sig);
         return;
     }
     g_interrupted.store(true, std::memory_order_relaxed);
+    g_interruptSignalled.store(true, std::memory_order_relaxed);
     lua_sethook(L, interruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+#ifdef TESSEL_HAVE_LSQLITE3
+    lsqlite3_interrupt_all();
+#endif
+    writeToStderr("\ntessel: interrupted: stopping the running script (interrupt again to end the program)\n");
 }
 
 // Marks a protected call as running on a state for its duration: the state becomes the
@@ -106,6 +140,8 @@ void traceSink(const char* text, size_t length, int) {
 // --- process-wide host data ---------------------------------------------------------------
 
 void markProcessExiting() { g_processExiting = true; }
+
+bool interruptSignalled() { return g_interruptSignalled.load(std::memory_order_relaxed); }
 
 cLua& mainLua() {
     static cLua host;

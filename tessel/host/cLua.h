@@ -81,5 +81,8 @@ void clearLastError();
 // Called when a script ends the process: states are then left to the system, not closed.
 void markProcessExiting();
 
+// True once the interrupt signal (Ctrl+C) has stopped a running call.
+bool interruptSignalled();
+
 // Runs a command text on the main state: "=expr" prints the expression's value.
 void runCommand(const char* command);

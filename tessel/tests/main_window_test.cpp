@@ -51,13 +51,17 @@ TEST_F(MainWindow, OpenGetsTheMainWindowObject) {
 }
 
 TEST_F(MainWindow, StartUpFailuresShowTheErrorBox) {
+    // The box's text, then the loader's message below it.
+    const std::string notFound = "Starting Lua module 'Lua/Tessel' not found\n\nAbort.";
     struct Case {
         const char* module;  // nullptr: no module file
-        const char* box;
+        std::string box;     // the box's text up to the loader's message
+        const char* reason;  // a part of the loader's message; nullptr: none follows
     } cases[] = {
-        {nullptr, "Starting Lua module 'Lua/Tessel' not found\n\nAbort."},
-        {"error('broken')", "Starting Lua module 'Lua/Tessel' not found\n\nAbort."},
-        {"return 42", "No returned interface table\n\nAbort."},
+        {nullptr, notFound + "\n\n", "Tessel.LUA"},
+        {"error('broken')", notFound + "\n\n", "Tessel.lua:1: broken"},
+        {"local app = {}\nfunction app.open( end\nreturn app", notFound + "\n\n", "Tessel.lua:2: <name> or '...' expected near 'end'"},
+        {"return 42", "No returned interface table\n\nAbort.", nullptr},
     };
     for (const Case& c : cases) {
         f.boxes.errors.clear();
@@ -70,7 +74,12 @@ TEST_F(MainWindow, StartUpFailuresShowTheErrorBox) {
             EXPECT_FALSE(startModule(*f.window, "Lua/Tessel"));
         }
         ASSERT_EQ(f.boxes.errors.size(), 1u);
-        EXPECT_EQ(f.boxes.errors[0], c.box);
+        const std::string& box = f.boxes.errors[0];
+        EXPECT_EQ(box.substr(0, c.box.size()), c.box) << box;
+        if (c.reason)
+            EXPECT_NE(box.find(c.reason, c.box.size()), std::string::npos) << box;
+        else
+            EXPECT_EQ(box, c.box);
     }
 }
 
