@@ -53,9 +53,36 @@ public:
     // The message handler of every protected call: appends a traceback.
     static int messageHandler(lua_State* L);
 
+    // True while a host protected call runs on this object's state.
+    bool callRunning() const;
+
+    // While one lives, the call operations of this object never raise their own errors into
+    // a protected call that runs on the state: its owner sits below an event loop (a window
+    // event that came while a script waits in a nested loop, or was sent by a script), and no
+    // Lua error may unwind through the window system's frames. The error is kept for the
+    // innermost call running on the state instead; raisePendingError raises it when control is
+    // back in Lua, and a call whose code never does so fails with it when it returns.
+    class DeferredErrors {
+    public:
+        explicit DeferredErrors(cLua& host);
+        ~DeferredErrors();
+        DeferredErrors(const DeferredErrors&) = delete;
+        DeferredErrors& operator=(const DeferredErrors&) = delete;
+
+    private:
+        cLua& m_host;
+    };
+    // Raises the error kept for the innermost call running on L, if any (functions that
+    // scripts call do this on their return; see guarded in LuaGuard.h).
+    static void raisePendingError(lua_State* L);
+    // Called with the state whenever an error is kept for a call on it, so that a nested loop
+    // can end early; returns the previous listener.
+    static std::function<void(lua_State*)> setDeferredErrorListener(std::function<void(lua_State*)> listener);
+
 protected:
     lua_State* m_state = nullptr;
     bool m_borrowed = false;
+    int m_deferErrors = 0;  // DeferredErrors alive
 
 private:
     bool loadAndCall(int loadStatus, int arguments, int results);
