@@ -129,5 +129,6 @@ pdf.setFontBold(false)
 
 pdf.renumPages("Facture " .. invoice.number)
 local pages = pdf.getPageCount()
-pdf.close(output)
+-- close says whether the file was written; a report that was not written fails the run.
+assert(pdf.close(output))
 print(string.format("%s: %d pages, total %.2f", output, pages, total))

@@ -1,9 +1,18 @@
 // Process-wide record of the connections opened by this module and of their wrappers.
 #include "connection_registry.h"
 
+#include <atomic>
 #include <tuple>
 
 namespace lsqlite3 {
+
+namespace {
+
+// The open connections for interruptAll, which runs in signal handlers: a fixed table,
+// constant-initialized, read without a lock. Connections beyond its size are not interrupted.
+std::atomic<sqlite3*> g_interruptSlots[256];
+
+}  // namespace
 
 bool Installed::operator<(const Installed& other) const {
     return std::tie(kind, number, name) < std::tie(other.kind, other.number, other.name);
@@ -17,6 +26,11 @@ ConnectionRegistry& ConnectionRegistry::instance() {
 void ConnectionRegistry::add(sqlite3* connection) {
     std::lock_guard lock(mutex_);
     connections_[connection] = Entry{1, {}};
+    for (auto& slot : g_interruptSlots) {
+        sqlite3* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, connection))
+            break;
+    }
 }
 
 bool ConnectionRegistry::retain(sqlite3* connection) {
@@ -36,7 +50,18 @@ bool ConnectionRegistry::release(sqlite3* connection) {
     if (--it->second.wrappers > 0)
         return false;
     connections_.erase(it);
+    for (auto& slot : g_interruptSlots) {
+        sqlite3* expected = connection;
+        if (slot.compare_exchange_strong(expected, nullptr))
+            break;
+    }
     return true;
+}
+
+void ConnectionRegistry::interruptAll() noexcept {
+    for (auto& slot : g_interruptSlots)
+        if (sqlite3* connection = slot.load())
+            sqlite3_interrupt(connection);
 }
 
 void ConnectionRegistry::setOwner(sqlite3* connection, const Installed& what, const void* owner) {

@@ -36,6 +36,11 @@ public:
     // Removes and returns what `owner` still has installed.
     std::vector<Installed> takeOwned(sqlite3* connection, const void* owner);
 
+    // Interrupts the statements running on every open connection (sqlite3_interrupt). Safe in
+    // a signal handler: it takes no lock and reads only a fixed table of atomic slots, which
+    // add and release keep; a connection is out of the table before it is closed.
+    static void interruptAll() noexcept;
+
 private:
     struct Entry {
         int wrappers = 0;

@@ -191,3 +191,7 @@ int openModule(lua_State* L) {
 int luaopen_lsqlite3(lua_State* L) {
     return lsqlite3::guarded<lsqlite3::openModule>(L);
 }
+
+void lsqlite3_interrupt_all() noexcept {
+    lsqlite3::ConnectionRegistry::interruptAll();
+}

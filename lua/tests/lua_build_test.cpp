@@ -86,6 +86,31 @@ TEST(LuaBuild, ErrorRaisedInCppFunctionRunsDestructors) {
     EXPECT_EQ(lua.run("assert(1 + 1 == 2)"), "");
 }
 
+// A __concat metamethod runs in the middle of a concatenation; when its own calls grow the
+// Lua stack, the stack moves, and the concatenation must go on with the moved stack.
+TEST(LuaBuild, ConcatMetamethodThatGrowsTheStack) {
+    struct Case { const char* name; const char* metamethodBody; };
+    const Case cases[] = {
+        {"string.format", "return string.format('%s%s', a == self and 'T' or a, b == self and 'T' or b)"},
+        {"deep recursion", "local function deep(k) if k == 0 then return 'T' end return deep(k - 1) end\n"
+                           "if a == self then return deep(200) .. b end return a .. deep(200)"},
+    };
+    for (const auto& c : cases) {
+        LuaState lua;
+        std::string code = std::string(
+            "local t = {}\n"
+            "local self = t\n"
+            "setmetatable(t, {__concat = function(a, b)\n") + c.metamethodBody + "\nend})\n"
+            "local out = {}\n"
+            "local ok, err = xpcall(function()\n"
+            "  for i = 1, 100 do out[i] = 'x(' .. t .. ')' end\n"
+            "end, debug.traceback)\n"
+            "assert(ok, err)\n"
+            "for i = 1, 100 do assert(out[i] == 'x(T)', tostring(out[i])) end\n";
+        EXPECT_EQ(lua.run(code.c_str()), "") << c.name;
+    }
+}
+
 TEST(LuaBuild, LuaFileSystemIsPartOfTheLibrary) {
     LuaState lua;
     luaL_requiref(lua.L, "lfs", luaopen_lfs, 1);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -79,7 +80,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 // A new file beside path, renamed over it: readers never see half a file, and a symlink at
 // path is replaced rather than written through.
-bool replaceFile(const std::string& path, const std::vector<char>& bytes) {
+bool replaceFile(const std::string& path, const std::vector<char>& bytes, int& error) {
     std::size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -87,14 +88,23 @@ bool replaceFile(const std::string& path, const std::vector<char>& bytes) {
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return false;
+    }
     mode_t mask = ::umask(0);
     ::umask(mask);
     bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes.data(), bytes.size());
-    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        error = errno;
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
     if (ok && ::rename(name.data(), path.c_str()) == 0)
         return true;
+    if (ok)
+        error = errno;
     ::unlink(name.data());
     return false;
 }
@@ -651,7 +661,7 @@ void CPdf::renumPages(std::string_view footer) {
     m_page = current;
 }
 
-bool CPdf::save(const std::string& path) {
+bool CPdf::save(const std::string& path, std::string* reason) {
     HPDF_SaveToStream(m_doc);
     std::vector<char> bytes(HPDF_GetStreamSize(m_doc));
     HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
@@ -659,7 +669,15 @@ bool CPdf::save(const std::string& path) {
         HPDF_ReadFromStream(m_doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size);
     bool failed = m_errorPending;
     discardError();
-    if (failed || size != bytes.size())
+    if (failed || size != bytes.size()) {
+        if (reason)
+            *reason = "the document could not be written out";
         return false;
-    return replaceFile(path, bytes);
+    }
+    int error = 0;
+    if (replaceFile(path, bytes, error))
+        return true;
+    if (reason)
+        *reason = std::strerror(error);
+    return false;
 }

@@ -105,8 +105,9 @@ public:
     void renumPages(std::string_view footer);
 
     // Writes the document to path through a temporary file in the same folder and a rename;
-    // false when it cannot be written (nothing is left behind then).
-    bool save(const std::string& path);
+    // false when it cannot be written (nothing is left behind then), with the system's reason
+    // in *reason when asked.
+    bool save(const std::string& path, std::string* reason = nullptr);
 
     // The dash lengths that setDash hands to libHaru for the lengths a script gave.
     static std::vector<std::uint16_t> dashPattern(const std::vector<std::int64_t>& lengths);

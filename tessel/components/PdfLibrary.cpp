@@ -104,21 +104,37 @@ int pdfOpen(lua_State* L) {
     return 1;
 }
 
+// Saves (when a page was begun and a name given) and frees the document. Results: true when
+// the file was saved; nil and the message when it could not be written (the error box shows
+// it too); false when there was nothing to save.
 int pdfClose(lua_State* L) {
     CPdf& pdf = doc(L);
     const char* name = luaL_optstring(L, 1, nullptr);
     bool view = lua_isnoneornil(L, 2) || lua_toboolean(L, 2);
-    std::string file = name ? paths::withSlashes(name) : std::string();
+    // The script's name is in the ANSI code page; the file system's names are UTF-8.
+    const std::string scriptName = name ? paths::withSlashes(name) : std::string();
+    const std::string file = CodePage::toUtf8(scriptName);
+    const bool wanted = pdf.pageCount() > 0 && !file.empty();
     bool saved = false;
-    if (pdf.pageCount() > 0 && !file.empty()) {
-        saved = pdf.save(file);
-        if (!saved)
-            showPdfError("Please close Sumatra document");
+    std::string message;
+    if (wanted) {
+        std::string reason;
+        saved = pdf.save(file, &reason);
+        if (!saved) {
+            message = "Please close Sumatra document\n\nCannot write " + scriptName + ": " + reason;
+            showPdfError(message);
+        }
     }
     currentPdf().reset();
     if (saved && view && viewerLauncher())
         viewerLauncher()(file);
-    return 0;
+    if (wanted && !saved) {
+        lua_pushnil(L);
+        lua_pushlstring(L, message.data(), message.size());
+        return 2;
+    }
+    lua_pushboolean(L, saved);
+    return 1;
 }
 
 int pdfGetPageSize(lua_State* L) {
@@ -320,7 +336,7 @@ int pdfEndLine(lua_State* L) {
 
 int pdfDrawImage(lua_State* L) {
     CPdf& pdf = doc(L);
-    std::string file = paths::withSlashes(luaL_checkstring(L, 1));
+    std::string file = CodePage::toUtf8(paths::withSlashes(luaL_checkstring(L, 1)));  // ANSI name to the file system's
     float x = number(L, 2), y = number(L, 3);
     float width = optNumber(L, 4, 0), height = optNumber(L, 5, 0);
     lua_pushboolean(L, pdf.drawImage(file, x, y, width, height, paths::startDir()));

@@ -57,25 +57,22 @@ int a_tbAddButton(lua_State* L) {
 
 ToolbarButton& namedButton(lua_State* L, cMainWnd& w) { return w.buttons().byName(checkText(L, 1)); }
 
+// The state lives in the toolbar's button, which the user's clicks change too.
 int a_tbIsButtonChecked(lua_State* L) {
     cMainWnd& w = mainWindow(L);
-    lua_pushboolean(L, namedButton(L, w).checked);
+    lua_pushboolean(L, w.toolbarButtonChecked(namedButton(L, w).commandId));
     return 1;
 }
 
 int a_tbEnableButton(lua_State* L) {
     cMainWnd& w = mainWindow(L);
-    ToolbarButton& b = namedButton(L, w);
-    b.enabled = lua_toboolean(L, 2) != 0;
-    w.updateToolbarButton(b);
+    w.setToolbarButtonEnabled(namedButton(L, w).commandId, lua_toboolean(L, 2) != 0);
     return 0;
 }
 
 int a_tbCheckButton(lua_State* L) {
     cMainWnd& w = mainWindow(L);
-    ToolbarButton& b = namedButton(L, w);
-    b.checked = lua_toboolean(L, 2) != 0;
-    w.updateToolbarButton(b);
+    w.setToolbarButtonChecked(namedButton(L, w).commandId, lua_toboolean(L, 2) != 0);
     return 0;
 }
 

@@ -58,7 +58,9 @@ int runBatch(const std::string& programName, const std::string& file, const std:
         clearLastError();
         bool ok = lua.doFile(file.c_str(), arguments);
         lua.close();  // runs the scripts' finalizers while the trace channel is still there
-        return ok ? 0 : 1;
+        if (ok)
+            return 0;
+        return interruptSignalled() ? 130 : 1;  // as a shell reports a command ended by Ctrl+C
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tessel: %s\n", e.what());
     } catch (...) {
@@ -67,11 +69,38 @@ int runBatch(const std::string& programName, const std::string& file, const std:
     return 1;
 }
 
+namespace {
+
+const char kUsage[] =
+    "usage: tessel [MODULE]\n"
+    "       tessel --run FILE [ARG...]\n"
+    "       tessel --help | --version\n"
+    "\n"
+    "Without --run, Tessel opens its window and runs the start module MODULE of the current\n"
+    "folder (default Lua/Tessel: Lua/Tessel.OUT, else Lua/Tessel.LUA).\n"
+    "--run runs the Lua script FILE without windows, with the arguments in the global 'arg';\n"
+    "its output goes to standard output. Exit code 0, 1 after an error, 130 when interrupted.\n";
+
+}  // namespace
+
 int tesselMain(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--run") == 0) {
-        std::vector<std::string> arguments(argv + 3, argv + argc);
-        return runBatch(argv[0], argv[2], arguments);
+    const char* option = argc >= 2 ? argv[1] : "";
+    if (std::strcmp(option, "--run") == 0) {
+        if (argc >= 3) {
+            std::vector<std::string> arguments(argv + 3, argv + argc);
+            return runBatch(argv[0], argv[2], arguments);
+        }
+        std::fprintf(stderr, "tessel: --run needs the script to run\n%s", kUsage);
+        return 2;
     }
-    std::fprintf(stderr, "usage: tessel --run FILE [ARG...]\n");
+    if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (std::strcmp(option, "--version") == 0) {
+        std::printf("Tessel %s\n", TESSEL_FILE_VERSION);
+        return 0;
+    }
+    std::fprintf(stderr, "tessel: unknown option '%s'\n%s", option, kUsage);
     return 2;
 }

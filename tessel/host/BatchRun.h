@@ -10,8 +10,10 @@
 // Tessel.ini ([app] codepage), as the program does before it prepares the main state.
 void prepareProcess();
 
-// Returns the process exit code: 0 on success, 1 after a reported error.
+// Returns the process exit code: 0 on success, 1 after a reported error, 130 when the
+// interrupt signal (Ctrl+C) stopped the script.
 int runBatch(const std::string& programName, const std::string& file, const std::vector<std::string>& arguments);
 
-// The program's entry with its command line; 2 for a command line it does not understand.
+// The program's entry for a command line whose first argument is an option ("--run",
+// "--help", "--version"); 2 for an option it does not understand.
 int tesselMain(int argc, char** argv);

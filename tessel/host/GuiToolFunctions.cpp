@@ -156,7 +156,14 @@ int t_delay(lua_State* L) {
     DelayInterrupt filter(loop);
     QCoreApplication::instance()->installEventFilter(&filter);
     QTimer::singleShot(static_cast<int>(limit), &loop, &QEventLoop::quit);
+    // An error kept for this script's call (a toolbar command of an absent function, say) ends
+    // the wait; guarded raises it.
+    auto previousListener = cLua::setDeferredErrorListener([&loop, L](lua_State* state) {
+        if (state == L)
+            loop.quit();
+    });
     loop.exec();
+    cLua::setDeferredErrorListener(std::move(previousListener));
     QCoreApplication::instance()->removeEventFilter(&filter);
     lua_pushboolean(L, filter.interrupted);
     return 1;

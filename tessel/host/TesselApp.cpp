@@ -59,13 +59,22 @@ bool startModule(cMainWnd& window, const std::string& moduleName) {
     cLua& lua = mainLua();
     lua_State* L = lua.state();
     bool loaded = false;
+    clearLastError();
     try {
         loaded = L && lua.doModule(moduleName.c_str());
     } catch (...) {
         loaded = false;
     }
     if (!loaded) {
-        hostdialogs::errorBox("Starting Lua module '" + moduleName + "' not found\n\nAbort.");
+        // The loader's message (a syntax error, say) tells what went wrong: it follows the
+        // box's own text.
+        std::string box = "Starting Lua module '" + moduleName + "' not found\n\nAbort.";
+        std::string reason = lastError();
+        if (reason.rfind("SOURCE\n", 0) == 0)
+            reason.erase(0, 7);
+        if (!reason.empty())
+            box += "\n\n" + reason;
+        hostdialogs::errorBox(box);
         return false;
     }
     if (!lua_istable(L, -1)) {
@@ -133,8 +142,9 @@ int runTessel(int argc, char** argv) {
         if (!folder.empty() && !server.listen(folder + "/" + trace::kTesselHostName, &error))
             std::fprintf(stderr, "tessel: host requests are not served (%s)\n", error.c_str());
 
+        // A start module that fails ends the program with 1: it did not run.
         if (!startModule(window, startModuleName(argc, argv)))
-            return 0;
+            return 1;
         if (window.destroyed())
             return 0;
         showMainWindow(window, placement);

@@ -16,8 +16,8 @@ void installTesselLibraries();
 std::string startModuleName(int argc, char** argv);
 
 // Runs the start module on the main state and calls its "?open" with the main window. On
-// failure shows the error box ("Starting Lua module '%s' not found\n\nAbort." or "No
-// returned interface table\n\nAbort.") and returns false.
+// failure shows the error box ("Starting Lua module '%s' not found\n\nAbort." followed by
+// the loader's message, or "No returned interface table\n\nAbort.") and returns false.
 bool startModule(cMainWnd& window, const std::string& moduleName);
 
 // Places the window (position and size) from a placement.

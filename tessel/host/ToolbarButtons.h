@@ -13,6 +13,8 @@ struct ToolbarButton {
     int glyph = 0;          // code point of the symbol font
     std::string text;
     bool separator = false;
+    // The state the style gives when the button is added; the toolbar's button holds the
+    // state from then on.
     bool enabled = true;    // greyed when false
     bool checked = false;
     bool checkable = false;

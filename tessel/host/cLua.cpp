@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "CTracer.h"
 #include "LuaLibraries.h"
 #include "NumberText.h"
@@ -18,26 +20,65 @@
 #include "lauxlib.h"
 #include "lua.h"
 #include "luahooks.h"
+#ifdef TESSEL_HAVE_LSQLITE3
+#include "lsqlite3.h"
+#endif
 
 namespace {
 
 char g_lastError[512];
 bool g_processExiting = false;
 
-// The states on which host protected calls are running, innermost last. A Lua error raised
-// on a state with none running would have no handler to catch it (Lua would panic and
-// abort). Calls nest strictly, so entries are pushed and popped at the back.
-std::vector<lua_State*> g_runningStates = [] {
-    std::vector<lua_State*> states;
+// One host protected call that is running, with the error that a call operation below an
+// event loop kept for it (see cLua::DeferredErrors).
+struct RunningEntry {
+    lua_State* state = nullptr;
+    bool hasPendingError = false;
+    std::string pendingError;
+};
+
+// The host protected calls that are running, innermost last. A Lua error raised on a state
+// with none running would have no handler to catch it (Lua would panic and abort). Calls nest
+// strictly, so entries are pushed and popped at the back.
+std::vector<RunningEntry> g_runningStates = [] {
+    std::vector<RunningEntry> states;
     states.reserve(64);  // so that starting a call does not allocate
     return states;
 }();
+int g_pendingErrors = 0;  // entries with a pending error, so that the usual check is one test
+std::function<void(lua_State*)> g_deferredErrorListener;
 
-bool callActive(lua_State* L) {
+RunningEntry* innermostCall(lua_State* L) {
     for (std::size_t i = g_runningStates.size(); i-- > 0;)
-        if (g_runningStates[i] == L)
-            return true;
-    return false;
+        if (g_runningStates[i].state == L)
+            return &g_runningStates[i];
+    return nullptr;
+}
+
+bool callActive(lua_State* L) { return innermostCall(L) != nullptr; }
+
+// Keeps the error for the innermost call running on L; a first error is kept, later ones
+// (of the same event loop) are dropped.
+void deferError(lua_State* L, const std::string& message) {
+    RunningEntry* entry = innermostCall(L);
+    if (!entry || entry->hasPendingError)
+        return;
+    entry->hasPendingError = true;
+    entry->pendingError = message;
+    ++g_pendingErrors;
+    if (g_deferredErrorListener)
+        g_deferredErrorListener(L);
+}
+
+// Takes the pending error of the entry, if any.
+bool takePendingError(RunningEntry& entry, std::string& message) {
+    if (!entry.hasPendingError)
+        return false;
+    entry.hasPendingError = false;
+    message = std::move(entry.pendingError);
+    entry.pendingError.clear();
+    --g_pendingErrors;
+    return true;
 }
 
 // --- interrupt signal -------------------------------------------------------------------
@@ -52,18 +93,50 @@ void interruptHook(lua_State* L, lua_Debug*) {
     luaL_error(L, "interrupted!");
 }
 
-// Resets itself to the default action, then stops the Lua code of the running call at its
-// next instruction. With no call running the signal gets its default action.
-void onInterrupt(int sig) {
+std::atomic<bool> g_interruptSignalled{false};  // sticky: the signal stopped a script once
+
+void writeToStderr(const char* text) {
+    // write(2) is safe in a signal handler; stdio is not.
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Ends the process with the signal's default action.
+void endBySignal(int sig) {
     std::signal(sig, SIG_DFL);
     g_handlerInstalled.store(false, std::memory_order_relaxed);
+    std::raise(sig);
+}
+
+// The first interrupt stops the running call: its Lua code at the next instruction, and the
+// statements running on the SQLite connections, which the hook never reaches while SQLite
+// works. A second one while that call still runs (the script went on: it caught the error,
+// or it waits in a C function) ends the process, saying so. With no call running the signal
+// gets its default action.
+void onInterrupt(int sig) {
     lua_State* L = g_interruptTarget.load(std::memory_order_relaxed);
     if (!L) {
-        std::raise(sig);
+        endBySignal(sig);
+        return;
+    }
+    if (g_interrupted.load(std::memory_order_relaxed)) {
+        writeToStderr("\ntessel: interrupted again: ending the program\n");
+        endBySignal(sig);
         return;
     }
     g_interrupted.store(true, std::memory_order_relaxed);
+    g_interruptSignalled.store(true, std::memory_order_relaxed);
     lua_sethook(L, interruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+#ifdef TESSEL_HAVE_LSQLITE3
+    lsqlite3_interrupt_all();
+#endif
+    writeToStderr("\ntessel: interrupted: stopping the running script (interrupt again to end the program)\n");
 }
 
 // Marks a protected call as running on a state for its duration: the state becomes the
@@ -73,7 +146,7 @@ class RunningCall {
 public:
     explicit RunningCall(lua_State* L) : m_L(L), m_previousTarget(g_interruptTarget.load(std::memory_order_relaxed)) {
         g_interruptTarget.store(L, std::memory_order_relaxed);
-        g_runningStates.push_back(L);
+        g_runningStates.push_back(RunningEntry{L, false, {}});
         if (!g_handlerInstalled.load(std::memory_order_relaxed)) {
             g_handlerInstalled.store(true, std::memory_order_relaxed);
             std::signal(SIGINT, onInterrupt);
@@ -81,6 +154,8 @@ public:
     }
     ~RunningCall() {
         g_interruptTarget.store(m_previousTarget, std::memory_order_relaxed);
+        std::string dropped;
+        takePendingError(g_runningStates.back(), dropped);
         g_runningStates.pop_back();
         // An interrupt that came after the Lua code finished must not stop the next call.
         if (g_interrupted.load(std::memory_order_relaxed) && lua_gethook(m_L) == interruptHook)
@@ -107,6 +182,8 @@ void traceSink(const char* text, size_t length, int) {
 // --- process-wide host data ---------------------------------------------------------------
 
 void markProcessExiting() { g_processExiting = true; }
+
+bool interruptSignalled() { return g_interruptSignalled.load(std::memory_order_relaxed); }
 
 cLua& mainLua() {
     static cLua host;
@@ -208,8 +285,43 @@ int cLua::protectedCall(int arguments, int results) {
 }
 
 int cLua::pcallWithHandlerAt(int handlerIndex, int arguments, int results) {
-    RunningCall running(m_state);
-    return lua_pcall(m_state, arguments, results, handlerIndex);
+    lua_State* L = m_state;
+    const int base = lua_gettop(L) - arguments - 1;  // below the function
+    RunningCall running(L);
+    int status = lua_pcall(L, arguments, results, handlerIndex);
+    // An error kept for this call that no function of Tessel raised on its return (the event
+    // loop ran in code that does not check) makes the call fail now.
+    std::string message;
+    if (takePendingError(g_runningStates.back(), message) && status == LUA_OK) {
+        lua_settop(L, base);
+        lua_pushlstring(L, message.data(), message.size());
+        status = LUA_ERRRUN;
+    }
+    return status;
+}
+
+// --- errors kept for a running call ---------------------------------------------------------
+
+cLua::DeferredErrors::DeferredErrors(cLua& host) : m_host(host) { ++m_host.m_deferErrors; }
+
+cLua::DeferredErrors::~DeferredErrors() { --m_host.m_deferErrors; }
+
+bool cLua::callRunning() const { return m_state && callActive(m_state); }
+
+void cLua::raisePendingError(lua_State* L) {
+    if (g_pendingErrors == 0)
+        return;
+    RunningEntry* entry = innermostCall(L);
+    std::string message;
+    if (!entry || !takePendingError(*entry, message))
+        return;
+    lua_pushlstring(L, message.data(), message.size());
+    lua_error(L);
+}
+
+std::function<void(lua_State*)> cLua::setDeferredErrorListener(std::function<void(lua_State*)> listener) {
+    std::swap(listener, g_deferredErrorListener);
+    return listener;
 }
 
 void cLua::reportText(const std::string& message) {
@@ -307,24 +419,42 @@ bool cLua::doModule(const char* name) {
 //
 // The errors of the call operations themselves (no interface table, absent required
 // function, bad signature letter, no stack space, wrong result type) are raised as Lua errors
-// when a host call is running on the state, so that the enclosing protected call gets them.
-// With no call running nothing could catch a Lua error (Lua would abort), so the operation
-// then reports the error like a failed call instead. Everything is checked without raising;
-// only the callback itself runs under a protected call.
+// when a host call is running on the state, so that the enclosing protected call gets them;
+// below an event loop (DeferredErrors) they are kept for that call instead and raised when
+// control is back in Lua. With no call running nothing could catch a Lua error (Lua would
+// abort), so the operation then reports the error like a failed call. Everything is checked
+// without raising; only the callback itself runs under a protected call.
+
+// How an operation error leaves the call operation.
+enum class cLua::ErrorRoute {
+    Report,  // no call running on the state: reported like a failed call
+    Raise,   // raised into the running call
+    Defer,   // kept for the running call (the caller sits below an event loop)
+};
 
 namespace {
+
+using ErrorRoute = cLua::ErrorRoute;
 
 const char* stripOptional(const char* name, bool& optional) {
     optional = name && name[0] == '?';
     return optional ? name + 1 : (name ? name : "");
 }
 
-// Raises the message (nested) or reports it. Returns true: the call counts as made and failed.
-bool operationError(cLua& host, bool nested, const std::string& message) {
+ErrorRoute errorRoute(lua_State* L, bool deferring) {
+    if (!callActive(L))
+        return ErrorRoute::Report;
+    return deferring ? ErrorRoute::Defer : ErrorRoute::Raise;
+}
+
+// Raises, keeps or reports the message. Returns true: the call counts as made and failed.
+bool operationError(cLua& host, ErrorRoute route, const std::string& message) {
     lua_State* L = host.state();
-    if (nested)
-        luaL_error(L, "%s", message.c_str());
-    host.reportText(message);
+    switch (route) {
+    case ErrorRoute::Raise: luaL_error(L, "%s", message.c_str()); break;
+    case ErrorRoute::Defer: deferError(L, message); break;
+    case ErrorRoute::Report: host.reportText(message); break;
+    }
     return true;
 }
 
@@ -376,10 +506,11 @@ int protectedGet(lua_State* L) {
 // Pushes the interface table's function (Found) or nothing. The raw field is read first: a
 // table consults __index only for an absent field, so that read gives the same value in the
 // usual case without the metamethod machinery. An absent field of a table with a metatable
-// is then looked up in full; with no call running that lookup is protected, since __index
-// may run Lua code that fails (its failure is reported: Failed). keepTable leaves the table
-// below the function, for callers that empty the stack afterwards anyway.
-Lookup pushCallback(cLua& host, bool nested, int interfaceRef, const char* key, lua_Integer index,
+// is then looked up in full; unless errors may be raised into a running call that lookup is
+// protected, since __index may run Lua code that fails (its failure is reported: Failed).
+// keepTable leaves the table below the function, for callers that empty the stack afterwards
+// anyway.
+Lookup pushCallback(cLua& host, bool mayRaise, int interfaceRef, const char* key, lua_Integer index,
                     bool keepTable) {
     lua_State* L = host.state();
     if (lua_rawgeti(L, LUA_REGISTRYINDEX, interfaceRef) != LUA_TTABLE) {
@@ -397,7 +528,7 @@ Lookup pushCallback(cLua& host, bool nested, int interfaceRef, const char* key, 
     }
     if (type == LUA_TNIL && lua_getmetatable(L, -2)) {
         lua_pop(L, 2);  // the metatable and the raw nil
-        if (nested) {
+        if (mayRaise) {
             type = index ? lua_geti(L, -1, index) : lua_getfield(L, -1, key);
         } else {
             lua_pushcfunction(L, protectedGet);
@@ -426,13 +557,13 @@ std::string invalidOption(char letter) { return std::string("invalid option (") 
 
 }  // namespace
 
-bool cLua::failCall(bool nested, const std::string& message) {
+bool cLua::failCall(ErrorRoute route, const std::string& message) {
     m_callFailed = true;
     if (m_quietCalls) {
         m_callError = message;
         return true;
     }
-    return operationError(*this, nested, message);
+    return operationError(*this, route, message);
 }
 
 bool cLua::callFunction(int interfaceRef, const char* name, const char* signature, ...) {
@@ -440,7 +571,7 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
     if (!L)
         return false;
     m_callFailed = false;
-    const bool nested = callActive(L);
+    const ErrorRoute route = errorRoute(L, m_deferErrors > 0);
     bool optional = false;
     const char* key = stripOptional(name, optional);
     const char* arguments = signature ? signature : "";
@@ -455,21 +586,21 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
 
     // Room for the handler, the table, the function and the arguments.
     if (!lua_checkstack(L, argumentCount + 3))
-        return failCall(nested, "stack overflow (too many arguments)");
+        return failCall(route, "stack overflow (too many arguments)");
     // The message handler goes first, below the function: the stack is emptied at the end
     // anyway, so nothing has to be moved.
     const int handler = lua_gettop(L) + 1;
     lua_pushcfunction(L, messageHandler);
-    switch (pushCallback(*this, nested, interfaceRef, key, 0, true)) {
+    switch (pushCallback(*this, route == ErrorRoute::Raise, interfaceRef, key, 0, true)) {
     case Lookup::Found: break;
-    case Lookup::NoTable: failCall(nested, "Interface table not found"); lua_settop(L, 0); return true;
+    case Lookup::NoTable: failCall(route, "Interface table not found"); lua_settop(L, 0); return true;
     case Lookup::Failed: m_callFailed = true; lua_settop(L, 0); return true;
     case Lookup::Absent:
         if (optional) {
             lua_settop(L, handler - 1);
             return false;
         }
-        failCall(nested, std::string("function ") + key + " - not found");
+        failCall(route, std::string("function ") + key + " - not found");
         lua_settop(L, 0);
         return true;
     }
@@ -544,9 +675,9 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
         called = describeCall(key, arguments, arrow, argumentsCopy);
     va_end(argumentsCopy);
     if (badLetter)
-        failCall(nested, invalidOption(badLetter));
+        failCall(route, invalidOption(badLetter));
     else if (wrongType)
-        failCall(nested, "wrong result type: " + called + wrongResult);
+        failCall(route, "wrong result type: " + called + wrongResult);
     lua_settop(L, 0);
     return true;
 }
@@ -555,13 +686,13 @@ bool cLua::callPushed(const char* name, int interfaceRef, int arguments, int res
     if (!m_state)
         return false;
     lua_State* L = m_state;
-    const bool nested = callActive(L);
+    const ErrorRoute route = errorRoute(L, m_deferErrors > 0);
     bool optional = false;
     const char* key = stripOptional(name, optional);
     // A name that reads as a non-zero number ("?8") selects an integer key.
     const lua_Integer index = numtext::atoi(key);
     std::string error;
-    switch (pushCallback(*this, nested, interfaceRef, key, index, false)) {
+    switch (pushCallback(*this, route == ErrorRoute::Raise, interfaceRef, key, index, false)) {
     case Lookup::Found:
         lua_insert(L, -(arguments + 1));
         report(protectedCall(arguments, results));
@@ -577,9 +708,9 @@ bool cLua::callPushed(const char* name, int interfaceRef, int arguments, int res
         break;
     }
     // Like a failed call, the error consumes the arguments.
-    if (!nested)
+    if (route != ErrorRoute::Raise)
         lua_pop(L, arguments);
-    return operationError(*this, nested, error);
+    return operationError(*this, route, error);
 }
 
 // --- host requests --------------------------------------------------------------------------

@@ -47,6 +47,8 @@ public:
     // (letters b, d, i, s; ">" separates results). False when an optional function ("?")
     // is absent; true when the function was called, also when it failed.
     bool callFunction(int interfaceRef, const char* name, const char* signature, ...);
+    // How an error of the call operation itself leaves it (defined in the .cpp).
+    enum class ErrorRoute;
     // Whether the last callFunction was made and failed (the callback raised, returned a
     // result of the wrong type, or could not be called).
     bool lastCallFailed() const { return m_callFailed; }
@@ -63,13 +65,40 @@ public:
     // The message handler of every protected call: appends a traceback.
     static int messageHandler(lua_State* L);
 
+    // True while a host protected call runs on this object's state.
+    bool callRunning() const;
+
+    // While one lives, the call operations of this object never raise their own errors into
+    // a protected call that runs on the state: its owner sits below an event loop (a window
+    // event that came while a script waits in a nested loop, or was sent by a script), and no
+    // Lua error may unwind through the window system's frames. The error is kept for the
+    // innermost call running on the state instead; raisePendingError raises it when control is
+    // back in Lua, and a call whose code never does so fails with it when it returns.
+    class DeferredErrors {
+    public:
+        explicit DeferredErrors(cLua& host);
+        ~DeferredErrors();
+        DeferredErrors(const DeferredErrors&) = delete;
+        DeferredErrors& operator=(const DeferredErrors&) = delete;
+
+    private:
+        cLua& m_host;
+    };
+    // Raises the error kept for the innermost call running on L, if any (functions that
+    // scripts call do this on their return; see guarded in LuaGuard.h).
+    static void raisePendingError(lua_State* L);
+    // Called with the state whenever an error is kept for a call on it, so that a nested loop
+    // can end early; returns the previous listener.
+    static std::function<void(lua_State*)> setDeferredErrorListener(std::function<void(lua_State*)> listener);
+
 protected:
     lua_State* m_state = nullptr;
     bool m_borrowed = false;
+    int m_deferErrors = 0;  // DeferredErrors alive
 
 private:
-    // Raises or reports an error of callFunction/callPushed itself (see the .cpp); true.
-    bool failCall(bool nested, const std::string& message);
+    // Raises, keeps or reports an error of callFunction/callPushed itself (see the .cpp); true.
+    bool failCall(ErrorRoute route, const std::string& message);
 
     bool m_callFailed = false;
     bool m_quietCalls = false;
@@ -97,6 +126,9 @@ void clearLastError();
 
 // Called when a script ends the process: states are then left to the system, not closed.
 void markProcessExiting();
+
+// True once the interrupt signal (Ctrl+C) has stopped a running call.
+bool interruptSignalled();
 
 // Runs a command text on the main state: "=expr" prints the expression's value.
 void runCommand(const char* command);

@@ -194,8 +194,13 @@ void cMainWnd::createToolBand() {
     lay->addStretch(1);
     QObject::connect(m_toolbar, &QToolBar::actionTriggered, this, [this](QAction* action) {
         const int id = action->data().toInt();
-        if (id != 0)
-            command(id, 1);  // from a control
+        if (id == 0)
+            return;
+        // A button that a script checked without being a check button stays as it was.
+        const ToolbarButton* button = m_buttons.byCommand(id);
+        if (button && !button->checkable && action->isCheckable())
+            action->setChecked(!action->isChecked());
+        command(id, 1);  // from a control
     });
 }
 
@@ -267,27 +272,52 @@ bool cMainWnd::addToolbarButton(const ToolbarButton& button) {
             });
         }
     }
-    updateToolbarButton(button);
+    action->setEnabled(button.enabled);
+    action->setCheckable(button.checkable);
+    setToolbarButtonChecked(button.commandId, button.checked);
     layoutChildren();
     return true;
 }
 
-void cMainWnd::updateToolbarButton(const ToolbarButton& button) {
-    for (QAction* action : m_toolbar->actions()) {
-        if (action->data().toInt() != button.commandId)
-            continue;
-        action->setEnabled(button.enabled);
-        // Checked is the button's state, also for buttons that are not check buttons.
-        action->setCheckable(button.checkable || button.checked);
-        action->setChecked(button.checked);
-    }
+// The button's action holds its state: a click on a check button changes it, and the
+// scripts' functions read and change that same state.
+QAction* cMainWnd::toolbarAction(int commandId) const {
+    if (!m_toolbar || commandId == 0)
+        return nullptr;
+    for (QAction* action : m_toolbar->actions())
+        if (action->data().toInt() == commandId)
+            return action;
+    return nullptr;
+}
+
+bool cMainWnd::toolbarButtonChecked(int commandId) const {
+    QAction* action = toolbarAction(commandId);
+    return action && action->isChecked();
+}
+
+void cMainWnd::setToolbarButtonEnabled(int commandId, bool enabled) {
+    if (QAction* action = toolbarAction(commandId))
+        action->setEnabled(enabled);
+}
+
+void cMainWnd::setToolbarButtonChecked(int commandId, bool checked) {
+    QAction* action = toolbarAction(commandId);
+    if (!action)
+        return;
+    // Checked is the button's state, also for buttons that are not check buttons: those show
+    // it, but a click does not change it (see createToolBand).
+    const ToolbarButton* button = m_buttons.byCommand(commandId);
+    const bool checkButton = button && button->checkable;
+    if (!checkButton)
+        action->setCheckable(checked || action->isChecked());
+    action->setChecked(checked);
+    if (!checkButton && !checked)
+        action->setCheckable(false);
 }
 
 QWidget* cMainWnd::toolbarButtonWidget(int commandId) const {
-    for (QAction* action : m_toolbar->actions())
-        if (action->data().toInt() == commandId)
-            return m_toolbar->widgetForAction(action);
-    return nullptr;
+    QAction* action = toolbarAction(commandId);
+    return action ? m_toolbar->widgetForAction(action) : nullptr;
 }
 
 void cMainWnd::setToolbarTextBeside(bool beside) {
@@ -382,31 +412,34 @@ void cMainWnd::selectNeighbourTab(int step) {
     m_tabs->setCurrentIndex((current + step + count) % count);
 }
 
+// The commands reach the start module through the window system, also when a script sent
+// them (tool.tb_clickButton) or waits in a nested event loop (tool.delay): the call
+// operations' own errors are kept for the script's running call then (DeferredErrors), which
+// gets them when control is back in Lua. With no call running they are reported. The stack is
+// emptied afterwards, or put back as it was when a script's call is below.
 void cMainWnd::keyCommand(const char* keyName) {
-    lua_State* L = mainLua().state();
+    cLua& lua = mainLua();
+    lua_State* L = lua.state();
     if (!L || m_mainInterface == -2)
         return;
-    try {
-        lua_pushstring(L, keyName);
-        mainLua().callPushed("?keypressed", m_mainInterface, 1, 0);
-    } catch (...) {
-        traceWrite("Lua error");
-    }
-    lua_settop(L, 0);
+    const int top = lua.callRunning() ? lua_gettop(L) : 0;
+    cLua::DeferredErrors deferred(lua);
+    lua_pushstring(L, keyName);
+    lua.callPushed("?keypressed", m_mainInterface, 1, 0);
+    lua_settop(L, top);
 }
 
 void cMainWnd::toolbarCommand(const std::string& name, bool fromMenu) {
-    lua_State* L = mainLua().state();
+    cLua& lua = mainLua();
+    lua_State* L = lua.state();
     if (!L || m_mainInterface == -2)
         return;
-    try {
-        lua_pushlstring(L, name.data(), name.size());
-        lua_pushboolean(L, fromMenu);
-        mainLua().callPushed(name.c_str(), m_mainInterface, 2, 0);
-    } catch (...) {
-        traceWrite("Lua error");
-    }
-    lua_settop(L, 0);
+    const int top = lua.callRunning() ? lua_gettop(L) : 0;
+    cLua::DeferredErrors deferred(lua);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushboolean(L, fromMenu);
+    lua.callPushed(name.c_str(), m_mainInterface, 2, 0);
+    lua_settop(L, top);
 }
 
 // --- delay timer ----------------------------------------------------------------------------
@@ -440,14 +473,11 @@ bool cMainWnd::askClose() {
         return true;
     const int top = lua_gettop(L);
     bool allow = true;
-    try {
-        if (mainLua().callPushed("?close", m_mainInterface, 0, 1) && lua_gettop(L) > top)
-            allow = lua_toboolean(L, -1) != 0;
-        // A "?close" that fails leaves no result: the window closes, so that a broken start
-        // module can never keep the program from ending.
-    } catch (...) {
-        traceWrite("Lua error");
-    }
+    cLua::DeferredErrors deferred(mainLua());
+    if (mainLua().callPushed("?close", m_mainInterface, 0, 1) && lua_gettop(L) > top)
+        allow = lua_toboolean(L, -1) != 0;
+    // A "?close" that fails leaves no result: the window closes, so that a broken start
+    // module can never keep the program from ending.
     lua_settop(L, top);
     return allow;
 }

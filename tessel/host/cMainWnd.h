@@ -66,8 +66,12 @@ public:
     cImageList& toolImages() { return m_toolImages; }
     QToolBar* toolbar() const { return m_toolbar; }
     QFrame* band() const { return m_band; }
+    // Adds the button in the state its style gives; from then on the toolbar's button holds
+    // the state (a click on a check button changes it).
     bool addToolbarButton(const ToolbarButton& button);
-    void updateToolbarButton(const ToolbarButton& button);
+    bool toolbarButtonChecked(int commandId) const;
+    void setToolbarButtonEnabled(int commandId, bool enabled);
+    void setToolbarButtonChecked(int commandId, bool checked);
     QWidget* toolbarButtonWidget(int commandId) const;
     void setToolbarTextBeside(bool beside);
 
@@ -117,6 +121,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    QAction* toolbarAction(int commandId) const;
     void createTabStrip();
     void createToolBand();
     void createShortcuts();

@@ -1,9 +1,12 @@
 // Batch mode: "tessel --run FILE [ARG...]" from a terminal, against real files.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -148,6 +151,174 @@ TEST(BatchMode, WindowFunctionsRaiseAClearErrorAndTheOthersWork) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("A10\t1\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("false\tno main window (Tessel runs without windows)\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A tessel --run that is still running: its standard output and error are read as they come,
+// so that a test can act (send a signal) once the script has got somewhere.
+class RunningBatch {
+public:
+    RunningBatch(const std::string& folder, std::vector<std::string> args) {
+        int out[2], err[2];
+        if (::pipe(out) != 0 || ::pipe(err) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            for (int fd : {out[0], out[1], err[0], err[1]})
+                ::close(fd);
+            if (::chdir(folder.c_str()) != 0)
+                ::_exit(127);
+            std::string exe = TESSEL_EXECUTABLE;
+            std::vector<char*> argv{exe.data()};
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(exe.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        m_fds[0] = out[0];
+        m_fds[1] = err[0];
+    }
+    ~RunningBatch() {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        for (int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    RunningBatch(const RunningBatch&) = delete;
+    RunningBatch& operator=(const RunningBatch&) = delete;
+
+    void signal(int sig) { ::kill(m_pid, sig); }
+
+    // Reads until the standard output holds text; false when it did not come within 20 s.
+    bool waitForOutput(const std::string& text) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (out.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > limit || !readSome(100))
+                return out.find(text) != std::string::npos;
+        }
+        return true;
+    }
+
+    // Reads to the end and gives the exit code (128 + the signal for a process a signal
+    // ended); -1 when the process did not end within 20 s (it is killed then).
+    int finish() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (readSome(100))
+            if (std::chrono::steady_clock::now() > limit)
+                return -1;
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string out, err;
+
+private:
+    // Waits up to ms for output; false once both streams have ended.
+    bool readSome(int ms) {
+        pollfd fds[2];
+        int n = 0;
+        for (int fd : m_fds)
+            if (fd >= 0)
+                fds[n++] = pollfd{fd, POLLIN, 0};
+        if (n == 0)
+            return false;
+        if (::poll(fds, static_cast<nfds_t>(n), ms) <= 0)
+            return true;
+        for (int i = 0; i < n; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            int& fd = m_fds[0] == fds[i].fd ? m_fds[0] : m_fds[1];
+            std::string& text = &fd == &m_fds[0] ? out : err;
+            if (got > 0) {
+                text.append(buffer, static_cast<std::size_t>(got));
+            } else {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    int m_fds[2] = {-1, -1};
+    bool m_ended = false;
+};
+
+#ifdef TESSEL_HAVE_LSQLITE3
+// Ctrl+C during a long SQLite statement stops the statement and the script, which says so;
+// the exit code tells that the run was interrupted.
+TEST(BatchMode, InterruptStopsALongStatementAndTheScript) {
+    TempFolder dir;
+    writeFile(dir / "long.lua", R"(
+        local db = sqlite3.open_memory()
+        print('running')
+        local rc = db:exec('WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c')
+        print('after the statement', rc)
+    )");
+    RunningBatch run(dir.path(), {"--run", "long.lua"});
+    ASSERT_TRUE(run.waitForOutput("running\n")) << run.out << run.err;
+    run.signal(SIGINT);
+    EXPECT_EQ(run.finish(), 130) << run.out << run.err;
+    EXPECT_NE(run.out.find("interrupted!"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("after the statement"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+}
+#endif
+
+// A script that goes on after the first Ctrl+C (it caught the error) ends with the second,
+// which says so.
+TEST(BatchMode, SecondInterruptEndsTheProgramAndSaysSo) {
+    TempFolder dir;
+    writeFile(dir / "stubborn.lua", R"(
+        while true do
+            local ok, e = pcall(function() print('running') while true do end end)
+            print('caught', e)
+        end
+    )");
+    RunningBatch run(dir.path(), {"--run", "stubborn.lua"});
+    ASSERT_TRUE(run.waitForOutput("running\n")) << run.out << run.err;
+    run.signal(SIGINT);
+    ASSERT_TRUE(run.waitForOutput("caught")) << run.out << run.err;
+    run.signal(SIGINT);
+    EXPECT_EQ(run.finish(), 128 + SIGINT) << run.out << run.err;
+    EXPECT_NE(run.err.find("interrupted again"), std::string::npos) << run.err;
+}
+
+TEST(BatchMode, HelpVersionAndUnknownOptions) {
+    TempFolder dir;
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* out;  // a part of the standard output
+        const char* err;  // a part of the standard error
+    } cases[] = {
+        {{"--help"}, 0, "usage: tessel [MODULE]", ""},
+        {{"-h"}, 0, "tessel --run FILE", ""},
+        {{"--version"}, 0, "Tessel " TESSEL_FILE_VERSION "\n", ""},
+        {{"--bogus"}, 2, "", "tessel: unknown option '--bogus'"},
+        {{"--run"}, 2, "", "--run needs the script"},
+    };
+    for (Case& c : cases) {
+        RunningBatch run(dir.path(), c.args);
+        EXPECT_EQ(run.finish(), c.exitCode) << c.args[0];
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.args[0] << ": " << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.args[0] << ": " << run.err;
+    }
 }
 
 }  // namespace

@@ -51,13 +51,17 @@ TEST_F(MainWindow, OpenGetsTheMainWindowObject) {
 }
 
 TEST_F(MainWindow, StartUpFailuresShowTheErrorBox) {
+    // The box's text, then the loader's message below it.
+    const std::string notFound = "Starting Lua module 'Lua/Tessel' not found\n\nAbort.";
     struct Case {
         const char* module;  // nullptr: no module file
-        const char* box;
+        std::string box;     // the box's text up to the loader's message
+        const char* reason;  // a part of the loader's message; nullptr: none follows
     } cases[] = {
-        {nullptr, "Starting Lua module 'Lua/Tessel' not found\n\nAbort."},
-        {"error('broken')", "Starting Lua module 'Lua/Tessel' not found\n\nAbort."},
-        {"return 42", "No returned interface table\n\nAbort."},
+        {nullptr, notFound + "\n\n", "Tessel.LUA"},
+        {"error('broken')", notFound + "\n\n", "Tessel.lua:1: broken"},
+        {"local app = {}\nfunction app.open( end\nreturn app", notFound + "\n\n", "Tessel.lua:2: <name> or '...' expected near 'end'"},
+        {"return 42", "No returned interface table\n\nAbort.", nullptr},
     };
     for (const Case& c : cases) {
         f.boxes.errors.clear();
@@ -70,7 +74,12 @@ TEST_F(MainWindow, StartUpFailuresShowTheErrorBox) {
             EXPECT_FALSE(startModule(*f.window, "Lua/Tessel"));
         }
         ASSERT_EQ(f.boxes.errors.size(), 1u);
-        EXPECT_EQ(f.boxes.errors[0], c.box);
+        const std::string& box = f.boxes.errors[0];
+        EXPECT_EQ(box.substr(0, c.box.size()), c.box) << box;
+        if (c.reason)
+            EXPECT_NE(box.find(c.reason, c.box.size()), std::string::npos) << box;
+        else
+            EXPECT_EQ(box, c.box);
     }
 }
 
@@ -195,12 +204,84 @@ TEST_F(MainWindow, EnableAndCheckKeepTheOtherBit) {
     EXPECT_EQ(f.global("r1"), "true");
     EXPECT_EQ(f.global("r2"), "false");
     EXPECT_EQ(f.global("r3"), "true");
-    const ToolbarButton& b = f.window->buttons().byName("a");
-    EXPECT_TRUE(b.enabled);
-    EXPECT_TRUE(b.checked);
+    EXPECT_TRUE(f.window->toolbarButtonChecked(f.window->buttons().byName("a").commandId));
     QAction* action = f.window->toolbar()->actions().front();
     EXPECT_TRUE(action->isEnabled());
     EXPECT_TRUE(action->isChecked());
+}
+
+QAction* toolbarAction(cMainWnd& window, int commandId) {
+    for (QAction* action : window.toolbar()->actions())
+        if (action->data().toInt() == commandId)
+            return action;
+    return nullptr;
+}
+
+TEST_F(MainWindow, ButtonStateIsWhatTheUserClicked) {
+    ASSERT_TRUE(f.start(R"(
+        seen = ""
+        local app = {}
+        function app.pin(name) seen = seen .. tostring(tool.tb_isButtonChecked(name)) .. ";" end
+        function app.plain(name) seen = seen .. tostring(tool.tb_isButtonChecked(name)) .. ";" end
+        return app
+    )"));
+    ASSERT_TRUE(f.run("tool.tb_addButton('pin', 0xE718, 'Pin', 'c') tool.tb_addButton('plain', 0xE710, 'Plain')"));
+    showActive();
+    QWidget* pin = f.window->toolbarButtonWidget(33000);
+    ASSERT_NE(pin, nullptr);
+
+    // The click checks the button: its function, the script and the button agree, and
+    // enabling or greying it afterwards keeps what the user chose.
+    QTest::mouseClick(pin, Qt::LeftButton);
+    EXPECT_EQ(f.global("seen"), "true;");
+    ASSERT_TRUE(f.run("tool.tb_enableButton('pin', false) tool.tb_enableButton('pin', true) after = tool.tb_isButtonChecked('pin')"));
+    EXPECT_EQ(f.global("after"), "true");
+    EXPECT_TRUE(toolbarAction(*f.window, 33000)->isChecked());
+    QTest::mouseClick(pin, Qt::LeftButton);
+    EXPECT_EQ(f.global("seen"), "true;false;");
+    ASSERT_TRUE(f.run("tool.tb_checkButton('pin', true) after = tool.tb_isButtonChecked('pin')"));
+    EXPECT_EQ(f.global("after"), "true");
+    EXPECT_TRUE(toolbarAction(*f.window, 33000)->isChecked());
+
+    // A plain button that a script checked shows it; a click does not change it.
+    ASSERT_TRUE(f.run("seen = '' tool.tb_checkButton('plain', true)"));
+    QTest::mouseClick(f.window->toolbarButtonWidget(33001), Qt::LeftButton);
+    EXPECT_EQ(f.global("seen"), "true;");
+    ASSERT_TRUE(f.run("tool.tb_checkButton('plain', false)"));
+    QTest::mouseClick(f.window->toolbarButtonWidget(33001), Qt::LeftButton);
+    EXPECT_EQ(f.global("seen"), "true;false;");
+}
+
+// A toolbar command whose function is absent fails the script's call that is running: one
+// that sent the command, and one that waits in tool.delay while the user clicks.
+TEST_F(MainWindow, AbsentToolbarFunctionFailsTheRunningScript) {
+    ASSERT_TRUE(f.start("return {}"));
+    ASSERT_TRUE(f.run("tool.tb_addButton('missing', 0xE710, 'Missing')"));
+    const std::string notFound = "function missing - not found";
+
+    ASSERT_TRUE(f.run("ok, err = pcall(tool.tb_clickButton, 'missing') after = true"));
+    EXPECT_EQ(f.global("ok"), "false");
+    EXPECT_NE(f.global("err").find(notFound), std::string::npos) << f.global("err");
+    EXPECT_EQ(f.global("after"), "true");
+
+    QTimer::singleShot(50, f.window.get(), [this] { toolbarAction(*f.window, 33000)->trigger(); });
+    ASSERT_TRUE(f.run("ok, err = pcall(tool.delay, 8000)"));
+    EXPECT_EQ(f.global("ok"), "false");
+    EXPECT_NE(f.global("err").find(notFound), std::string::npos) << f.global("err");
+
+    // Not caught: the script's call fails with it, and the script stops there.
+    clearLastError();
+    EXPECT_FALSE(f.run("tool.tb_clickButton('missing') reached = true"));
+    EXPECT_NE(std::string(lastError()).find(notFound), std::string::npos) << lastError();
+    EXPECT_EQ(f.global("reached"), "nil");
+    EXPECT_EQ(f.trace.take().find("Lua error"), std::string::npos);
+
+    // The state goes on working, and a click with no script running is reported.
+    ASSERT_TRUE(f.run("fine = 1 + 1"));
+    EXPECT_EQ(f.global("fine"), "2");
+    clearLastError();
+    toolbarAction(*f.window, 33000)->trigger();
+    EXPECT_NE(std::string(lastError()).find(notFound), std::string::npos) << lastError();
 }
 
 TEST_F(MainWindow, ToolbarScriptErrors) {

@@ -2,6 +2,9 @@
 // prepare, status functions, closed-object use, garbage collection order and backups.
 #include "lua_case_runner.h"
 
+#include "lsqlite3.h"
+#include "lua.h"
+
 TEST_F(SqliteModuleTest, OpenAndCloseFollowTheReturnConventions) {
     EXPECT_LUA_OK(R"lua(
         local db, code, msg = sqlite3.open("/nonexistent/dir/x.db")
@@ -337,5 +340,31 @@ TEST_F(SqliteModuleTest, RealDatabaseCanBeQueried) {
         assert(stmt:bind_values(1) == 0 and stmt:step() == sqlite3.ROW)
         assert(stmt:get_named_types().Milliseconds == "INTEGER")
         assert(db:exec("DELETE FROM Artist") == sqlite3.READONLY)
+    )lua");
+}
+
+namespace {
+
+int interruptAll(lua_State*) {
+    lsqlite3_interrupt_all();
+    return 0;
+}
+
+}  // namespace
+
+// What the host's interrupt signal handler does: the statement running on an open connection
+// stops with INTERRUPT (a connection closed before is left alone), and the next statement runs.
+TEST_F(SqliteModuleTest, InterruptAllStopsTheRunningStatements) {
+    lua_register(L, "interrupt_all", interruptAll);
+    EXPECT_LUA_OK(R"lua(
+        local closed = sqlite3.open_memory()
+        closed:close()
+        local db = sqlite3.open(dir .. "i.db")
+        local other = sqlite3.open_memory()
+        db:create_function("stop", 0, function(ctx) interrupt_all() ctx:result_int(1) end)
+        local endless = "WITH RECURSIVE c(x) AS (SELECT stop() UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c"
+        assert(db:exec(endless) == sqlite3.INTERRUPT)
+        assert(db:exec("SELECT 1") == sqlite3.OK)
+        assert(other:exec("SELECT 1") == sqlite3.OK)
     )lua");
 }

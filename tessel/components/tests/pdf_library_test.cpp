@@ -405,15 +405,54 @@ TEST_F(PdfScript, CloseSavesAtomicallyAndShowsTheFile) {
     EXPECT_EQ(lua.viewedFiles[0], path);
     EXPECT_EQ(lua.eval("select(2, pcall(pdf.getPageNum))"), "pdf not open");
 
-    // A file that cannot be written: the error box, and the document is freed anyway.
-    script("pdf.open() pdf.newPage() pdf.close('" + dir.path() + "/no/such/folder/x.pdf')");
-    EXPECT_EQ(lua.errorBoxTexts, std::vector<std::string>{"Please close Sumatra document"});
+    // A file that cannot be written: the error box names it, and the document is freed anyway.
+    const std::string unwritable = dir.path() + "/no/such/folder/x.pdf";
+    script("pdf.open() pdf.newPage() pdf.close('" + unwritable + "')");
+    EXPECT_EQ(lua.errorBoxTexts, std::vector<std::string>{"Please close Sumatra document\n\nCannot write " + unwritable +
+                                                          ": No such file or directory"});
     EXPECT_EQ(lua.viewedFiles.size(), 1u);
     EXPECT_EQ(lua.eval("select(2, pcall(pdf.getPageNum))"), "pdf not open");
 
     // A name written with backslashes.
     script("pdf.open() pdf.newPage() pdf.close('" + dir.path() + "\\\\back.pdf', false)");
     EXPECT_TRUE(paths::fileExists(dir / "back.pdf"));
+}
+
+// close tells the script what happened: true when the file was saved, nil and the error
+// box's text when it could not be written, false when there was nothing to save.
+TEST_F(PdfScript, CloseTellsWhetherTheFileWasSaved) {
+    const std::string unwritable = dir / "no/such/folder/x.pdf";
+    struct Case {
+        const char* what;
+        const char* beforeClose;
+        std::string file;  // empty: no name
+        std::string result;
+    } cases[] = {
+        {"saved", "pdf.newPage()", dir / "r.pdf", "true"},
+        {"no page begun", "", dir / "r2.pdf", "false"},
+        {"no name", "pdf.newPage()", "", "false"},
+        {"unwritable", "pdf.newPage()", unwritable,
+         "nil|Please close Sumatra document\n\nCannot write " + unwritable + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.file.empty() ? "nil" : "'" + c.file + "'";
+        EXPECT_EQ(lua.eval("(function() pdf.open() " + std::string(c.beforeClose) + " local saved, message = pdf.close(" + name +
+                           ", false) return tostring(saved) .. (message and '|' .. message or '') end)()"),
+                  c.result)
+            << c.what;
+    }
+    EXPECT_TRUE(paths::fileExists(dir / "r.pdf"));
+    EXPECT_FALSE(paths::fileExists(dir / "r2.pdf"));
+}
+
+// Scripts name files in the ANSI code page (1252 here); the file system gets UTF-8 names.
+TEST_F(PdfScript, AnsiFileNamesAreConvertedForTheFileSystem) {
+    makeJpeg(dir / "s\xC3\xA4ule.jpg", 8, 8);
+    script("pdf.open() pdf.newPage() assert(pdf.drawImage('s\\xE4ule.jpg', 0, 0))"
+           "assert(pdf.close('" + dir.path() + "/caf\\xE9.pdf') == true)");
+    EXPECT_TRUE(paths::fileExists(dir / "caf\xC3\xA9.pdf"));
+    ASSERT_EQ(lua.viewedFiles.size(), 1u);
+    EXPECT_EQ(lua.viewedFiles[0], dir / "caf\xC3\xA9.pdf");
 }
 
 TEST_F(PdfScript, AnsiTextsPrintInWinAnsi) {
