@@ -6,6 +6,9 @@
 
 #include <Qt>
 
+#include "GridModel.h"
+#include "cGrid.h"
+
 struct GridKeyCase {
     const char* name;
     Qt::Key key;
@@ -46,3 +49,13 @@ inline const GridKeyCase kGridKeyCases[] = {
     {"Return", Qt::Key_Return, Qt::NoModifier, false, false},
     {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false, false},
 };
+
+// Puts the grid where the case's key is pressed, with the focus in the grid or, when inEditor,
+// in the cell editor opened on that cell.
+inline void placeForKeyCase(cGrid* grid, const GridKeyCase& c, bool inEditor) {
+    grid->setFocus();
+    grid->selectListRow(c.lastRow ? grid->model()->rowCount() - 1 : 0);
+    grid->moveToColumn(c.lastColumn ? grid->gridModel()->dataColumns() : 1);
+    if (inEditor)
+        grid->editCurrentCell();
+}

@@ -437,11 +437,7 @@ TEST_F(TableSheets, EveryKeyClassLeavesThePageWorking) {
     for (const bool inEditor : {false, true}) {
         for (const GridKeyCase& c : kGridKeyCases) {
             SCOPED_TRACE(std::string(c.name) + (inEditor ? " (editor)" : " (grid)"));
-            grid->setFocus();
-            grid->selectListRow(c.lastRow ? grid->model()->rowCount() - 1 : 0);
-            grid->moveToColumn(c.lastColumn ? grid->gridModel()->dataColumns() : 1);
-            if (inEditor)
-                grid->editCurrentCell();
+            placeForKeyCase(grid, c, inEditor);
             key(c.key, c.modifiers);
             EXPECT_TRUE(f.window->isVisible());
         }

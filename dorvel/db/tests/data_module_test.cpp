@@ -1,5 +1,6 @@
 // The data module: open, attach and detach, name lists with counts, DDL, history.
 #include "dm_dorv_main.h"
+#include "open_handles.h"
 #include "sqlite_api.h"
 #include "test_support.h"
 
@@ -9,18 +10,6 @@
 
 namespace dorvel::db::test {
 namespace {
-
-// How many of this process's open file descriptors refer to fileName.
-int openHandles(const QString &fileName)
-{
-    const QString target = QFileInfo(fileName).canonicalFilePath();
-    const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    int count = 0;
-    for (const QString &name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        if (QFile::symLinkTarget(descriptors.filePath(name)) == target)
-            ++count;
-    return count;
-}
 
 class DataModuleTest : public EngineTest {
 protected:
@@ -209,7 +198,7 @@ TEST_F(DataModuleTest, ClosingWhileAStatementIsPreparedReleasesTheFileWithTheSta
     // A script being stopped still holds its statement when its database is closed.
     const QString file = copyChinook();
     ASSERT_EQ(dm->AttachDatabase(file), 0);
-    ASSERT_GE(openHandles(file), 1);
+    ASSERT_GE(dorvel::test::openHandles(file), 1);
     sqlite3_stmt *stmt = nullptr;
     PrepareSQL(dm->Connection(), QStringLiteral("select Name from Track"), stmt);
     ASSERT_NE(stmt, nullptr);
@@ -217,7 +206,7 @@ TEST_F(DataModuleTest, ClosingWhileAStatementIsPreparedReleasesTheFileWithTheSta
     dm->DetachAll();
     EXPECT_EQ(dm->Connection(), nullptr);
     FinalizeSQL(stmt);
-    EXPECT_EQ(openHandles(file), 0) << "the connection went away with its last statement";
+    EXPECT_EQ(dorvel::test::openHandles(file), 0) << "the connection went away with its last statement";
 }
 
 TEST_F(DataModuleTest, DetachAllClosesEverything)

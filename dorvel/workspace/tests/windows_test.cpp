@@ -15,6 +15,7 @@
 #include "batch_run.h"
 #include "mdi_button_group.h"
 #include "message_boxes.h"
+#include "open_handles.h"
 #include "system_names.h"
 
 #include "sqlite_api.h"
@@ -63,18 +64,6 @@ QString readFile(const QString &fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-}
-
-// How many of this process's open file descriptors refer to fileName.
-int openHandles(const QString &fileName)
-{
-    const QString target = QFileInfo(fileName).canonicalFilePath();
-    const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    int count = 0;
-    for (const QString &name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        if (QFile::symLinkTarget(descriptors.filePath(name)) == target)
-            ++count;
-    return count;
 }
 
 // The name of genre 1 as another connection reads it from the file: what is committed.
@@ -617,7 +606,7 @@ TEST_F(WindowsTest, OpeningClosingOrExitingDuringAScriptStopsItAndReleasesTheOld
         EXPECT_FALSE(text.contains(QStringLiteral("[#2"))) << "no statement runs after the database changed";
         EXPECT_FALSE(text.contains(QStringLiteral("Statement #1:"))) << text.toStdString();
         EXPECT_EQ(main->ActiveExecutions(), 0);
-        EXPECT_EQ(openHandles(first), 0) << "the old connection went with the script's statement";
+        EXPECT_EQ(dorvel::test::openHandles(first), 0) << "the old connection went with the script's statement";
         EXPECT_EQ(dm->Connection() != nullptr, command == Open);
         QApplication::processEvents();
         EXPECT_EQ(main->isVisible(), command != Exit) << "Exit closes the window once the script has stopped";
