@@ -4,6 +4,7 @@
 #include "wnd_dorv_main.h"
 
 #include "message_boxes.h"
+#include "version_info.h"
 
 #include "data_folder.h"
 #include "dm_dorv_main.h"
@@ -91,6 +92,17 @@ int main(int argc, char *argv[])
         QStringList arguments;
         for (int i = 1; i < argc; ++i)
             arguments << QFile::decodeName(argv[i]);
+        // --help and --version answer on standard output and start nothing.
+        if (arguments.size() == 1 && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
+            std::printf("%s\n", TBatchRun::UsageText().toLocal8Bit().constData());
+            return 0;
+        }
+        if (arguments.size() == 1 && arguments[0] == QLatin1String("--version")) {
+            const auto version = dorvel::tools::ProgramVersion();
+            std::printf("%s %s\n", version.ProductName.toLocal8Bit().constData(),
+                        version.FileVersion.toLocal8Bit().constData());
+            return 0;
+        }
         TBatchOptions options;
         QString error;
         if (!TBatchRun::ParseArguments(arguments, options, error)) {

@@ -172,6 +172,14 @@ TEST_F(BatchTest, BadInvocationsSayWhatIsWrong)
     EXPECT_EQ(created.exitCode, 0) << created.err.toStdString();
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("missing.db"))));
 
+    // --help and --version answer on standard output and start no window.
+    const Outcome help = dorvel({QStringLiteral("--help")}, "");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: dorvel"))) << help.out.toStdString();
+    const Outcome version = dorvel({QStringLiteral("--version")}, "");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("Ostrel Dorvel "))) << version.out.toStdString();
+
     // Without a database nothing can run: the one failure is reported like any other.
     const Outcome outcome = dorvel({QStringLiteral("--run"), QStringLiteral("-")}, "select 1;");
     EXPECT_EQ(outcome.exitCode, 1);
