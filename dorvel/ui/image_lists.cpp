@@ -1,8 +1,10 @@
-// Small painted pictures: a coloured tile with a letter, or a coloured disc for the marks.
+// Small painted pictures: a coloured tile with a letter, a check mark, or a coloured disc for
+// the marks.
 #include "image_lists.h"
 
 #include <QFont>
 #include <QPainter>
+#include <QPen>
 
 namespace dorvel::ui {
 
@@ -26,6 +28,20 @@ QPixmap tile(const QColor &colour, QChar letter)
     return pixmap;
 }
 
+// A green check mark on a transparent ground: the flag columns of the property lists.
+QPixmap checkMark()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor(20, 140, 40), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    const QPointF stroke[] = {{3.0, 8.5}, {6.5, 12.0}, {13.0, 4.0}};
+    painter.drawPolyline(stroke, 3);
+    return pixmap;
+}
+
 QPixmap disc(const QColor &colour)
 {
     QPixmap pixmap(14, 14);
@@ -46,11 +62,15 @@ QIcon ObjectImage(int index)
     case 1: return QIcon(tile(QColor(0, 128, 0), QLatin1Char('D')));
     case 2: return QIcon(tile(QColor(30, 90, 200), QLatin1Char('T')));
     case 3: return QIcon(tile(QColor(120, 60, 170), QLatin1Char('V')));
+    case 8: return QIcon(tile(QColor(200, 160, 0), QLatin1Char('K')));
+    case 9: return QIcon(checkMark());
     case 11: return QIcon(tile(QColor(0, 130, 130), QLatin1Char('C')));
     case 12: return QIcon(tile(QColor(200, 110, 0), QLatin1Char('G')));
     case 16: return QIcon(tile(QColor(90, 90, 90), QLatin1Char('i')));
     case 17: return QIcon(tile(QColor(60, 120, 60), QLatin1Char('s')));
     case 18: return QIcon(tile(QColor(150, 90, 40), QLatin1Char('p')));
+    case 19: return QIcon(tile(QColor(60, 140, 200), QLatin1Char('F')));
+    case 20: return QIcon(tile(QColor(170, 70, 110), QLatin1Char('U')));
     default: return QIcon();
     }
 }

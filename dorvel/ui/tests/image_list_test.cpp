@@ -1,0 +1,53 @@
+// The object images that the explorer and the property lists show.
+#include "image_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <map>
+
+namespace dorvel::ui {
+namespace {
+
+class ImageListTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "dorvel_ui_tests";
+            static char *argv[] = {name, nullptr};
+            static QApplication application(argc, argv);
+        }
+    }
+};
+
+TEST_F(ImageListTest, ObjectImagesExistAndDifferFromEachOther)
+{
+    // 8 primary key, 9 check mark, 12 trigger, 19 foreign key, 20 unique key among the others.
+    const int indexes[] = {1, 2, 3, 8, 9, 11, 12, 16, 17, 18, 19, 20};
+    std::map<int, QImage> images;
+    for (const int index : indexes) {
+        const QIcon icon = ObjectImage(index);
+        ASSERT_FALSE(icon.isNull()) << "object image " << index;
+        const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull()) << "object image " << index;
+        bool painted = false;
+        for (int y = 0; y < image.height() && !painted; ++y)
+            for (int x = 0; x < image.width() && !painted; ++x)
+                painted = qAlpha(image.pixel(x, y)) != 0;
+        EXPECT_TRUE(painted) << "object image " << index << " is empty";
+        for (const auto &[other, otherImage] : images)
+            EXPECT_NE(image, otherImage) << "object images " << other << " and " << index << " look the same";
+        images.emplace(index, image);
+    }
+    EXPECT_TRUE(ObjectImage(0).isNull());
+    EXPECT_TRUE(ObjectImage(21).isNull());
+}
+
+} // namespace
+} // namespace dorvel::ui
