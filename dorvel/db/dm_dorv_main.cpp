@@ -138,6 +138,14 @@ TDatabase Tdm_dorv_Main::GetDatabase(int index) const
     return validIndex(index) ? FDBL[index] : TDatabase{};
 }
 
+int Tdm_dorv_Main::IndexOfDatabase(const QString &alias) const
+{
+    for (int i = 0; i < FDBL.size(); ++i)
+        if (FDBL[i].Name.compare(alias, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 QString Tdm_dorv_Main::GetTableName(int database, const QString &table) const
 {
     return QuoteIdentifier(GetDatabase(database).Name) + QLatin1Char('.') + QuoteIdentifier(table);

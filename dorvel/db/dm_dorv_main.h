@@ -71,6 +71,9 @@ public:
     bool EndTransaction(bool commit);
 
     TDatabase GetDatabase(int index) const;
+    // The index of the database with that alias (ignoring case, as the engine does); -1 when
+    // none has it.
+    int IndexOfDatabase(const QString &alias) const;
     unsigned DatabaseCount() const { return unsigned(FDBL.size()); }
 
     // "alias"."table", both quoted.

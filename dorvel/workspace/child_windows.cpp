@@ -18,6 +18,11 @@ int FindChildIndex(const QList<TChildEntry> &children, const QString &kind, cons
     return -1;
 }
 
+QString ObjectWindowCaption(const QString &alias, const QString &name)
+{
+    return alias + QLatin1Char('.') + name;
+}
+
 QString SQLEditorCaption(int number)
 {
     return QStringLiteral("SQL Editor #%1").arg(number);

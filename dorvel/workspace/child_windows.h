@@ -17,6 +17,31 @@ struct TChildEntry {
 // -1 when there is none.
 int FindChildIndex(const QList<TChildEntry> &children, const QString &kind, const QString &caption);
 
+// A child window that shows an object of one database (the table, view and trigger windows).
+// It knows its database by alias: an index in the database list moves when a database before it
+// is detached, so after every rebuild of the list the main window looks the alias up again and
+// gives the window its new index, or closes the window when its database is gone.
+class TDatabaseChild {
+public:
+    virtual ~TDatabaseChild() = default;
+
+    // The database's index in the data module's list, current as of the last rebuild.
+    int Database() const { return FDatabase; }
+    const QString &DatabaseAlias() const { return FDatabaseAlias; }
+    void SetDatabase(int index, const QString &alias)
+    {
+        FDatabase = index;
+        FDatabaseAlias = alias;
+    }
+
+private:
+    int FDatabase = -1;
+    QString FDatabaseAlias;
+};
+
+// The caption of an object's window: "alias.name".
+QString ObjectWindowCaption(const QString &alias, const QString &name);
+
 // "SQL Editor #n".
 QString SQLEditorCaption(int number);
 

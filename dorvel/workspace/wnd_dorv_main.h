@@ -79,9 +79,15 @@ public:
     // one with create and gives it its caption, image and window-bar button.
     QWidget *ShowChild(const QString &kind, const QString &caption, int image, bool multiInstance,
                        const std::function<QWidget *()> &create);
+    // ShowChild for a window of one object of a database (caption "alias.name", one window per
+    // caption). A window that is a TDatabaseChild is told its database's index and alias.
+    QWidget *ShowDatabaseChild(const QString &kind, int database, const QString &name, int image,
+                               const std::function<QWidget *()> &create);
     QList<Twnd_dorv_Query *> SQLEditors() const;
     void CloseSQLWindows();
     void ClosePropWindows();
+    // After the database list was rebuilt: every window of a database looks its alias up again;
+    // the windows of a database that is no longer open close.
     void CheckWindows();
     void ShowObjectExplorer();
     void ShowObjectProps(int database, db::TObjectType type, const QString &name);

@@ -113,6 +113,7 @@ bool Twnd_dorv_Main::attachAndShow(const QString &fileName, bool closeFirst, boo
         return false;
     WaitCursor wait;
     const int result = FDataModule.AttachDatabase(fileName);
+    CheckWindows();
     if (result != 0) {
         rebuildExplorer();
         ui::ErrorBox(db::ResultCodeText(result));
@@ -141,6 +142,7 @@ bool Twnd_dorv_Main::NewDatabaseFile(const QString &fileName)
         return false;
     }
     const int result = FDataModule.AttachDatabase(fileName);
+    CheckWindows();
     if (result != 0) {
         QString message;
         if (const sqlite3 *connection = FDataModule.Connection(); connection && db::SQLite().sqlite3_errmsg)
@@ -218,6 +220,7 @@ bool Twnd_dorv_Main::CloseAllDatabases()
         return false;
     ClosePropWindows();
     FDataModule.DetachAll();
+    CheckWindows();
     rebuildExplorer();
     SetControls();
     return true;
@@ -318,6 +321,16 @@ QWidget *Twnd_dorv_Main::ShowChild(const QString &kind, const QString &caption, 
     return child;
 }
 
+QWidget *Twnd_dorv_Main::ShowDatabaseChild(const QString &kind, int database, const QString &name, int image,
+                                           const std::function<QWidget *()> &create)
+{
+    const QString alias = FDataModule.GetDatabase(database).Name;
+    QWidget *child = ShowChild(kind, ObjectWindowCaption(alias, name), image, false, create);
+    if (auto *databaseChild = dynamic_cast<TDatabaseChild *>(child))
+        databaseChild->SetDatabase(database, alias);
+    return child;
+}
+
 QList<Twnd_dorv_Query *> Twnd_dorv_Main::SQLEditors() const
 {
     QList<Twnd_dorv_Query *> editors;
@@ -364,11 +377,17 @@ void Twnd_dorv_Main::ClosePropWindows()
 
 void Twnd_dorv_Main::CheckWindows()
 {
-    const int count = int(FDataModule.DatabaseCount());
+    // By alias, not by index: detaching a database in the middle of the list moves the ones
+    // after it down, and a window kept by index would then show its neighbour's database.
     for (QMdiSubWindow *frame : FMdiArea->subWindowList()) {
-        const QWidget *child = frame->widget();
-        if (kindOf(child) == QLatin1String(TableKind) && child->property("dorvelDatabase").toInt() >= count)
+        auto *child = dynamic_cast<TDatabaseChild *>(frame->widget());
+        if (!child)
+            continue;
+        const int index = FDataModule.IndexOfDatabase(child->DatabaseAlias());
+        if (index < 0)
             frame->close();
+        else
+            child->SetDatabase(index, child->DatabaseAlias());
     }
 }
 

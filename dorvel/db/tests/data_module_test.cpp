@@ -86,6 +86,10 @@ TEST_F(DataModuleTest, OpenThenAttachWithAliasesFromFileNames)
     dm->DetachDatabase(3);
     EXPECT_EQ(aliases(), QStringList({QStringLiteral("main"), QStringLiteral("my.data"),
                                       QStringLiteral("with blank"), QStringLiteral("noext")}));
+    // Windows find their database again by alias; the engine ignores the case of aliases.
+    EXPECT_EQ(dm->IndexOfDatabase(QStringLiteral("NoExt")), 3);
+    EXPECT_EQ(dm->IndexOfDatabase(QStringLiteral("main")), 0);
+    EXPECT_EQ(dm->IndexOfDatabase(QStringLiteral("it's \"quoted\"")), -1);
     dm->DetachDatabase(0);
     EXPECT_EQ(dm->DatabaseCount(), 0u);
     EXPECT_EQ(dm->Connection(), nullptr);

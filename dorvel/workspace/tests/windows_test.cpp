@@ -13,6 +13,7 @@
 #include "wnd_dorv_query.h"
 
 #include "batch_run.h"
+#include "child_windows.h"
 #include "mdi_button_group.h"
 #include "message_boxes.h"
 #include "open_handles.h"
@@ -35,6 +36,7 @@
 #include <QTest>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -434,6 +436,55 @@ TEST_F(WindowsTest, CloseOfTheMainNodeClosesEverything)
     main->CloseDatabase();
     EXPECT_EQ(dm->Connection(), nullptr);
     EXPECT_EQ(main->Explorer()->Model()->index(0, 0).data().toString(), QStringLiteral("<no database connected>"));
+}
+
+// A window of one database, as the table, view and trigger windows are.
+class DatabaseWindow : public QWidget, public TDatabaseChild {};
+
+TEST_F(WindowsTest, DetachingADatabaseClosesExactlyItsWindowsAndTheOthersFollowTheirDatabases)
+{
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    ASSERT_TRUE(main->AttachDatabaseFile(copyChinook(QStringLiteral("second.sqlite"))));
+    ASSERT_TRUE(main->AttachDatabaseFile(copyChinook(QStringLiteral("third.sqlite"))));
+    ASSERT_EQ(dm->DatabaseCount(), 3u);
+    auto create = [] { return new DatabaseWindow; };
+    QPointer<QWidget> tables[3];
+    for (int i = 0; i < 3; ++i)
+        tables[i] = main->ShowDatabaseChild(QLatin1String(TableKind), i, QStringLiteral("Album"), 7, create);
+    QPointer<QWidget> secondTrigger =
+        main->ShowDatabaseChild(QLatin1String(TriggerKind), 1, QStringLiteral("stamp"), 9, create);
+    // One window per caption: the same object again is the same window.
+    EXPECT_EQ(main->ShowDatabaseChild(QLatin1String(TableKind), 2, QStringLiteral("ALBUM"), 7, create), tables[2]);
+    EXPECT_EQ(tables[2]->windowTitle(), QStringLiteral("third.Album"));
+
+    ASSERT_TRUE(main->Explorer()->FocusNode(QStringLiteral("second"), db::otDatabase));
+    main->CloseDatabase();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+
+    ASSERT_EQ(dm->DatabaseCount(), 2u);
+    EXPECT_TRUE(tables[1].isNull()) << "the detached database's table window stays open";
+    EXPECT_TRUE(secondTrigger.isNull()) << "the detached database's trigger window stays open";
+    ASSERT_FALSE(tables[0].isNull());
+    ASSERT_FALSE(tables[2].isNull()) << "the third database's window was closed with the second";
+    const auto *first = dynamic_cast<TDatabaseChild *>(tables[0].data());
+    const auto *third = dynamic_cast<TDatabaseChild *>(tables[2].data());
+    EXPECT_EQ(first->Database(), 0);
+    EXPECT_EQ(third->Database(), 1) << "the third database's window still points at its old index";
+    EXPECT_EQ(dm->GetDatabase(third->Database()).Name, QStringLiteral("third"));
+    int databaseWindows = 0;
+    for (QMdiSubWindow *frame : main->MdiArea()->subWindowList())
+        databaseWindows += dynamic_cast<TDatabaseChild *>(frame->widget()) ? 1 : 0;
+    EXPECT_EQ(databaseWindows, 2);
+
+    // A script's DETACH rebuilds the list as well.
+    run(main->SQLEditors().isEmpty() ? main->NewSQLEditor() : main->SQLEditors().first(),
+        QStringLiteral("detach database third;"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(tables[2].isNull());
+    ASSERT_FALSE(tables[0].isNull());
+    EXPECT_EQ(first->Database(), 0);
 }
 
 TEST_F(WindowsTest, PreferencesCopyTheChecksAndUncheckingOneTypeUnregistersAll)
