@@ -177,6 +177,55 @@ TEST_F(DataModuleTest, SameTableNameInTwoDatabasesCountsItsOwnRows)
     EXPECT_TRUE(list.isEmpty());
 }
 
+TEST_F(DataModuleTest, NamesWithDoubleQuotesAndBlanksAreQuotedInEveryStatement)
+{
+    // A database alias, a table, a column, an index and a trigger whose names hold a double
+    // quote and a blank: every statement the program builds from them must quote them.
+    const QString file = path(QStringLiteral("my \"odd\" db.sqlite"));
+    makeDatabase(file, QStringLiteral(
+        "create table \"a \"\"b\"\"\" (\"c \"\"d\"\"\" integer primary key, \"r e\" text references \"a \"\"b\"\"\");"
+        "create unique index \"i \"\"x\"\"\" on \"a \"\"b\"\"\" (\"r e\");"
+        "create trigger \"t \"\"g\"\"\" after insert on \"a \"\"b\"\"\" begin select 1; end;"
+        "insert into \"a \"\"b\"\"\" values (1, 'x'), (2, 'y');"));
+    ASSERT_EQ(dm->AttachDatabase(path(QStringLiteral("main.db"))), 0);
+    ASSERT_EQ(dm->AttachDatabase(file), 0);
+    const QString alias = QStringLiteral("my \"odd\" db");
+    const QString table = QStringLiteral("a \"b\"");
+    ASSERT_EQ(aliases(), (QStringList{QStringLiteral("main"), alias}));
+
+    NameValueList list;
+    dm->GetTableNamesEx(1, list);
+    EXPECT_EQ(list, (NameValueList{{table, QStringLiteral("2")}}));
+    dm->GetTriggerNamesEx(1, list);
+    EXPECT_EQ(list, (NameValueList{{QStringLiteral("t \"g\""), table}}));
+    EXPECT_TRUE(dm->GetObjectDDL(1, otTrigger, QStringLiteral("t \"g\"")).startsWith(QStringLiteral("CREATE TRIGGER")));
+    EXPECT_EQ(QueryValue(dm->Connection(), QStringLiteral("select count(*) from %1").arg(dm->GetTableName(1, table))),
+              SqlVariant(std::int64_t(2)));
+
+    TSQLiteFieldInfo fields;
+    GetTableFields(dm->Connection(), alias, table, fields);
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_EQ(fields[0].fieldName, QStringLiteral("c \"d\""));
+    EXPECT_TRUE(fields[0].primaryKey);
+    TSQLiteIndexInfo indexes;
+    GetTableIndexes(dm->Connection(), table, indexes, alias);
+    ASSERT_EQ(indexes.size(), 1);
+    EXPECT_EQ(indexes[0].Name, QStringLiteral("i \"x\""));
+    EXPECT_EQ(indexes[0].Fields, QStringLiteral("r e"));
+    TSQLiteFKInfo keys;
+    GetTableForeignKeys(dm->Connection(), table, keys, alias);
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys[0].refTable, table);
+    QString insert;
+    BuildInsertSQL(dm->Connection(), alias, table, insert, true, fields);
+    insert.replace(QStringLiteral("%s"), QStringLiteral("3, 'z'"));
+    EXPECT_EQ(ExecSQL(dm->Connection(), insert), 1) << LastErrorText().toStdString();
+
+    EXPECT_EQ(IntegrityCheck(dm->Connection(), alias), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(dm->DetachDatabase(1), 0);
+    EXPECT_EQ(aliases(), QStringList{QStringLiteral("main")});
+}
+
 TEST_F(DataModuleTest, DDLWithoutAutomaticIndexes)
 {
     const QString chinook = copyChinook();
