@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 #include <limits>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace dorvel::workspace {
 
@@ -17,11 +21,26 @@ constexpr std::size_t largestChunkSize = 4 * 1024 * 1024;
 constexpr std::size_t ownChunkFrom = largestChunkSize / 4;
 constexpr std::size_t directoryBlockBytes = 4 * 1024 * 1024;
 
-// Left uninitialized on purpose: pages that are never written are never made resident.
+constexpr std::size_t hugePage = 2 * 1024 * 1024;
+
+// Left uninitialized on purpose: pages that are never written are never made resident. Blocks
+// of whole huge pages ask for them: a read of a million rows then takes a few hundred page
+// faults instead of tens of thousands.
 template <typename T>
-std::unique_ptr<T[]> uninitialized(std::size_t count)
+TTableRows::Block<T> uninitialized(std::size_t count)
 {
-    return std::unique_ptr<T[]>(new T[count]);
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes >= hugePage) {
+        const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        if (void *memory = std::aligned_alloc(hugePage, rounded)) {
+            madvise(memory, rounded, MADV_HUGEPAGE);
+            return TTableRows::Block<T>(static_cast<T *>(memory));
+        }
+    }
+    void *memory = std::malloc(std::max<std::size_t>(bytes, 1));
+    if (!memory)
+        throw std::bad_alloc();
+    return TTableRows::Block<T>(static_cast<T *>(memory));
 }
 
 } // namespace
@@ -38,7 +57,7 @@ void TTableRows::Clear()
     currentUsed_ = 0;
     blocks_.clear();
     rowStride_ = 0;
-    blockShift_ = 0;
+    rowsPerBlock_ = 1;
 }
 
 char *TTableRows::allocate(std::size_t bytes)
@@ -67,18 +86,16 @@ char *TTableRows::allocate(std::size_t bytes)
 
 unsigned char *TTableRows::appendDirectoryEntry()
 {
-    const std::size_t rowsPerBlock = std::size_t(1) << blockShift_;
-    const std::size_t inBlock = std::size_t(rowCount_) & (rowsPerBlock - 1);
+    const std::size_t inBlock = std::size_t(rowCount_) % rowsPerBlock_;
     if (inBlock == 0)
-        blocks_.push_back(uninitialized<unsigned char>(rowsPerBlock * rowStride_));
+        blocks_.push_back(uninitialized<unsigned char>(rowsPerBlock_ * rowStride_));
     return blocks_.back().get() + inBlock * rowStride_;
 }
 
 const std::uint32_t *TTableRows::cellWords(int row) const
 {
     const std::size_t r = std::size_t(row);
-    const unsigned char *entry =
-        blocks_[r >> blockShift_].get() + (r & ((std::size_t(1) << blockShift_) - 1)) * rowStride_;
+    const unsigned char *entry = blocks_[r / rowsPerBlock_].get() + (r % rowsPerBlock_) * rowStride_;
     return reinterpret_cast<const std::uint32_t *>(entry + sizeof(const char *));
 }
 
@@ -119,7 +136,7 @@ void TTableRows::SetNull(int row, int column)
 
 std::size_t TTableRows::MemoryUsed() const
 {
-    return chunkBytes_ + blocks_.size() * (std::size_t(1) << blockShift_) * rowStride_;
+    return chunkBytes_ + blocks_.size() * rowsPerBlock_ * rowStride_;
 }
 
 bool TTableRows::Read(sqlite3_stmt *stmt, const std::vector<bool> &sizeOnly)
@@ -131,10 +148,10 @@ bool TTableRows::Read(sqlite3_stmt *stmt, const std::vector<bool> &sizeOnly)
     columnCount_ = api.sqlite3_column_count(stmt);
     for (int column = 0; column < columnCount_; ++column)
         columnNames_.push_back(QString::fromUtf8(api.sqlite3_column_name(stmt, column)));
-    rowStride_ = (sizeof(const char *) + sizeof(std::uint32_t) * std::size_t(columnCount_) + 7) & ~std::size_t(7);
-    blockShift_ = 6;
-    while ((std::size_t(2) << blockShift_) * rowStride_ <= directoryBlockBytes)
-        ++blockShift_;
+    // The row's pointer is copied in and out with memcpy, so entries need only the words'
+    // alignment of 4 bytes.
+    rowStride_ = sizeof(const char *) + sizeof(std::uint32_t) * std::size_t(columnCount_);
+    rowsPerBlock_ = std::max<std::size_t>(1, directoryBlockBytes / rowStride_);
 
     struct Cell {
         const void *bytes;

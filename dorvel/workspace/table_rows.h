@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,10 +18,17 @@ namespace dorvel::workspace {
 // large shared chunks, and each row has one pointer to its bytes plus one 32-bit word per
 // cell (where the cell ends within the row, and its kind). No heap string per cell, nothing
 // per row but that directory entry; 1,000,000 rows of 7 cells cost 36 MB besides their text.
+// Large blocks ask for huge pages, so reading a big table does not drown in page faults.
 // A cell of a BLOB-size column holds only the size of its value, never its bytes.
 class TTableRows {
 public:
     enum class CellKind : std::uint8_t { Null, Text, Size };
+    // A block of the arena or of the row directory (allocated with malloc or aligned_alloc).
+    struct FreeBlock {
+        void operator()(void *memory) const { std::free(memory); }
+    };
+    template <typename T>
+    using Block = std::unique_ptr<T[], FreeBlock>;
 
     TTableRows() = default;
     TTableRows(const TTableRows &) = delete;
@@ -68,16 +76,16 @@ private:
     std::vector<QString> columnNames_;
 
     // Text chunks: never moved once allocated, so a row keeps a plain pointer to its bytes.
-    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<Block<char>> chunks_;
     std::size_t chunkBytes_ = 0;  // all chunks
     char *current_ = nullptr;     // the chunk being filled
     std::size_t currentSize_ = 0;
     std::size_t currentUsed_ = 0;
 
-    // Row directory in blocks of 2^blockShift_ rows: per row a pointer and the cell words.
-    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    // Row directory in blocks of rowsPerBlock_ rows: per row a pointer and the cell words.
+    std::vector<Block<unsigned char>> blocks_;
     std::size_t rowStride_ = 0;
-    int blockShift_ = 0;
+    std::size_t rowsPerBlock_ = 1;
 };
 
 } // namespace dorvel::workspace

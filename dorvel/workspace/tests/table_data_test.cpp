@@ -274,7 +274,7 @@ TEST_F(TableDataTest, ManyRowsAndOneHugeRowReadBackIntact)
                         "update t set s = replace(hex(zeroblob(1000000)), '0', 'w') where id = 150000;"));
     show(QStringLiteral("t"));
     ASSERT_EQ(page->RowCount(), 300000);
-    for (int row : {0, 1, 149998, 149999, 150000, 262143, 262144, 299999}) {
+    for (int row : {0, 1, 149998, 149999, 150000, 174761, 174762, 299999}) {
         const int id = row + 1;
         EXPECT_EQ(page->CellText(row, 0), QString::number(id));
         if (id == 150000)
