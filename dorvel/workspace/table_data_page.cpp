@@ -6,6 +6,7 @@
 #include "sqlite_library.h"
 
 #include <algorithm>
+#include <new>
 
 namespace dorvel::workspace {
 
@@ -54,7 +55,12 @@ int TTableDataPage::RefreshSet(std::int64_t rowId)
     sqlite3_stmt *stmt = nullptr;
     if (connection && !FName.isEmpty())
         api.sqlite3_prepare_v2(connection, RowsStatement(TableName()).toUtf8().constData(), -1, &stmt, nullptr);
-    FRows.Read(stmt, sizeOnly);
+    try {
+        FRows.Read(stmt, sizeOnly);
+    } catch (const std::bad_alloc &) {
+        // A table larger than the memory: the page stays empty, as for any failing read.
+        FRows.Clear();
+    }
     if (stmt)
         api.sqlite3_finalize(stmt);
 
@@ -114,7 +120,11 @@ void TTableDataPage::Sort(int column, bool ascending)
             return ascending ? sizeA < sizeB : sizeB < sizeA;
         });
     } else {
-        FOrder = SortedRowOrder(FRows, result, kind, ascending, FOrder, FCollator);
+        try {
+            FOrder = SortedRowOrder(FRows, result, kind, ascending, FOrder, FCollator);
+        } catch (const std::bad_alloc &) {
+            // No memory for the sort keys: the rows keep the order they had.
+        }
     }
     // The focused row stays focused where it went.
     if (focusedRow >= 0) {
