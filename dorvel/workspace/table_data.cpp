@@ -1,0 +1,251 @@
+// Cell texts, sorting, focus and statements of a table window's data page.
+#include "table_data.h"
+
+#include "sql_text.h"
+
+#include <QCollatorSortKey>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace dorvel::workspace {
+
+namespace {
+
+// Grid positions in the previous order: rows that compare equal keep it.
+std::vector<std::uint32_t> previousPositions(const TTableRows &rows, const TRowOrder &previous)
+{
+    std::vector<std::uint32_t> positions(std::size_t(rows.RowCount()));
+    if (previous.size() == positions.size()) {
+        for (std::size_t position = 0; position < previous.size(); ++position)
+            positions[previous[position]] = std::uint32_t(position);
+    } else {
+        for (std::size_t row = 0; row < positions.size(); ++row)
+            positions[row] = std::uint32_t(row);
+    }
+    return positions;
+}
+
+// Sorts items that carry a key and the row's previous position; equal keys keep that position.
+template <typename Item, typename Less>
+TRowOrder sortItems(std::vector<Item> &items, const std::vector<std::uint32_t> &positions, bool ascending,
+                    Less less)
+{
+    std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        if (less(a, b))
+            return ascending;
+        if (less(b, a))
+            return !ascending;
+        return positions[a.row] < positions[b.row];
+    });
+    TRowOrder order(items.size());
+    for (std::size_t position = 0; position < items.size(); ++position)
+        order[position] = items[position].row;
+    return order;
+}
+
+template <typename Number, typename Read>
+TRowOrder sortNumbers(const TTableRows &rows, int column, bool ascending,
+                      const std::vector<std::uint32_t> &positions, Read read)
+{
+    struct Item {
+        Number key;
+        std::uint32_t row;
+    };
+    std::vector<Item> items(std::size_t(rows.RowCount()));
+    for (int row = 0; row < rows.RowCount(); ++row)
+        items[std::size_t(row)] = {read(rows.Bytes(row, column)), std::uint32_t(row)};
+    return sortItems(items, positions, ascending, [](const Item &a, const Item &b) { return a.key < b.key; });
+}
+
+// Without a locale of its own the order is that of the characters' code points, which the
+// UTF-8 bytes give directly. The first eight bytes ride along with each item, so most
+// comparisons never reach the arena.
+TRowOrder sortCodePoints(const TTableRows &rows, int column, bool ascending,
+                         const std::vector<std::uint32_t> &positions)
+{
+    struct Item {
+        std::uint64_t prefix;
+        const char *bytes;
+        std::uint32_t length;
+        std::uint32_t row;
+    };
+    std::vector<Item> items(std::size_t(rows.RowCount()));
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        const QByteArrayView text = rows.Bytes(row, column);
+        unsigned char head[8] = {};
+        std::memcpy(head, text.data(), std::min<std::size_t>(8, std::size_t(text.size())));
+        std::uint64_t prefix = 0;
+        for (unsigned char byte : head)
+            prefix = (prefix << 8) | byte;
+        items[std::size_t(row)] = {prefix, text.data(), std::uint32_t(text.size()), std::uint32_t(row)};
+    }
+    return sortItems(items, positions, ascending, [](const Item &a, const Item &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const std::uint32_t common = std::min(a.length, b.length);
+        const int order = common > 8 ? std::memcmp(a.bytes + 8, b.bytes + 8, common - 8) : 0;
+        return order != 0 ? order < 0 : a.length < b.length;
+    });
+}
+
+// With a locale, each cell's sort key is made once; the sort compares the keys.
+TRowOrder sortCollated(const TTableRows &rows, int column, bool ascending,
+                       const std::vector<std::uint32_t> &positions, const QCollator &collator)
+{
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(std::size_t(rows.RowCount()));
+    QString text;
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        const QByteArrayView bytes = rows.Bytes(row, column);
+        text = QString::fromUtf8(bytes);
+        keys.push_back(collator.sortKey(text));
+    }
+    struct Item {
+        std::uint32_t row;
+    };
+    std::vector<Item> items(std::size_t(rows.RowCount()));
+    for (std::size_t row = 0; row < items.size(); ++row)
+        items[row] = {std::uint32_t(row)};
+    return sortItems(items, positions, ascending,
+                     [&](const Item &a, const Item &b) { return keys[a.row].compare(keys[b.row]) < 0; });
+}
+
+} // namespace
+
+bool IsBlobTyped(const QString &dataType)
+{
+    // "contains, case ignored" on a declared type.
+    return dataType.contains(QLatin1String("blob"), Qt::CaseInsensitive);
+}
+
+TCellSortKind CellSortKind(const QString &dataType)
+{
+    if (dataType.contains(QLatin1String("int"), Qt::CaseInsensitive))
+        return TCellSortKind::Integer;
+    if (dataType.contains(QLatin1String("double"), Qt::CaseInsensitive)
+        || dataType.startsWith(QLatin1String("float"), Qt::CaseInsensitive)
+        || dataType.startsWith(QLatin1String("real"), Qt::CaseInsensitive)
+        || dataType.contains(QLatin1String("num"), Qt::CaseInsensitive))
+        return TCellSortKind::Float;
+    return TCellSortKind::Text;
+}
+
+std::int64_t CellInteger(QByteArrayView utf8)
+{
+    // 64 bits: a 32-bit reading would sort 5,000,000,000 among the zeros.
+    std::int64_t value = 0;
+    const char *end = utf8.data() + utf8.size();
+    const auto [stop, error] = std::from_chars(utf8.data(), end, value);
+    return error == std::errc() && stop == end ? value : 0;
+}
+
+double CellFloat(QByteArrayView utf8)
+{
+    double value = 0;
+    const char *end = utf8.data() + utf8.size();
+    const auto [stop, error] = std::from_chars(utf8.data(), end, value, std::chars_format::general);
+    // Infinities and NaN (the engine writes "Inf") would upset the order: they read as 0.
+    return error == std::errc() && stop == end && std::isfinite(value) ? value : 0;
+}
+
+QString BlobCellText(std::int64_t size, const QLocale &locale)
+{
+    if (size == 0)
+        return QStringLiteral("(blob)");
+    QLocale grouped = locale;
+    grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return QStringLiteral("(BLOB - %1 B)").arg(grouped.toString(qlonglong(size)));
+}
+
+QString BlobValueText(std::int64_t size)
+{
+    if (size == 0)
+        return QStringLiteral("(blob)");
+    return QStringLiteral("(BLOB - %1 B)").arg(qlonglong(size));
+}
+
+TRowOrder SortedRowOrder(const TTableRows &rows, int column, TCellSortKind kind, bool ascending,
+                         const TRowOrder &previous, const QCollator &collator)
+{
+    if (column < 0 || column >= rows.ColumnCount())
+        return previous;
+    const std::vector<std::uint32_t> positions = previousPositions(rows, previous);
+    switch (kind) {
+    case TCellSortKind::Integer:
+        return sortNumbers<std::int64_t>(rows, column, ascending, positions, CellInteger);
+    case TCellSortKind::Float:
+        return sortNumbers<double>(rows, column, ascending, positions, CellFloat);
+    case TCellSortKind::Text:
+        break;
+    }
+    if (collator.locale().language() == QLocale::C)
+        return sortCodePoints(rows, column, ascending, positions);
+    return sortCollated(rows, column, ascending, positions, collator);
+}
+
+std::int64_t RowIdOrNumber(const TTableRows &rows, int row)
+{
+    const QByteArrayView text = rows.Bytes(row, 0);
+    std::int64_t value = 0;
+    const char *end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && !text.isEmpty() ? value : row + 1;
+}
+
+std::int64_t RowIdOf(const TTableRows &rows, int row)
+{
+    return rows.ColumnCount() > 0 ? CellInteger(rows.Bytes(row, 0)) : 0;
+}
+
+int PositionToFocus(const TTableRows &rows, const TRowOrder &order, std::int64_t rowId)
+{
+    const int count = int(order.size());
+    if (count == 0 || rows.ColumnCount() == 0)
+        return -1;
+    if (rowId == -2)
+        return count - 1;
+    if (rowId < 0)
+        return 0;
+    for (int position = 0; position < count; ++position) {
+        if (RowIdOrNumber(rows, int(order[std::size_t(position)])) == rowId)
+            return position;
+    }
+    return -1;
+}
+
+std::int64_t RowIdToFocusAfterDelete(const TTableRows &rows, const TRowOrder &order, int position)
+{
+    const int count = int(order.size());
+    if (position + 1 < count && position + 1 > 0)
+        return RowIdOrNumber(rows, int(order[std::size_t(position + 1)]));
+    if (position - 1 >= 0 && position - 1 < count)
+        return RowIdOrNumber(rows, int(order[std::size_t(position - 1)]));
+    return -1;
+}
+
+QString RowsStatement(const QString &table)
+{
+    return QStringLiteral("select rowid,* from %1").arg(table);
+}
+
+QString SetNullStatement(const QString &table, const QString &fieldName, std::int64_t rowId)
+{
+    // One arg() pass: a name holding "%1" must stay as it is.
+    return QStringLiteral("update %1 set %2=null where rowid=%3")
+        .arg(table, db::QuoteIdentifier(fieldName), QString::number(rowId));
+}
+
+QString DeleteRowStatement(const QString &table, std::int64_t rowId)
+{
+    return QStringLiteral("delete from %1 where rowid=%2").arg(table, QString::number(rowId));
+}
+
+QString EmptyTableStatement(const QString &table)
+{
+    return QStringLiteral("delete from %1;").arg(table);
+}
+
+} // namespace dorvel::workspace

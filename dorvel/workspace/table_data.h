@@ -1,0 +1,63 @@
+// The rules of a table window's data page that need no window: cell texts, how a column
+// sorts by its declared type, the statements of the row operations and where the focus goes.
+#pragma once
+
+#include "table_rows.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace dorvel::workspace {
+
+// A row order: position in the grid -> 0-based row of the read.
+using TRowOrder = std::vector<std::uint32_t>;
+
+// A column counts as BLOB-typed when its declared type contains "blob", case ignored.
+bool IsBlobTyped(const QString &dataType);
+
+// How the grid compares two cells of a column, found from the declared type (case ignored):
+// containing "int" sorts as integers (so POINT does too); containing "double" or "num", or
+// beginning with "float" or "real", as floating-point numbers; anything else as text.
+enum class TCellSortKind { Integer, Float, Text };
+TCellSortKind CellSortKind(const QString &dataType);
+
+// A cell read as a signed 64-bit integer, or as a floating-point number with "." as the
+// decimal separator; a text that is not wholly one reads as 0 (NULL too).
+std::int64_t CellInteger(QByteArrayView utf8);
+double CellFloat(QByteArrayView utf8);
+
+// The grid's text of a BLOB-typed cell: "(blob)" for 0 bytes, else "(BLOB - 1,234 B)" with the
+// locale's thousands separator. The record editor's value has no separator: "(BLOB - 1234 B)".
+QString BlobCellText(std::int64_t size, const QLocale &locale = QLocale::system());
+QString BlobValueText(std::int64_t size);
+
+// The order that shows rows sorted by one result column. Rows that compare equal keep the
+// order they had before (previous; empty means read order). Text compares with the collator.
+TRowOrder SortedRowOrder(const TTableRows &rows, int column, TCellSortKind kind, bool ascending,
+                         const TRowOrder &previous, const QCollator &collator);
+
+// The rowid of a row as RefreshSet and Delete use it: column 0 when it is an integer, else the
+// row's 1-based number in the read (a view has no rowid).
+std::int64_t RowIdOrNumber(const TTableRows &rows, int row);
+// The rowid that the focused row stands for in statements: column 0, 0 when not an integer.
+std::int64_t RowIdOf(const TTableRows &rows, int row);
+
+// The grid position to focus after a read: rowId -2 asks for the last row, another negative
+// value for the first, 0 or more for the row with that rowid. -1 when there is none.
+int PositionToFocus(const TTableRows &rows, const TRowOrder &order, std::int64_t rowId);
+// Before deleting the row at a grid position: the rowid of the row after it, else of the row
+// before it, to focus after the read; -1 when the row is the only one.
+std::int64_t RowIdToFocusAfterDelete(const TTableRows &rows, const TRowOrder &order, int position);
+
+// The statements of the data page. table is the qualified, quoted table name ("db"."table");
+// field names are quoted here; rowids are integers written in decimal.
+QString RowsStatement(const QString &table);
+QString SetNullStatement(const QString &table, const QString &fieldName, std::int64_t rowId);
+QString DeleteRowStatement(const QString &table, std::int64_t rowId);
+QString EmptyTableStatement(const QString &table);
+
+} // namespace dorvel::workspace
