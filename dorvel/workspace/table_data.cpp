@@ -2,6 +2,7 @@
 #include "table_data.h"
 
 #include "sql_text.h"
+#include "text_helpers.h"
 
 #include <QCollatorSortKey>
 
@@ -117,8 +118,7 @@ TRowOrder sortCollated(const TTableRows &rows, int column, bool ascending,
 
 bool IsBlobTyped(const QString &dataType)
 {
-    // "contains, case ignored" on a declared type.
-    return dataType.contains(QLatin1String("blob"), Qt::CaseInsensitive);
+    return db::TextPos(QStringLiteral("blob"), dataType) > 0;
 }
 
 TCellSortKind CellSortKind(const QString &dataType)
