@@ -13,6 +13,7 @@
 // Prints the best times of several rounds, the time ratio (goal: at most 0.5) and both peaks
 // with their ratio (goal: at most 0.1; the shell's column mode holds the whole result to size
 // its columns, the executor streams and sizes from the first row).
+#include "process_status.h"
 #include "result_sink.h"
 #include "scintilla_result_sink.h"
 #include "sql_executor.h"
@@ -83,19 +84,6 @@ bool buildDatabase(const QString &file)
         std::fprintf(stderr, "building the table failed: %s\n", qPrintable(db::LastErrorText()));
     db::CloseDatabase(db);
     return built;
-}
-
-long statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 struct Measure {

@@ -17,6 +17,7 @@
 //   (a) time ratio ours/shell (goal: at most 1.5);
 //   (b) peak memory against 1.5 x (bytes of the result's texts) + 40 MB;
 //   (c) the sorting times (goal: each at most 1 s).
+#include "process_status.h"
 #include "table_data_model.h"
 #include "table_data_page.h"
 
@@ -69,19 +70,6 @@ bool buildDatabase(const QString &file)
         std::fprintf(stderr, "building the table failed: %s\n", qPrintable(db::LastErrorText()));
     db::CloseDatabase(db);
     return built;
-}
-
-long statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 // What one child run reports on its standard output, one "key value" a line.
