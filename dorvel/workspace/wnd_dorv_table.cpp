@@ -1,0 +1,376 @@
+// The table and view window.
+#include "wnd_dorv_table.h"
+
+#include "line_number_margin.h"
+#include "table_data_model.h"
+#include "window_actions.h"
+
+#include "image_lists.h"
+#include "message_boxes.h"
+#include "omni_bar.h"
+
+#include "sqlite_api.h"
+
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace dorvel::workspace {
+
+namespace {
+
+// Shows the wait cursor until the end of a scope.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
+QsciScintilla *newSQLViewer(QWidget *parent)
+{
+    auto *editor = new QsciScintilla(parent);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(10);
+    auto *lexer = new QsciLexerSQL(editor);
+    lexer->setFont(font);
+    editor->setUtf8(true);
+    editor->setLexer(lexer);
+    editor->setReadOnly(true);
+    return editor;
+}
+
+} // namespace
+
+Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManagerINIStorage *storage, QWidget *parent)
+    : ui::TLMForm(storage, QStringLiteral("wnd_dorv_Table"), parent), FDataModule(dataModule),
+      FPage(std::make_unique<TTableDataPage>(dataModule))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The form's own caption; the main window gives each window "<database>.<object>".
+    setWindowTitle(QStringLiteral("Table Properties"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FOmniBar = new ui::TOmniBar(this);
+    layout->addWidget(FOmniBar);
+
+    auto action = [this](const QString &text, const QString &hint, const QKeySequence &key = QKeySequence()) {
+        QAction *made = ui::AddWindowAction(this, text, key);
+        made->setToolTip(hint.isEmpty() ? text : hint);
+        made->setStatusTip(hint);
+        return made;
+    };
+    acRefresh = action(QStringLiteral("Refresh"), QStringLiteral("Refresh"));
+    acInsert = action(QStringLiteral("Insert"), QStringLiteral("Insert record"), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    acRecView = action(QStringLiteral("Edit"), QStringLiteral("Edit record"));
+    acDelete = action(QStringLiteral("Delete"), QStringLiteral("Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    acEmpty = action(QStringLiteral("Empty table"), QStringLiteral("Empty table"));
+    acImport = action(QStringLiteral("acImport"), QStringLiteral("Import data"));
+    acExport = action(QStringLiteral("Export data to..."), QStringLiteral("Export data"));
+    acBLOB = action(QStringLiteral("BLOB Editor..."), QStringLiteral("BLOB Editor"));
+    acCopy = action(QStringLiteral("Copy tablename to clipboard"), QString());
+    acCopyField = action(QStringLiteral("Copy field name to clipboard"), QString());
+    acSetNull = action(QStringLiteral("Set to NULL"), QString());
+    acCopyValue = action(QStringLiteral("Copy cell value to clipboard"), QString());
+    acBLOB->setEnabled(false);
+
+    FPages = new QTabWidget(this);
+    FPages->setDocumentMode(true);
+    layout->addWidget(FPages, 1);
+    for (const char *caption : {" Fields ", " Foreign keys ", " Indices ", " Triggers "})
+        FPages->addTab(new QWidget(FPages), QString::fromLatin1(caption));
+
+    // Data: the toolbar over the grid.
+    auto *data = new QWidget(FPages);
+    auto *dataLayout = new QVBoxLayout(data);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    dataLayout->setSpacing(0);
+    auto *toolbar = new QToolBar(data);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar->addAction(acRefresh);
+    toolbar->addSeparator();
+    toolbar->addAction(acInsert);
+    toolbar->addAction(acRecView);
+    toolbar->addAction(acDelete);
+    toolbar->addSeparator();
+    toolbar->addAction(acEmpty);
+    toolbar->addSeparator();
+    toolbar->addAction(acImport);
+    toolbar->addAction(acExport);
+    toolbar->addSeparator();
+    toolbar->addAction(acBLOB);
+    dataLayout->addWidget(toolbar);
+    FModel = new TTableDataModel(*FPage, this);
+    FDataList = new QTableView(data);
+    FDataList->setModel(FModel);
+    FDataList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FDataList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FDataList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FDataList->setShowGrid(true);
+    FDataList->setWordWrap(false);
+    FDataList->verticalHeader()->hide();
+    FDataList->verticalHeader()->setDefaultSectionSize(FDataList->fontMetrics().height() + 6);
+    FDataList->horizontalHeader()->setDefaultSectionSize(120);
+    FDataList->horizontalHeader()->setMinimumSectionSize(50);
+    FDataList->horizontalHeader()->setSectionsClickable(true);
+    FDataList->horizontalHeader()->setSortIndicatorShown(true);
+    FDataList->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    FDataList->setContextMenuPolicy(Qt::CustomContextMenu);
+    FDataList->installEventFilter(this);
+    FDataList->horizontalHeader()->viewport()->installEventFilter(this);
+    dataLayout->addWidget(FDataList, 1);
+    FPages->addTab(data, QStringLiteral(" Data "));
+
+    FDDL = newSQLViewer(FPages);
+    FDDL->setMarginType(0, QsciScintilla::NumberMargin);
+    FDDL->setMarginLineNumbers(0, true);
+    ShowLineNumbers(FDDL, true);
+    FPages->addTab(FDDL, QStringLiteral(" DDL "));
+
+    // The data menu: the copy commands, the record commands, Set to NULL, BLOB Editor, Refresh.
+    FDataMenu = new QMenu(this);
+    FDataMenu->addAction(acCopyValue);
+    FDataMenu->addAction(acCopyField);
+    QAction *copyTable = FDataMenu->addAction(QStringLiteral("Copy table name to clipboard"));
+    connect(copyTable, &QAction::triggered, acCopy, &QAction::trigger);
+    FDataMenu->addSeparator();
+    FDataMenu->addAction(acInsert);
+    FDataMenu->addAction(acRecView);
+    FDataMenu->addAction(acDelete);
+    FDataMenu->addSeparator();
+    FDataMenu->addAction(acSetNull);
+    FDataMenu->addSeparator();
+    FDataMenu->addAction(acBLOB);
+    FDataMenu->addSeparator();
+    FDataMenu->addAction(acRefresh);
+
+    auto *status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    FStatus = new QLabel(status);
+    FStatus->setMinimumWidth(250);
+    status->addWidget(FStatus);
+    status->addWidget(new QLabel(status));
+    layout->addWidget(status);
+
+    connect(FPages, &QTabWidget::currentChanged, this, &Twnd_dorv_Table::pageChanged);
+    connect(FDataList, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        FDataMenu->popup(FDataList->viewport()->mapToGlobal(at));
+    });
+    connect(FDataList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { focusChanged(); });
+    connect(FDataList, &QAbstractItemView::clicked, this, [this] { SetControls(); });
+    connect(FDataList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const bool ascending = FPage->SortColumn() != column || !FPage->SortAscending();
+        FModel->sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        FDataList->horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        if (FDataList->currentIndex().isValid())
+            FDataList->scrollTo(FDataList->currentIndex());
+    });
+    connect(FDDL, &QsciScintilla::cursorPositionChanged, this, [this] { updateCaretStatus(); });
+
+    connect(acRefresh, &QAction::triggered, this, [this] { RefreshSet(FPage->FRowID); });
+    connect(acSetNull, &QAction::triggered, this, &Twnd_dorv_Table::SetToNull);
+    connect(acDelete, &QAction::triggered, this, &Twnd_dorv_Table::DeleteRecord);
+    connect(acEmpty, &QAction::triggered, this, &Twnd_dorv_Table::EmptyTable);
+    connect(acCopy, &QAction::triggered, this, &Twnd_dorv_Table::CopyTableName);
+    connect(acCopyField, &QAction::triggered, this, &Twnd_dorv_Table::CopyFieldName);
+    connect(acCopyValue, &QAction::triggered, this, &Twnd_dorv_Table::CopyCellValue);
+    FPages->setCurrentIndex(pgFields);
+    SetControls();
+}
+
+Twnd_dorv_Table::~Twnd_dorv_Table() = default;
+
+void Twnd_dorv_Table::AttachFrame(QMdiSubWindow *frame)
+{
+    FOmniBar->Attach(frame);
+}
+
+void Twnd_dorv_Table::RefreshData(int database, db::TObjectType type, const QString &name)
+{
+    TWaitCursor wait;
+    FOmniBar->SetCaption(windowTitle());
+    FType = type;
+    FName = name;
+    fi.clear();
+    try {
+        db::GetTableFields(FDataModule.Connection(), FDataModule.GetDatabase(database).Name, name, fi);
+    } catch (...) {
+        fi.clear();
+    }
+    FPage->SetObject(database, name);
+    FPage->SetFields(fi);
+    FDDL->setText(FDataModule.GetObjectDDL(database, type, name));
+    FitLineNumbersToLineCount(FDDL);
+    pageChanged(FPages->currentIndex());
+}
+
+void Twnd_dorv_Table::RefreshSet(std::int64_t rowId)
+{
+    TWaitCursor wait;
+    const int position = FModel->RefreshSet(rowId);
+    if (position >= 0) {
+        const QModelIndex index = FModel->index(position, qMax(0, FDataList->currentIndex().column()));
+        FDataList->setCurrentIndex(index);
+        FDataList->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    }
+    setStatus(FPage->StatusText());
+    SetControls();
+}
+
+void Twnd_dorv_Table::SetControls()
+{
+    FOmniBar->SetCaption(windowTitle());
+    const int column = focusedColumn();
+    const bool table = FType == db::otTable;
+    const bool rows = FPage->RowCount() > 0;
+    // Insert, Edit, Import, Export and the BLOB editor open windows of their own that this
+    // program does not have yet; their actions stay disabled.
+    acBLOB->setEnabled(false);
+    acRecView->setEnabled(false);
+    acInsert->setEnabled(false);
+    acImport->setEnabled(false);
+    acExport->setEnabled(false);
+    acEmpty->setEnabled(table);
+    acDelete->setEnabled(table && rows);
+    acSetNull->setEnabled(column >= 0);
+}
+
+int Twnd_dorv_Table::focusedColumn() const
+{
+    const QModelIndex current = FDataList->currentIndex();
+    return current.isValid() && FPage->FocusedPosition() >= 0 ? current.column() : -1;
+}
+
+void Twnd_dorv_Table::focusChanged()
+{
+    const QModelIndex current = FDataList->currentIndex();
+    FPage->Focus(current.isValid() ? current.row() : -1);
+    FPage->FillFocusedValues(fi);
+    setStatus(FPage->StatusText());
+    SetControls();
+}
+
+void Twnd_dorv_Table::pageChanged(int page)
+{
+    switch (page) {
+    case pgData:
+        acRefresh->trigger();
+        break;
+    case pgDDL:
+        updateCaretStatus();
+        break;
+    default:
+        setStatus(QStringLiteral("Count: 0"));
+        break;
+    }
+}
+
+void Twnd_dorv_Table::setStatus(const QString &text)
+{
+    FStatus->setText(text);
+}
+
+QString Twnd_dorv_Table::StatusText() const
+{
+    return FStatus->text();
+}
+
+void Twnd_dorv_Table::updateCaretStatus()
+{
+    int line = 0, index = 0;
+    FDDL->getCursorPosition(&line, &index);
+    setStatus(QStringLiteral("Line: %1   Col: %2   Lines: %3").arg(line + 1).arg(index + 1).arg(FDDL->lines()));
+}
+
+bool Twnd_dorv_Table::activeChild() const
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!frame || !frame->mdiArea())
+        return true;
+    return frame->mdiArea()->activeSubWindow() == frame;
+}
+
+void Twnd_dorv_Table::SetToNull()
+{
+    const int column = focusedColumn();
+    if (column < 0)
+        return;
+    if (FModel->SetToNull(column))
+        FPage->FillFocusedValues(fi);
+}
+
+void Twnd_dorv_Table::DeleteRecord()
+{
+    if (FPages->currentIndex() != pgData || !activeChild() || FPage->FocusedPosition() < 0)
+        return;
+    if (!ui::ConfirmBox(QStringLiteral("Delete selected record?")))
+        return;
+    const int column = qMax(0, FDataList->currentIndex().column());
+    if (!FModel->DeleteFocused())
+        return;
+    if (FPage->FocusedPosition() >= 0) {
+        const QModelIndex index = FModel->index(FPage->FocusedPosition(), column);
+        FDataList->setCurrentIndex(index);
+        FDataList->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    }
+    setStatus(FPage->StatusText());
+    SetControls();
+}
+
+void Twnd_dorv_Table::EmptyTable()
+{
+    if (!ui::ConfirmBox(QStringLiteral("All data will be lost. Continue?")))
+        return;
+    FModel->EmptyTable();
+    setStatus(FPage->StatusText());
+    SetControls();
+}
+
+void Twnd_dorv_Table::CopyTableName()
+{
+    QApplication::clipboard()->setText(FName);
+}
+
+void Twnd_dorv_Table::CopyFieldName()
+{
+    if (FPages->currentIndex() != pgData)
+        return;
+    const int column = focusedColumn();
+    if (column >= 0)
+        QApplication::clipboard()->setText(FPage->GridColumn(column).fieldName);
+}
+
+void Twnd_dorv_Table::CopyCellValue()
+{
+    const QModelIndex current = FDataList->currentIndex();
+    if (current.isValid())
+        QApplication::clipboard()->setText(FModel->data(current).toString());
+}
+
+bool Twnd_dorv_Table::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FDataList->horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        FDataList->resizeColumnsToContents();
+        return true;
+    }
+    return ui::TLMForm::eventFilter(watched, event);
+}
+
+} // namespace dorvel::workspace
