@@ -2,6 +2,8 @@
 #include "wnd_dorv_table.h"
 
 #include "line_number_margin.h"
+#include "property_list.h"
+#include "table_property_rows.h"
 #include "table_data_model.h"
 #include "window_actions.h"
 
@@ -18,6 +20,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QGroupBox>
+#include <QSplitter>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -94,8 +98,31 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     FPages = new QTabWidget(this);
     FPages->setDocumentMode(true);
     layout->addWidget(FPages, 1);
-    for (const char *caption : {" Fields ", " Foreign keys ", " Indices ", " Triggers "})
-        FPages->addTab(new QWidget(FPages), QString::fromLatin1(caption));
+    FFieldList = new TPropertyList(FieldColumns(), {30, 25, 25, 35, 200, 150, 0, 60, 100, 100}, FPages);
+    for (int column : {1, 6, 7})
+        FFieldList->headerItem()->setTextAlignment(column, Qt::AlignCenter);
+    FFieldList->setContextMenuPolicy(Qt::CustomContextMenu);
+    FPages->addTab(FFieldList, PageCaption(QStringLiteral("Fields"), 0));
+    FFKList = new TPropertyList(ForeignKeyColumns(), {25, 150, 150, 150, 100, 100, 100}, FPages);
+    FPages->addTab(FFKList, PageCaption(QStringLiteral("Foreign keys"), 0));
+    FIdxList = new TPropertyList(IndexColumns(), {25, 200, 300, 0}, FPages);
+    FPages->addTab(FIdxList, PageCaption(QStringLiteral("Indices"), 0));
+    // Triggers: the list over the source of the focused trigger, hidden until one is focused.
+    auto *triggers = new QSplitter(Qt::Vertical, FPages);
+    FTrigList = new TPropertyList(TriggerColumns(), {25, 200}, triggers);
+    FTriggerPanel = new QGroupBox(QStringLiteral("Trigger Source"), triggers);
+    FTriggerPanel->setCheckable(true);
+    FTriggerPanel->setChecked(true);
+    auto *triggerLayout = new QVBoxLayout(FTriggerPanel);
+    triggerLayout->setContentsMargins(0, 0, 0, 0);
+    FTriggerSource = newSQLViewer(FTriggerPanel);
+    triggerLayout->addWidget(FTriggerSource);
+    // Unchecking the panel's box folds the source away.
+    connect(FTriggerPanel, &QGroupBox::toggled, FTriggerSource, &QWidget::setVisible);
+    FTriggerPanel->hide();
+    triggers->addWidget(FTrigList);
+    triggers->addWidget(FTriggerPanel);
+    FPages->addTab(triggers, PageCaption(QStringLiteral("Triggers"), 0));
 
     // Data: the toolbar over the grid.
     auto *data = new QWidget(FPages);
@@ -161,6 +188,10 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     FDataMenu->addSeparator();
     FDataMenu->addAction(acRefresh);
 
+    FFieldMenu = new QMenu(this);
+    FFieldMenu->addAction(acCopy);
+    FFieldMenu->addAction(acCopyField);
+
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     FStatus = new QLabel(status);
@@ -173,6 +204,11 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     connect(FDataList, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         FDataMenu->popup(FDataList->viewport()->mapToGlobal(at));
     });
+    connect(FFieldList, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        FFieldMenu->popup(FFieldList->viewport()->mapToGlobal(at));
+    });
+    connect(FTrigList, &QTreeWidget::currentItemChanged, this, [this] { triggerFocused(); });
+    connect(FTriggerSource, &QsciScintilla::cursorPositionChanged, this, [this] { updateCaretStatus(); });
     connect(FDataList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { focusChanged(); });
     connect(FDataList, &QAbstractItemView::clicked, this, [this] { SetControls(); });
     connect(FDataList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -208,12 +244,7 @@ void Twnd_dorv_Table::RefreshData(int database, db::TObjectType type, const QStr
     FOmniBar->SetCaption(windowTitle());
     FType = type;
     FName = name;
-    fi.clear();
-    try {
-        db::GetTableFields(FDataModule.Connection(), FDataModule.GetDatabase(database).Name, name, fi);
-    } catch (...) {
-        fi.clear();
-    }
+    loadProperties(database);
     FPage->SetObject(database, name);
     FPage->SetFields(fi);
     FDDL->setText(FDataModule.GetObjectDDL(database, type, name));
@@ -221,8 +252,66 @@ void Twnd_dorv_Table::RefreshData(int database, db::TObjectType type, const QStr
     pageChanged(FPages->currentIndex());
 }
 
+void Twnd_dorv_Table::loadProperties(int database)
+{
+    const QString schema = FDataModule.GetDatabase(database).Name;
+    sqlite3 *connection = FDataModule.Connection();
+    ii.clear();
+    fk.clear();
+    fi.clear();
+    sl.clear();
+    // A failing read leaves its list empty; the other lists are still filled.
+    try {
+        db::GetTableIndexes(connection, FName, ii, schema);
+    } catch (...) {
+        ii.clear();
+    }
+    FIdxList->SetRows(IndexRows(ii));
+    FPages->setTabText(pgIndices, PageCaption(QStringLiteral("Indices"), int(ii.size())));
+    try {
+        db::GetTableForeignKeys(connection, FName, fk, schema);
+    } catch (...) {
+        fk.clear();
+    }
+    FFKList->SetRows(ForeignKeyRows(fk));
+    FPages->setTabText(pgFK, PageCaption(QStringLiteral("Foreign keys"), int(fk.size())));
+    try {
+        db::GetTableFields(connection, schema, FName, fi);
+    } catch (...) {
+        fi.clear();
+    }
+    MarkKeyFields(fi, fk, ii);
+    FFieldList->SetRows(FieldRows(fi));
+    FPages->setTabText(pgFields, PageCaption(QStringLiteral("Fields"), int(fi.size())));
+    FDataModule.GetTriggerNamesEx(database, sl);
+    FTrigList->SetRows(TriggerRows(sl));
+    FPages->setTabText(pgTriggers, PageCaption(QStringLiteral("Triggers"), int(sl.size())));
+    triggerFocused();
+}
+
+void Twnd_dorv_Table::triggerFocused()
+{
+    FTriggerPanel->hide();
+    const int row = FTrigList->FocusedRow();
+    if (row < 0 || row >= sl.size())
+        return;
+    const QString &name = sl[row].name;
+    FTriggerPanel->setTitle(name);
+    FTriggerSource->setText(FDataModule.GetObjectDDL(Database(), db::otTrigger, name));
+    FTriggerPanel->show();
+}
+
+void Twnd_dorv_Table::followDatabase()
+{
+    // Detaching a database before this one moves it down the list; the main window then gives
+    // this window its new index, which the row statements must use from now on.
+    if (Database() >= 0)
+        FPage->SetObject(Database(), FName);
+}
+
 void Twnd_dorv_Table::RefreshSet(std::int64_t rowId)
 {
+    followDatabase();
     TWaitCursor wait;
     const int position = FModel->RefreshSet(rowId);
     if (position >= 0) {
@@ -277,7 +366,10 @@ void Twnd_dorv_Table::pageChanged(int page)
         updateCaretStatus();
         break;
     default:
-        setStatus(QStringLiteral("Count: 0"));
+        if (auto *list = qobject_cast<TPropertyList *>(FPages->widget(page)))
+            setStatus(QStringLiteral("Count: %1").arg(list->topLevelItemCount()));
+        else if (page == pgTriggers)
+            setStatus(QStringLiteral("Count: %1").arg(FTrigList->topLevelItemCount()));
         break;
     }
 }
@@ -294,9 +386,12 @@ QString Twnd_dorv_Table::StatusText() const
 
 void Twnd_dorv_Table::updateCaretStatus()
 {
+    QsciScintilla *editor = FPages->currentIndex() == pgTriggers ? FTriggerSource : FDDL;
+    if (FPages->currentIndex() != pgTriggers && FPages->currentIndex() != pgDDL)
+        return;
     int line = 0, index = 0;
-    FDDL->getCursorPosition(&line, &index);
-    setStatus(QStringLiteral("Line: %1   Col: %2   Lines: %3").arg(line + 1).arg(index + 1).arg(FDDL->lines()));
+    editor->getCursorPosition(&line, &index);
+    setStatus(QStringLiteral("Line: %1   Col: %2   Lines: %3").arg(line + 1).arg(index + 1).arg(editor->lines()));
 }
 
 bool Twnd_dorv_Table::activeChild() const
@@ -309,6 +404,7 @@ bool Twnd_dorv_Table::activeChild() const
 
 void Twnd_dorv_Table::SetToNull()
 {
+    followDatabase();
     const int column = focusedColumn();
     if (column < 0)
         return;
@@ -318,6 +414,7 @@ void Twnd_dorv_Table::SetToNull()
 
 void Twnd_dorv_Table::DeleteRecord()
 {
+    followDatabase();
     if (FPages->currentIndex() != pgData || !activeChild() || FPage->FocusedPosition() < 0)
         return;
     if (!ui::ConfirmBox(QStringLiteral("Delete selected record?")))
@@ -336,6 +433,7 @@ void Twnd_dorv_Table::DeleteRecord()
 
 void Twnd_dorv_Table::EmptyTable()
 {
+    followDatabase();
     if (!ui::ConfirmBox(QStringLiteral("All data will be lost. Continue?")))
         return;
     FModel->EmptyTable();
@@ -350,6 +448,11 @@ void Twnd_dorv_Table::CopyTableName()
 
 void Twnd_dorv_Table::CopyFieldName()
 {
+    if (FPages->currentIndex() == pgFields) {
+        if (FFieldList->FocusedRow() >= 0)
+            QApplication::clipboard()->setText(FFieldList->FocusedText(4));
+        return;
+    }
     if (FPages->currentIndex() != pgData)
         return;
     const int column = focusedColumn();

@@ -1,5 +1,6 @@
-// The table and view window: one table or view of an attached database, its rows on the Data
-// page and its DDL. The rows and their operations live in TTableDataPage; this is their widget.
+// The table and view window: one table or view of an attached database with its fields, foreign
+// keys, indices, the database's triggers, its rows and its DDL. The rows and their operations
+// live in TTableDataPage, the property rows in table_property_rows; this is their widget.
 #pragma once
 
 #include "child_windows.h"
@@ -15,6 +16,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMdiSubWindow;
+class QGroupBox;
 class QTabWidget;
 class QTableView;
 class QsciScintilla;
@@ -26,6 +28,7 @@ class TOmniBar;
 
 namespace dorvel::workspace {
 
+class TPropertyList;
 class TTableDataModel;
 
 class Twnd_dorv_Table : public ui::TLMForm, public TDatabaseChild {
@@ -51,6 +54,13 @@ public:
     const QString &ObjectName() const { return FName; }
     TTableDataPage &DataPage() { return *FPage; }
     QTableView *DataList() const { return FDataList; }
+    TPropertyList *FieldList() const { return FFieldList; }
+    TPropertyList *FKList() const { return FFKList; }
+    TPropertyList *IdxList() const { return FIdxList; }
+    TPropertyList *TrigList() const { return FTrigList; }
+    QGroupBox *TriggerPanel() const { return FTriggerPanel; }
+    QsciScintilla *TriggerSource() const { return FTriggerSource; }
+    const db::TSQLiteFieldInfo &Fields() const { return fi; }
     QTabWidget *Pages() const { return FPages; }
     QsciScintilla *DDL() const { return FDDL; }
     QMenu *DataMenu() const { return FDataMenu; }
@@ -74,6 +84,9 @@ protected:
 private:
     void pageChanged(int page);
     void focusChanged();
+    void triggerFocused();
+    void loadProperties(int database);
+    void followDatabase();
     void setStatus(const QString &text);
     void updateCaretStatus();
     bool activeChild() const;
@@ -83,12 +96,19 @@ private:
     db::TObjectType FType = db::otTable;
     QString FName;
     db::TSQLiteFieldInfo fi;
+    db::TSQLiteIndexInfo ii;
+    db::TSQLiteFKInfo fk;
+    db::NameValueList sl;
     std::unique_ptr<TTableDataPage> FPage;
     TTableDataModel *FModel = nullptr;
 
     ui::TOmniBar *FOmniBar = nullptr;
     QTabWidget *FPages = nullptr;
     QTableView *FDataList = nullptr;
+    TPropertyList *FFieldList = nullptr, *FFKList = nullptr, *FIdxList = nullptr, *FTrigList = nullptr;
+    QGroupBox *FTriggerPanel = nullptr;
+    QsciScintilla *FTriggerSource = nullptr;
+    QMenu *FFieldMenu = nullptr;
     QsciScintilla *FDDL = nullptr;
     QMenu *FDataMenu = nullptr;
     QLabel *FStatus = nullptr;

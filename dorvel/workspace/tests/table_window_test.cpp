@@ -4,6 +4,7 @@
 #include "table_data_model.h"
 
 #include "frm_dorv_object_explorer.h"
+#include "property_list.h"
 #include "message_boxes.h"
 #include "sql_settings.h"
 
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -213,6 +215,70 @@ TEST_F(TableWindowsTest, ViewsAreReadOnlyAndTablesWithoutRowidShowNoRows)
     EXPECT_EQ(pairs->StatusText(), QStringLiteral("Count: 0"));
     EXPECT_TRUE(pairs->DDL()->text().contains(QStringLiteral("without rowid")));
     EXPECT_EQ(tableWindows(), 2);
+}
+
+TEST_F(TableWindowsTest, PropertyPagesCountTheirRowsSortAndFindByTyping)
+{
+    exec(QStringLiteral("create trigger stamp after insert on Customer begin select 1; end;"));
+    main->SchemaChanged();
+    Twnd_dorv_Table *customer = open(QStringLiteral("Customer"), db::otTable);
+    ASSERT_NE(customer, nullptr);
+    QTabWidget *pages = customer->Pages();
+    EXPECT_EQ(pages->tabText(Twnd_dorv_Table::pgFields), QStringLiteral(" Fields (13) "));
+    EXPECT_EQ(pages->tabText(Twnd_dorv_Table::pgFK), QStringLiteral(" Foreign keys (1) "));
+    EXPECT_EQ(pages->tabText(Twnd_dorv_Table::pgTriggers), QStringLiteral(" Triggers (1) "));
+    EXPECT_TRUE(pages->tabText(Twnd_dorv_Table::pgIndices).startsWith(QStringLiteral(" Indices (")));
+    EXPECT_EQ(pages->tabText(Twnd_dorv_Table::pgData), QStringLiteral(" Data "));
+    EXPECT_EQ(pages->tabText(Twnd_dorv_Table::pgDDL), QStringLiteral(" DDL "));
+    EXPECT_EQ(customer->FKList()->topLevelItem(0)->text(1), QStringLiteral("Employee"));
+    EXPECT_EQ(customer->FieldList()->headerItem()->text(4), QStringLiteral("Name"));
+
+    // "#" sorts by number: 2 comes before 10.
+    TPropertyList *fields = customer->FieldList();
+    emit fields->header()->sectionClicked(0);
+    EXPECT_EQ(fields->topLevelItem(2)->text(0), QStringLiteral("2"));
+    emit fields->header()->sectionClicked(0);
+    EXPECT_EQ(fields->topLevelItem(0)->text(0), QStringLiteral("12"));
+    emit fields->header()->sectionClicked(4);
+    EXPECT_EQ(fields->topLevelItem(0)->text(4), QStringLiteral("Address")) << "another column starts ascending";
+
+    fields->setCurrentItem(fields->topLevelItem(0), 4);
+    fields->keyboardSearch(QStringLiteral("sup"));
+    EXPECT_EQ(fields->FocusedText(4), QStringLiteral("SupportRepId"));
+    customer->acCopyField->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("SupportRepId"));
+    EXPECT_EQ(customer->Fields().at(fields->FocusedRow()).fieldName, QStringLiteral("SupportRepId"));
+
+    // The trigger's source shows once a trigger is focused.
+    pages->setCurrentIndex(Twnd_dorv_Table::pgTriggers);
+    EXPECT_EQ(customer->StatusText(), QStringLiteral("Count: 1"));
+    EXPECT_TRUE(customer->TriggerPanel()->isHidden());
+    customer->TrigList()->setCurrentItem(customer->TrigList()->topLevelItem(0));
+    EXPECT_FALSE(customer->TriggerPanel()->isHidden());
+    EXPECT_EQ(customer->TriggerPanel()->title(), QStringLiteral("stamp"));
+    EXPECT_TRUE(customer->TriggerSource()->text().contains(QStringLiteral("stamp after insert on Customer")));
+}
+
+TEST_F(TableWindowsTest, RowsComeFromTheWindowsOwnDatabaseAfterOneBeforeItIsDetached)
+{
+    ASSERT_TRUE(main->AttachDatabaseFile(copyChinook(QStringLiteral("second.sqlite"))));
+    ASSERT_TRUE(main->AttachDatabaseFile(copyChinook(QStringLiteral("third.sqlite"))));
+    exec(QStringLiteral("delete from third.Genre where GenreId > 5;"));
+    main->ShowObjectProps(2, db::otTable, QStringLiteral("Genre"));
+    auto *genre = qobject_cast<Twnd_dorv_Table *>(main->FindChild(QLatin1String(TableKind), QStringLiteral("third.Genre")));
+    ASSERT_NE(genre, nullptr);
+    showData(genre);
+    ASSERT_EQ(genre->DataList()->model()->rowCount(), 5);
+
+    ASSERT_TRUE(main->Explorer()->FocusNode(QStringLiteral("second"), db::otDatabase));
+    main->CloseDatabase();
+    ASSERT_EQ(dm->DatabaseCount(), 2u);
+    genre->acRefresh->trigger();
+    EXPECT_EQ(genre->DataList()->model()->rowCount(), 5) << "the rows were read from another database";
+    focus(genre, 0, 1);
+    genre->acSetNull->trigger();
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select count(*) from third.Genre where Name is null")).toText(),
+              QStringLiteral("1"));
 }
 
 } // namespace
