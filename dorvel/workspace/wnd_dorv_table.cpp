@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QSplitter>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -59,6 +60,22 @@ QsciScintilla *newSQLViewer(QWidget *parent)
     editor->setReadOnly(true);
     return editor;
 }
+
+// The grid's header: the primary key's image on its columns, the declared type as the tip.
+class TDataHeaderProxy : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DecorationRole)
+            return sourceModel()->headerData(section, orientation, TTableDataModel::PrimaryKeyRole).toBool()
+                       ? QVariant(ui::ObjectImage(8))
+                       : QVariant();
+        if (orientation == Qt::Horizontal && role == Qt::ToolTipRole)
+            return sourceModel()->headerData(section, orientation, TTableDataModel::DeclaredTypeRole);
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+};
 
 } // namespace
 
@@ -146,7 +163,9 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     dataLayout->addWidget(toolbar);
     FModel = new TTableDataModel(*FPage, this);
     FDataList = new QTableView(data);
-    FDataList->setModel(FModel);
+    auto *header = new TDataHeaderProxy(this);
+    header->setSourceModel(FModel);
+    FDataList->setModel(header);
     FDataList->setSelectionBehavior(QAbstractItemView::SelectRows);
     FDataList->setSelectionMode(QAbstractItemView::SingleSelection);
     FDataList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -315,7 +334,7 @@ void Twnd_dorv_Table::RefreshSet(std::int64_t rowId)
     TWaitCursor wait;
     const int position = FModel->RefreshSet(rowId);
     if (position >= 0) {
-        const QModelIndex index = FModel->index(position, qMax(0, FDataList->currentIndex().column()));
+        const QModelIndex index = FDataList->model()->index(position, qMax(0, FDataList->currentIndex().column()));
         FDataList->setCurrentIndex(index);
         FDataList->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
@@ -423,7 +442,7 @@ void Twnd_dorv_Table::DeleteRecord()
     if (!FModel->DeleteFocused())
         return;
     if (FPage->FocusedPosition() >= 0) {
-        const QModelIndex index = FModel->index(FPage->FocusedPosition(), column);
+        const QModelIndex index = FDataList->model()->index(FPage->FocusedPosition(), column);
         FDataList->setCurrentIndex(index);
         FDataList->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
@@ -464,7 +483,7 @@ void Twnd_dorv_Table::CopyCellValue()
 {
     const QModelIndex current = FDataList->currentIndex();
     if (current.isValid())
-        QApplication::clipboard()->setText(FModel->data(current).toString());
+        QApplication::clipboard()->setText(current.data().toString());
 }
 
 bool Twnd_dorv_Table::eventFilter(QObject *watched, QEvent *event)

@@ -114,6 +114,9 @@ TEST_F(TableWindowsTest, GenreOpensOnceWithItsCaptionAndRows)
     ASSERT_EQ(model->rowCount(), 25);
     EXPECT_EQ(model->columnCount(), 2);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("GenreId"));
+    EXPECT_FALSE(model->headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull()) << "the key column shows the key image";
+    EXPECT_TRUE(model->headerData(1, Qt::Horizontal, Qt::DecorationRole).isNull());
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("NVARCHAR(120)"));
     EXPECT_EQ(cell(genre, 0, 1), QStringLiteral("Rock"));
     EXPECT_EQ(genre->StatusText(), QStringLiteral("Count: 25   RecNo: 1")) << "the first row is focused";
     focus(genre, 2, 1);
