@@ -10,6 +10,7 @@
 #include "sql_settings.h"
 #include "wnd_dorv_history.h"
 #include "wnd_dorv_query.h"
+#include "wnd_dorv_table.h"
 
 #include "database_properties.h"
 
@@ -316,6 +317,8 @@ QWidget *Twnd_dorv_Main::ShowChild(const QString &kind, const QString &caption, 
         query->AttachFrame(frame);
     else if (auto *history = qobject_cast<Twnd_dorv_History *>(child))
         history->AttachFrame(frame);
+    else if (auto *table = qobject_cast<Twnd_dorv_Table *>(child))
+        table->AttachFrame(frame);
     frame->show();
     FMdiArea->setActiveSubWindow(frame);
     return child;
@@ -420,10 +423,16 @@ void Twnd_dorv_Main::ShowObjectExplorer()
 
 void Twnd_dorv_Main::ShowObjectProps(int database, db::TObjectType type, const QString &name)
 {
-    (void)name;
-    if (type == db::otDatabase && FDataModule.Connection())
+    if (type == db::otDatabase && FDataModule.Connection()) {
         tools::ShowDatabaseProperties(FDataModule, database, this);
-    // Table, view and trigger windows come with the object editors.
+    } else if ((type == db::otTable || type == db::otView) && FDataModule.Connection()) {
+        auto *window = qobject_cast<Twnd_dorv_Table *>(ShowDatabaseChild(
+            QLatin1String(TableKind), database, name, type == db::otTable ? 7 : 8,
+            [this] { return new Twnd_dorv_Table(FDataModule, FStorage.get()); }));
+        if (window)
+            window->RefreshData(database, type, name);
+    }
+    // The trigger window comes with the object editors.
 }
 
 void Twnd_dorv_Main::SchemaChanged()
