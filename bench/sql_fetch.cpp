@@ -13,6 +13,7 @@
 // Prints the best times of several rounds, the time ratio (goal: at most 0.5) and both peaks
 // with their ratio (goal: at most 0.1; the shell's column mode holds the whole result to size
 // its columns, the executor streams and sizes from the first row).
+#include "bench_table.h"
 #include "process_status.h"
 #include "result_sink.h"
 #include "scintilla_result_sink.h"
@@ -66,24 +67,11 @@ public:
 
 bool buildDatabase(const QString &file)
 {
-    sqlite3 *db = nullptr;
-    if (db::OpenDatabase(file, db) != SQLITE_OK)
-        return false;
-    const QString sql = QStringLiteral(
-        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-        "create table bench(id integer primary key, amount real, code varchar(12), description text,"
-        " quantity integer, note varchar(40));"
-        "insert into bench with recursive c(x) as (select 1 union all select x + 1 from c where x < %1)"
-        " select x, x * 1.25, 'C-' || (x % 100000),"
-        " 'Item ' || x || ' ' || substr(replace(hex(zeroblob(200)), '00', 'lorem ipsum '), 1, 80 + x % 220),"
-        " case when x % 10 = 0 then null else x % 1000 end,"
-        " case when x % 3 = 0 then null else 'note ' || (x % 977) end from c;")
-                            .arg(rowCount);
-    const bool built = db::ExecSQL(db, sql) >= 0;
-    if (!built)
-        std::fprintf(stderr, "building the table failed: %s\n", qPrintable(db::LastErrorText()));
-    db::CloseDatabase(db);
-    return built;
+    return buildBenchTable(file, rowCount,
+                           QStringLiteral("x, x * 1.25, 'C-' || (x % 100000),"
+                                          " 'Item ' || x || ' ' || substr(replace(hex(zeroblob(200)), '00', 'lorem ipsum '), 1, 80 + x % 220),"
+                                          " case when x % 10 = 0 then null else x % 1000 end,"
+                                          " case when x % 3 = 0 then null else 'note ' || (x % 977) end"));
 }
 
 struct Measure {

@@ -17,6 +17,7 @@
 //   (a) time ratio ours/shell (goal: at most 1.5);
 //   (b) peak memory against 1.5 x (bytes of the result's texts) + 40 MB;
 //   (c) the sorting times (goal: each at most 1 s).
+#include "bench_table.h"
 #include "process_status.h"
 #include "table_data_model.h"
 #include "table_data_page.h"
@@ -52,24 +53,11 @@ const char *const tableName = "bench";
 
 bool buildDatabase(const QString &file)
 {
-    sqlite3 *db = nullptr;
-    if (db::OpenDatabase(file, db) != SQLITE_OK)
-        return false;
-    const QString sql = QStringLiteral(
-        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-        "create table bench(id integer primary key, amount real, code varchar(12), description text,"
-        " quantity integer, note varchar(40));"
-        "insert into bench with recursive c(x) as (select 1 union all select x + 1 from c where x < %1)"
-        " select x, (x % 100003) * 1.25, 'C-' || ((x * 7919) % 100000),"
-        " 'Item ' || ((x * 104729) % 1000003) || ' ' || substr(replace(hex(zeroblob(120)), '00', 'lorem ipsum '), 1, 20 + x % 100),"
-        " case when x % 10 = 0 then null else (x * 31) % 1000 - 500 end,"
-        " case when x % 3 = 0 then null else 'note ' || (x % 977) end from c;")
-                            .arg(rowCount);
-    const bool built = db::ExecSQL(db, sql) >= 0;
-    if (!built)
-        std::fprintf(stderr, "building the table failed: %s\n", qPrintable(db::LastErrorText()));
-    db::CloseDatabase(db);
-    return built;
+    return buildBenchTable(file, rowCount,
+                           QStringLiteral("x, (x % 100003) * 1.25, 'C-' || ((x * 7919) % 100000),"
+                                          " 'Item ' || ((x * 104729) % 1000003) || ' ' || substr(replace(hex(zeroblob(120)), '00', 'lorem ipsum '), 1, 20 + x % 100),"
+                                          " case when x % 10 = 0 then null else (x * 31) % 1000 - 500 end,"
+                                          " case when x % 3 = 0 then null else 'note ' || (x % 977) end"));
 }
 
 // What one child run reports on its standard output, one "key value" a line.
