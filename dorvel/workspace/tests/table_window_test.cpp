@@ -1,4 +1,5 @@
 // The table and view window offscreen, opened from the main window as the explorer opens it.
+#include "window_test_application.h"
 #include "wnd_dorv_main.h"
 #include "wnd_dorv_table.h"
 #include "table_data_model.h"
@@ -28,20 +29,11 @@
 namespace dorvel::workspace::test {
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "dorvel_table_window_tests";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return *app;
-}
-
 class TableWindowsTest : public WorkspaceTest {
 protected:
     void SetUp() override
     {
-        application();
+        windowTestApplication();
         WorkspaceTest::SetUp();
         if (HasFatalFailure())
             return;

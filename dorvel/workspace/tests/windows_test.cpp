@@ -1,4 +1,5 @@
 // The windows offscreen: main window, explorer, SQL editors, history, settings and boxes.
+#include "window_test_application.h"
 #include "dlg_dorv_msgbox.h"
 #include "dlg_dorv_prefs.h"
 #include "file_type_registration.h"
@@ -52,16 +53,6 @@
 namespace dorvel::workspace::test {
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "dorvel_windows_tests";
-    static char *argv[] = {name, nullptr};
-    // Never destroyed: the keyboard device that QTest makes would outlive it at exit.
-    static QApplication *app = new QApplication(argc, argv);
-    return *app;
-}
-
 QString readFile(const QString &fileName)
 {
     QFile file(fileName);
@@ -82,7 +73,7 @@ class WindowsTest : public WorkspaceTest {
 protected:
     void SetUp() override
     {
-        application();
+        windowTestApplication();
         WorkspaceTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -814,7 +805,7 @@ namespace {
 
 TEST(LineNumberMarginWidget, GrowsWithTheLineCount)
 {
-    application();
+    windowTestApplication();
     QsciScintilla editor;
     ShowLineNumbers(&editor, true);
     FitLineNumbersToLineCount(&editor);
