@@ -4,12 +4,15 @@
 #include "sql_text.h"
 #include "text_helpers.h"
 
-#include <QCollatorSortKey>
+#include <unicode/ucol.h>
+#include <unicode/uiter.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace dorvel::workspace {
 
@@ -92,26 +95,59 @@ TRowOrder sortCodePoints(const TTableRows &rows, int column, bool ascending,
     });
 }
 
-// With a locale, each cell's sort key is made once; the sort compares the keys.
-TRowOrder sortCollated(const TTableRows &rows, int column, bool ascending,
-                       const std::vector<std::uint32_t> &positions, const QCollator &collator)
+// The locale's collator in its case-sensitive (tertiary) strength; null when ICU has none.
+using TCollatorHandle = std::unique_ptr<UCollator, decltype(&ucol_close)>;
+
+TCollatorHandle openCollator(const QLocale &locale)
 {
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(std::size_t(rows.RowCount()));
-    QString text;
-    for (int row = 0; row < rows.RowCount(); ++row) {
-        const QByteArrayView bytes = rows.Bytes(row, column);
-        text = QString::fromUtf8(bytes);
-        keys.push_back(collator.sortKey(text));
-    }
+    UErrorCode error = U_ZERO_ERROR;
+    TCollatorHandle collator(ucol_open(locale.name().toLatin1().constData(), &error), &ucol_close);
+    if (U_FAILURE(error))
+        return TCollatorHandle(nullptr, &ucol_close);
+    ucol_setStrength(collator.get(), UCOL_TERTIARY);
+    return collator;
+}
+
+// With a locale, each item carries the first bytes of its cell's sort key, made straight from
+// the arena's UTF-8; only rows whose keys agree that far are compared in full. A whole key
+// per row would cost as much memory again as the texts and more time than the sort.
+TRowOrder sortCollated(const TTableRows &rows, int column, bool ascending,
+                       const std::vector<std::uint32_t> &positions, const UCollator *collator)
+{
+    constexpr int keyBytes = 16;
     struct Item {
+        std::array<std::uint8_t, keyBytes> key;
         std::uint32_t row;
+        bool complete; // the key ended within its bytes: equal keys mean equal texts
     };
     std::vector<Item> items(std::size_t(rows.RowCount()));
-    for (std::size_t row = 0; row < items.size(); ++row)
-        items[row] = {std::uint32_t(row)};
-    return sortItems(items, positions, ascending,
-                     [&](const Item &a, const Item &b) { return keys[a.row].compare(keys[b.row]) < 0; });
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        const QByteArrayView text = rows.Bytes(row, column);
+        Item &item = items[std::size_t(row)];
+        item.key.fill(0);
+        item.row = std::uint32_t(row);
+        UCharIterator characters;
+        uiter_setUTF8(&characters, text.data(), std::int32_t(text.size()));
+        std::uint32_t state[2] = {0, 0};
+        UErrorCode error = U_ZERO_ERROR;
+        const std::int32_t written = ucol_nextSortKeyPart(collator, &characters, state, item.key.data(),
+                                                          keyBytes, &error);
+        item.complete = U_SUCCESS(error) && written < keyBytes;
+    }
+    return sortItems(items, positions, ascending, [&](const Item &a, const Item &b) {
+        const int order = std::memcmp(a.key.data(), b.key.data(), keyBytes);
+        if (order != 0)
+            return order < 0;
+        if (a.complete && b.complete)
+            return false;
+        // Ill-formed UTF-8 reads as U+FFFD, so the full comparison cannot fail on a cell.
+        const QByteArrayView textA = rows.Bytes(int(a.row), column);
+        const QByteArrayView textB = rows.Bytes(int(b.row), column);
+        UErrorCode error = U_ZERO_ERROR;
+        return ucol_strcollUTF8(collator, textA.data(), std::int32_t(textA.size()), textB.data(),
+                                std::int32_t(textB.size()), &error)
+            == UCOL_LESS;
+    });
 }
 
 } // namespace
@@ -168,7 +204,7 @@ QString BlobValueText(std::int64_t size)
 }
 
 TRowOrder SortedRowOrder(const TTableRows &rows, int column, TCellSortKind kind, bool ascending,
-                         const TRowOrder &previous, const QCollator &collator)
+                         const TRowOrder &previous, const QLocale &locale)
 {
     if (column < 0 || column >= rows.ColumnCount())
         return previous;
@@ -181,9 +217,11 @@ TRowOrder SortedRowOrder(const TTableRows &rows, int column, TCellSortKind kind,
     case TCellSortKind::Text:
         break;
     }
-    if (collator.locale().language() == QLocale::C)
-        return sortCodePoints(rows, column, ascending, positions);
-    return sortCollated(rows, column, ascending, positions, collator);
+    if (locale.language() != QLocale::C) {
+        if (const TCollatorHandle collator = openCollator(locale))
+            return sortCollated(rows, column, ascending, positions, collator.get());
+    }
+    return sortCodePoints(rows, column, ascending, positions);
 }
 
 std::int64_t RowIdOrNumber(const TTableRows &rows, int row)

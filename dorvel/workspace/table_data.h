@@ -4,7 +4,6 @@
 
 #include "table_rows.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <QString>
 
@@ -36,9 +35,10 @@ QString BlobCellText(std::int64_t size, const QLocale &locale = QLocale::system(
 QString BlobValueText(std::int64_t size);
 
 // The order that shows rows sorted by one result column. Rows that compare equal keep the
-// order they had before (previous; empty means read order). Text compares with the collator.
+// order they had before (previous; empty means read order). Text compares in the locale's
+// case-sensitive collation, or by code point in the C locale.
 TRowOrder SortedRowOrder(const TTableRows &rows, int column, TCellSortKind kind, bool ascending,
-                         const TRowOrder &previous, const QCollator &collator);
+                         const TRowOrder &previous, const QLocale &locale);
 
 // The rowid of a row as RefreshSet and Delete use it: column 0 when it is an integer, else the
 // row's 1-based number in the read (a view has no rowid).

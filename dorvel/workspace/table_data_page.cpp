@@ -24,8 +24,6 @@ void TTableDataPage::SetObject(int database, const QString &name)
 void TTableDataPage::SetLocale(const QLocale &locale)
 {
     FLocale = locale;
-    FCollator = QCollator(locale);
-    FCollator.setCaseSensitivity(Qt::CaseSensitive);
 }
 
 QString TTableDataPage::TableName() const
@@ -121,7 +119,7 @@ void TTableDataPage::Sort(int column, bool ascending)
         });
     } else {
         try {
-            FOrder = SortedRowOrder(FRows, result, kind, ascending, FOrder, FCollator);
+            FOrder = SortedRowOrder(FRows, result, kind, ascending, FOrder, FLocale);
         } catch (const std::bad_alloc &) {
             // No memory for the sort keys: the rows keep the order they had.
         }

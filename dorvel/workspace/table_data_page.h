@@ -7,7 +7,6 @@
 
 #include "sqlite_records.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <QString>
 
@@ -95,7 +94,6 @@ private:
     bool FSortAscending = true;
     int FFocused = -1;
     QLocale FLocale = QLocale::system();
-    QCollator FCollator{QLocale::system()};
 };
 
 } // namespace dorvel::workspace

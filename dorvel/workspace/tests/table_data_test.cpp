@@ -120,6 +120,18 @@ TEST_F(TableDataTest, ColumnsSortByTheirDeclaredType)
         {"varchar(20)", {"'b'", "'B'", "'a'", "'10'", "'9'"}, {"10", "9", "a", "b", "B"},
          QLocale(QLocale::English, QLocale::UnitedStates)},
         {"", {"'éa'", "'eb'", "'ea'"}, {"ea", "eb", "éa"}},
+        // Texts that agree far beyond the first bytes of their sort keys, differing only in
+        // case at the end; equal texts keep read order.
+        {"text", {"'Item 0000000000000000000000 lorem B'", "'Item 0000000000000000000000 lorem a'",
+                  "'Item 0000000000000000000000 lorem b'", "'Item 0000000000000000000000 lorem a'"},
+         {"Item 0000000000000000000000 lorem a", "Item 0000000000000000000000 lorem a",
+          "Item 0000000000000000000000 lorem b", "Item 0000000000000000000000 lorem B"},
+         QLocale(QLocale::English, QLocale::UnitedStates)},
+        {"text", {"'Zebra'", "'Äpfel'", "'Apfel'", "'Bär'"}, {"Apfel", "Äpfel", "Bär", "Zebra"},
+         QLocale(QLocale::German, QLocale::Germany)},
+        // Bytes that are no UTF-8 read as U+FFFD, which collates after the letters.
+        {"text", {"cast(x'ff62' as text)", "'a'", "'c'"}, {"a", "c", "\uFFFDb"},
+         QLocale(QLocale::English, QLocale::UnitedStates)},
     };
     int number = 0;
     for (const SortCase &sortCase : cases) {
