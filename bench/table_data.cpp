@@ -88,10 +88,10 @@ int runChild(int argc, char **argv)
     db::TSQLiteFieldInfo fields;
     db::GetTableFields(dataModule.Connection(), QStringLiteral("main"), QLatin1String(tableName), fields);
 
-    workspace::TTableDataPage page(dataModule);
+    tools::TTableDataPage page(dataModule);
     page.SetObject(0, QLatin1String(tableName));
     page.SetFields(fields);
-    workspace::TTableDataModel model(page);
+    tools::TTableDataModel model(page);
     QTableView view;
     view.verticalHeader()->hide();
     view.horizontalHeader()->setDefaultSectionSize(120);
@@ -122,7 +122,7 @@ int runChild(int argc, char **argv)
         image.save(qEnvironmentVariable("TABLE_DATA_BENCH_IMAGE"));
 
     double textBytes = 0;
-    const workspace::TTableRows &rows = page.Rows();
+    const tools::TTableRows &rows = page.Rows();
     for (int row = 0; row < rows.RowCount(); ++row) {
         for (int column = 0; column < rows.ColumnCount(); ++column)
             textBytes += double(rows.Bytes(row, column).size());
@@ -244,7 +244,7 @@ int main(int argc, char **argv)
     if (!buildDatabase(file))
         return 1;
     // The very statement the data page runs.
-    const QString query = workspace::RowsStatement(
+    const QString query = tools::RowsStatement(
         db::QuoteIdentifier(QStringLiteral("main")) + QLatin1Char('.') + db::QuoteIdentifier(QLatin1String(tableName)));
 
     OursMeasure best;

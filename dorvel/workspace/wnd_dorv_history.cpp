@@ -42,8 +42,8 @@ Twnd_dorv_History::Twnd_dorv_History(TSQLHistory &history, ui::TLayoutManagerINI
     FText->setUtf8(true);
     FText->setLexer(lexer);
     FText->setMarginType(0, QsciScintilla::NumberMargin);
-    ShowLineNumbers(FText, true);
-    FitLineNumbersToLineCount(FText);
+    ui::ShowLineNumbers(FText, true);
+    ui::FitLineNumbersToLineCount(FText);
     FText->setMarginLineNumbers(0, true);
     FText->setText(history.Lines().join(QLatin1Char('\n')));
     FText->setReadOnly(true);

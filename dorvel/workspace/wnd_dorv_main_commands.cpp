@@ -317,7 +317,7 @@ QWidget *Twnd_dorv_Main::ShowChild(const QString &kind, const QString &caption, 
         query->AttachFrame(frame);
     else if (auto *history = qobject_cast<Twnd_dorv_History *>(child))
         history->AttachFrame(frame);
-    else if (auto *table = qobject_cast<Twnd_dorv_Table *>(child))
+    else if (auto *table = qobject_cast<tools::Twnd_dorv_Table *>(child))
         table->AttachFrame(frame);
     frame->show();
     FMdiArea->setActiveSubWindow(frame);
@@ -426,9 +426,9 @@ void Twnd_dorv_Main::ShowObjectProps(int database, db::TObjectType type, const Q
     if (type == db::otDatabase && FDataModule.Connection()) {
         tools::ShowDatabaseProperties(FDataModule, database, this);
     } else if ((type == db::otTable || type == db::otView) && FDataModule.Connection()) {
-        auto *window = qobject_cast<Twnd_dorv_Table *>(ShowDatabaseChild(
+        auto *window = qobject_cast<tools::Twnd_dorv_Table *>(ShowDatabaseChild(
             QLatin1String(TableKind), database, name, type == db::otTable ? 7 : 8,
-            [this] { return new Twnd_dorv_Table(FDataModule, FStorage.get()); }));
+            [this] { return new tools::Twnd_dorv_Table(FDataModule, FStorage.get()); }));
         if (window)
             window->RefreshData(database, type, name);
     }

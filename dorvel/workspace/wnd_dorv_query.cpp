@@ -119,8 +119,8 @@ void setupEditor(QsciScintilla *editor)
     editor->setUtf8(true);
     editor->setFont(monospaced());
     editor->setMarginType(0, QsciScintilla::NumberMargin);
-    ShowLineNumbers(editor, true);
-    FitLineNumbersToLineCount(editor);
+    ui::ShowLineNumbers(editor, true);
+    ui::FitLineNumbersToLineCount(editor);
     editor->setMarginLineNumbers(0, true);
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
     freeKeys(editor);
@@ -275,7 +275,7 @@ void Twnd_dorv_Query::buildControls()
     });
     connect(FGutterButton, &QToolButton::clicked, this, [this](bool on) {
         if (QsciScintilla *editor = current())
-            ShowLineNumbers(editor, on);
+            ui::ShowLineNumbers(editor, on);
         SetControls();
     });
 
@@ -411,7 +411,7 @@ void Twnd_dorv_Query::LayoutRestored()
     FTextFieldSize->setValue(LayoutManager()->Value(QStringLiteral("TextFieldDefaultSize")));
     const bool gutter = LayoutManager()->Value(QStringLiteral("Gutter")) != 0;
     for (QsciScintilla *editor : {FEditorWidget, FBuffer})
-        ShowLineNumbers(editor, gutter);
+        ui::ShowLineNumbers(editor, gutter);
 }
 
 void Twnd_dorv_Query::AttachFrame(QMdiSubWindow *frame)

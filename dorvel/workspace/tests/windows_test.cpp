@@ -807,15 +807,15 @@ TEST(LineNumberMarginWidget, GrowsWithTheLineCount)
 {
     windowTestApplication();
     QsciScintilla editor;
-    ShowLineNumbers(&editor, true);
-    FitLineNumbersToLineCount(&editor);
+    ui::ShowLineNumbers(&editor, true);
+    ui::FitLineNumbersToLineCount(&editor);
     const int sixDigits = editor.marginWidth(0);
     EXPECT_GT(sixDigits, 0);
     editor.setText(QString(999998, QLatin1Char('\n')));
     EXPECT_EQ(editor.marginWidth(0), sixDigits);
     editor.append(QStringLiteral("\nlast"));
     EXPECT_GT(editor.marginWidth(0), sixDigits) << "line 1,000,001 needs a seventh digit";
-    ShowLineNumbers(&editor, false);
+    ui::ShowLineNumbers(&editor, false);
     EXPECT_EQ(editor.marginWidth(0), 0);
 }
 

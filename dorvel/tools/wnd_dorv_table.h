@@ -26,12 +26,12 @@ namespace dorvel::ui {
 class TOmniBar;
 }
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 class TPropertyList;
 class TTableDataModel;
 
-class Twnd_dorv_Table : public ui::TLMForm, public TDatabaseChild {
+class Twnd_dorv_Table : public ui::TLMForm, public workspace::TDatabaseChild {
     Q_OBJECT
 public:
     // The pages in their order.
@@ -114,4 +114,4 @@ private:
     QLabel *FStatus = nullptr;
 };
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 namespace {
 
@@ -47,14 +47,14 @@ TPropertyList::TPropertyList(const QStringList &captions, const QList<int> &widt
     connect(header(), &QHeaderView::sectionClicked, this, &TPropertyList::SortByColumn);
 }
 
-void TPropertyList::SetRows(const TPropertyRows &rows)
+void TPropertyList::SetRows(const TPropertyListRows &rows)
 {
     setUpdatesEnabled(false);
     clear();
     QList<QTreeWidgetItem *> items;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         auto *item = new TPropertyItem;
-        const TPropertyRow &row = rows[r];
+        const TPropertyListRow &row = rows[r];
         for (qsizetype c = 0; c < row.texts.size(); ++c) {
             item->setText(int(c), row.texts[c]);
             if (c < row.images.size() && row.images[c] != piNone) {
@@ -121,4 +121,4 @@ void TPropertyList::keyboardSearch(const QString &search)
     }
 }
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

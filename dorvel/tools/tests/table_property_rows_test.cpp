@@ -5,7 +5,10 @@
 
 #include "workspace_test_support.h"
 
-namespace dorvel::workspace::test {
+namespace dorvel::tools::test {
+
+using namespace dorvel::workspace;
+using namespace dorvel::workspace::test;
 namespace {
 
 class TableDataPropertyRowsTest : public WorkspaceTest {
@@ -36,7 +39,7 @@ protected:
 };
 
 // A row as "text/image|text/image|..." with images left out where there is none.
-QString rowText(const TPropertyRow &row)
+QString rowText(const TPropertyListRow &row)
 {
     QStringList cells;
     for (qsizetype c = 0; c < row.texts.size(); ++c)
@@ -47,7 +50,7 @@ QString rowText(const TPropertyRow &row)
 
 TEST_F(TableDataPropertyRowsTest, FieldRowsShowKeysConstraintsDefaultsAndCollations)
 {
-    const TPropertyRows rows = FieldRows(fields);
+    const TPropertyListRows rows = FieldRows(fields);
     ASSERT_EQ(rows.size(), 6);
     const QStringList expected = {
         QStringLiteral("0|/8|||id|INTEGER||||BINARY"),
@@ -70,7 +73,7 @@ TEST_F(TableDataPropertyRowsTest, UNQGivesWayToPrimaryAndForeignKeys)
     db::TSQLiteFieldInfo both = fields;
     both[1].uniqueKey = true; // an indexed foreign key column
     both[0].uniqueKey = true;
-    const TPropertyRows rows = FieldRows(both);
+    const TPropertyListRows rows = FieldRows(both);
     EXPECT_EQ(rows[0].images[3], piNone);
     EXPECT_EQ(rows[1].images[3], piNone);
     db::TSQLiteFieldInfo autoIncrement = {db::TSQLiteField()};
@@ -92,12 +95,12 @@ TEST_F(TableDataPropertyRowsTest, KeyFieldsMatchNamesIgnoringCaseAndWholeColumns
 
 TEST_F(TableDataPropertyRowsTest, ForeignKeyIndexAndTriggerRows)
 {
-    const TPropertyRows keyRows = ForeignKeyRows(keys);
+    const TPropertyListRows keyRows = ForeignKeyRows(keys);
     ASSERT_EQ(keyRows.size(), 1);
     EXPECT_EQ(rowText(keyRows[0]), QStringLiteral("/19|parent|parent_id|id|NO ACTION|CASCADE|NONE"));
 
     QStringList indexTexts;
-    for (const TPropertyRow &row : IndexRows(indexes))
+    for (const TPropertyListRow &row : IndexRows(indexes))
         indexTexts << rowText(row);
     indexTexts.sort();
     EXPECT_EQ(indexTexts.join(QLatin1Char('\n')),
@@ -108,11 +111,11 @@ TEST_F(TableDataPropertyRowsTest, ForeignKeyIndexAndTriggerRows)
 
     db::NameValueList triggers;
     dm->GetTriggerNamesEx(0, triggers);
-    const TPropertyRows triggerRows = TriggerRows(triggers);
+    const TPropertyListRows triggerRows = TriggerRows(triggers);
     ASSERT_EQ(triggerRows.size(), 1);
     EXPECT_EQ(rowText(triggerRows[0]), QStringLiteral("/12|child_stamp"));
     EXPECT_EQ(PageCaption(QStringLiteral("Fields"), 6), QStringLiteral(" Fields (6) "));
 }
 
 } // namespace
-} // namespace dorvel::workspace::test
+} // namespace dorvel::tools::test

@@ -13,7 +13,10 @@
 
 #include <vector>
 
-namespace dorvel::workspace::test {
+namespace dorvel::tools::test {
+
+using namespace dorvel::workspace;
+using namespace dorvel::workspace::test;
 namespace {
 
 class TableDataTest : public WorkspaceTest {
@@ -329,4 +332,4 @@ TEST_F(TableDataTest, TheModelShowsCellsAndKeepsTheCurrentRowThroughASort)
 }
 
 } // namespace
-} // namespace dorvel::workspace::test
+} // namespace dorvel::tools::test

@@ -35,7 +35,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 namespace {
 
@@ -187,7 +187,7 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     FDDL = newSQLViewer(FPages);
     FDDL->setMarginType(0, QsciScintilla::NumberMargin);
     FDDL->setMarginLineNumbers(0, true);
-    ShowLineNumbers(FDDL, true);
+    ui::ShowLineNumbers(FDDL, true);
     FPages->addTab(FDDL, QStringLiteral(" DDL "));
 
     // The data menu: the copy commands, the record commands, Set to NULL, BLOB Editor, Refresh.
@@ -267,7 +267,7 @@ void Twnd_dorv_Table::RefreshData(int database, db::TObjectType type, const QStr
     FPage->SetObject(database, name);
     FPage->SetFields(fi);
     FDDL->setText(FDataModule.GetObjectDDL(database, type, name));
-    FitLineNumbersToLineCount(FDDL);
+    ui::FitLineNumbersToLineCount(FDDL);
     pageChanged(FPages->currentIndex());
 }
 
@@ -495,4 +495,4 @@ bool Twnd_dorv_Table::eventFilter(QObject *watched, QEvent *event)
     return ui::TLMForm::eventFilter(watched, event);
 }
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

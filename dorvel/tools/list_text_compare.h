@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QString>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 // Negative, 0 or positive as first sorts before, with or after second:
 // 1. a first text of 25 characters or more: text comparison ignoring case;
@@ -18,4 +18,4 @@ int CompareListTexts(const QString &first, const QString &second, const QLocale 
 // shorter of the two.
 bool TypeAheadMatches(const QString &typed, const QString &text);
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

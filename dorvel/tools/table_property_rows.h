@@ -9,17 +9,17 @@
 #include <QString>
 #include <QStringList>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 // Object images of the property lists.
 enum TPropertyImage { piNone = -1, piPrimaryKey = 8, piCheck = 9, piTrigger = 12, piForeignKey = 19, piUnique = 20 };
 
 // One list row: a text and an image (piNone for none) per column.
-struct TPropertyRow {
+struct TPropertyListRow {
     QStringList texts;
     QList<int> images;
 };
-using TPropertyRows = QList<TPropertyRow>;
+using TPropertyListRows = QList<TPropertyListRow>;
 
 // The column captions of each list, in order.
 QStringList FieldColumns();
@@ -31,12 +31,12 @@ QStringList TriggerColumns();
 // column list of some index (uniqueKey; any index, unique or not), names compared ignoring case.
 void MarkKeyFields(db::TSQLiteFieldInfo &fields, const db::TSQLiteFKInfo &keys, const db::TSQLiteIndexInfo &indexes);
 
-TPropertyRows FieldRows(const db::TSQLiteFieldInfo &fields);
-TPropertyRows ForeignKeyRows(const db::TSQLiteFKInfo &keys);
-TPropertyRows IndexRows(const db::TSQLiteIndexInfo &indexes);
-TPropertyRows TriggerRows(const db::NameValueList &triggers);
+TPropertyListRows FieldRows(const db::TSQLiteFieldInfo &fields);
+TPropertyListRows ForeignKeyRows(const db::TSQLiteFKInfo &keys);
+TPropertyListRows IndexRows(const db::TSQLiteIndexInfo &indexes);
+TPropertyListRows TriggerRows(const db::NameValueList &triggers);
 
 // " Fields (3) " and the like: the caption of a page with its row count.
 QString PageCaption(const QString &name, int count);
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <new>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 TTableDataPage::TTableDataPage(const db::Tdm_dorv_Main &dataModule)
     : FDataModule(dataModule)
@@ -201,4 +201,4 @@ void TTableDataPage::EmptyTable()
     RefreshSet(-1);
 }
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

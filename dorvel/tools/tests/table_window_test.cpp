@@ -26,7 +26,10 @@
 #include <QTabWidget>
 #include <QTableView>
 
-namespace dorvel::workspace::test {
+namespace dorvel::tools::test {
+
+using namespace dorvel::workspace;
+using namespace dorvel::workspace::test;
 namespace {
 
 class TableWindowsTest : public WorkspaceTest {
@@ -277,4 +280,4 @@ TEST_F(TableWindowsTest, RowsComeFromTheWindowsOwnDatabaseAfterOneBeforeItIsDeta
 }
 
 } // namespace
-} // namespace dorvel::workspace::test
+} // namespace dorvel::tools::test

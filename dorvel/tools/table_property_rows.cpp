@@ -1,7 +1,7 @@
 // The rows of a table window's property lists.
 #include "table_property_rows.h"
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 namespace {
 
@@ -51,12 +51,12 @@ void MarkKeyFields(db::TSQLiteFieldInfo &fields, const db::TSQLiteFKInfo &keys, 
     }
 }
 
-TPropertyRows FieldRows(const db::TSQLiteFieldInfo &fields)
+TPropertyListRows FieldRows(const db::TSQLiteFieldInfo &fields)
 {
-    TPropertyRows rows;
+    TPropertyListRows rows;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const db::TSQLiteField &field = fields[i];
-        TPropertyRow row;
+        TPropertyListRow row;
         row.texts = {QString::number(i), QString(), QString(), QString(), field.fieldName, field.dataType,
                      QString(), QString(), field.defaultValue, field.collationSequence};
         row.images = {piNone,
@@ -74,31 +74,31 @@ TPropertyRows FieldRows(const db::TSQLiteFieldInfo &fields)
     return rows;
 }
 
-TPropertyRows ForeignKeyRows(const db::TSQLiteFKInfo &keys)
+TPropertyListRows ForeignKeyRows(const db::TSQLiteFKInfo &keys)
 {
-    TPropertyRows rows;
+    TPropertyListRows rows;
     for (const db::TSQLiteForeignKey &key : keys)
-        rows << TPropertyRow{{QString(), key.refTable, key.fromField, key.toField, key.onUpdate, key.onDelete, key.Match},
+        rows << TPropertyListRow{{QString(), key.refTable, key.fromField, key.toField, key.onUpdate, key.onDelete, key.Match},
                              {piForeignKey, piNone, piNone, piNone, piNone, piNone, piNone}};
     return rows;
 }
 
-TPropertyRows IndexRows(const db::TSQLiteIndexInfo &indexes)
+TPropertyListRows IndexRows(const db::TSQLiteIndexInfo &indexes)
 {
-    TPropertyRows rows;
+    TPropertyListRows rows;
     for (const db::TSQLiteIndex &index : indexes) {
         const int icon = index.Primary ? int(piPrimaryKey) : imageIf(index.Unique, piUnique);
-        rows << TPropertyRow{{QString(), index.Name, index.Fields, QString()},
+        rows << TPropertyListRow{{QString(), index.Name, index.Fields, QString()},
                              {icon, piNone, piNone, imageIf(index.IsUnique, piCheck)}};
     }
     return rows;
 }
 
-TPropertyRows TriggerRows(const db::NameValueList &triggers)
+TPropertyListRows TriggerRows(const db::NameValueList &triggers)
 {
-    TPropertyRows rows;
+    TPropertyListRows rows;
     for (const db::NameValueItem &trigger : triggers)
-        rows << TPropertyRow{{QString(), trigger.name}, {piTrigger, piNone}};
+        rows << TPropertyListRow{{QString(), trigger.name}, {piTrigger, piNone}};
     return rows;
 }
 
@@ -107,4 +107,4 @@ QString PageCaption(const QString &name, int count)
     return QStringLiteral(" %1 (%2) ").arg(name).arg(count);
 }
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

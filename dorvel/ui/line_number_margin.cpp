@@ -5,7 +5,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
-namespace dorvel::workspace {
+namespace dorvel::ui {
 
 namespace {
 
@@ -13,7 +13,7 @@ const char *const MarginDigitsProperty = "dorvelLineNumberDigits";
 
 void fit(QsciScintilla *editor)
 {
-    const QString sample = LineNumberMarginText(editor->lines());
+    const QString sample = workspace::LineNumberMarginText(editor->lines());
     // Measuring the text costs a little: only a change of the digit count resizes.
     if (editor->property(MarginDigitsProperty).toInt() == sample.size())
         return;
@@ -42,4 +42,4 @@ void FitLineNumbersToLineCount(QsciScintilla *editor)
     });
 }
 
-} // namespace dorvel::workspace
+} // namespace dorvel::ui

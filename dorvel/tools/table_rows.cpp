@@ -11,7 +11,7 @@
 
 #include <sys/mman.h>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 namespace {
 
@@ -216,4 +216,4 @@ bool TTableRows::Read(sqlite3_stmt *stmt, const std::vector<bool> &sizeOnly)
     return true;
 }
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

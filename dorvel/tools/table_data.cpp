@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 namespace {
 
@@ -286,4 +286,4 @@ QString EmptyTableStatement(const QString &table)
     return QStringLiteral("delete from %1;").arg(table);
 }
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

@@ -3,7 +3,7 @@
 
 class QsciScintilla;
 
-namespace dorvel::workspace {
+namespace dorvel::ui {
 
 // Shows (or hides) the line numbers of margin 0, sized to the editor's line count.
 void ShowLineNumbers(QsciScintilla *editor, bool on);
@@ -11,4 +11,4 @@ void ShowLineNumbers(QsciScintilla *editor, bool on);
 // line 1,000,000 and beyond keep all their digits.
 void FitLineNumbersToLineCount(QsciScintilla *editor);
 
-} // namespace dorvel::workspace
+} // namespace dorvel::ui

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QTreeWidget>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 class TPropertyList : public QTreeWidget {
     Q_OBJECT
@@ -17,7 +17,7 @@ public:
     TPropertyList(const QStringList &captions, const QList<int> &widths, QWidget *parent = nullptr);
 
     // Replaces every row, keeping the sort.
-    void SetRows(const TPropertyRows &rows);
+    void SetRows(const TPropertyListRows &rows);
     // Sorts by a column: the current sort column flips its direction, another starts ascending.
     void SortByColumn(int column);
     // The row index (in the order given to SetRows) of the focused row, -1 when none.
@@ -32,4 +32,4 @@ private:
     QElapsedTimer FLastKey;
 };
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 // Every cell of a result, kept lean: the UTF-8 bytes of all cells of a row lie together in
 // large shared chunks, and each row has one pointer to its bytes plus one 32-bit word per
@@ -88,4 +88,4 @@ private:
     std::size_t rowsPerBlock_ = 1;
 };
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

@@ -3,7 +3,7 @@
 
 #include <QColor>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 QColor TTableDataModel::NotNullBackground()
 {
@@ -120,4 +120,4 @@ void TTableDataModel::EmptyTable()
     endResetModel();
 }
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 namespace {
 
@@ -237,4 +237,4 @@ bool TypeAheadMatches(const QString &typed, const QString &text)
     return QStringView(typed).left(length).compare(QStringView(text).left(length), Qt::CaseInsensitive) == 0;
 }
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

@@ -16,7 +16,7 @@ namespace dorvel::db {
 class Tdm_dorv_Main;
 }
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 class TTableDataPage {
 public:
@@ -96,4 +96,4 @@ private:
     QLocale FLocale = QLocale::system();
 };
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

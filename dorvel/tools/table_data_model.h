@@ -7,7 +7,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 class TTableDataModel : public QAbstractTableModel {
     Q_OBJECT
@@ -39,4 +39,4 @@ private:
     TTableDataPage &FPage;
 };
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

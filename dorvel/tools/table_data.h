@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace dorvel::workspace {
+namespace dorvel::tools {
 
 // A row order: position in the grid -> 0-based row of the read.
 using TRowOrder = std::vector<std::uint32_t>;
@@ -60,4 +60,4 @@ QString SetNullStatement(const QString &table, const QString &fieldName, std::in
 QString DeleteRowStatement(const QString &table, std::int64_t rowId);
 QString EmptyTableStatement(const QString &table);
 
-} // namespace dorvel::workspace
+} // namespace dorvel::tools

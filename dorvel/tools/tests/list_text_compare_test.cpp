@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dorvel::workspace::test {
+namespace dorvel::tools::test {
 namespace {
 
 const QLocale English(QLocale::English, QLocale::UnitedStates);
@@ -83,4 +83,4 @@ TEST(CompareListTextsTest, TypeAheadAgreesOverTheShorterLength)
 }
 
 } // namespace
-} // namespace dorvel::workspace::test
+} // namespace dorvel::tools::test
