@@ -7,6 +7,7 @@
 #include "table_data_model.h"
 #include "window_actions.h"
 
+#include "footer_table_view.h"
 #include "image_lists.h"
 #include "message_boxes.h"
 #include "omni_bar.h"
@@ -61,7 +62,8 @@ QsciScintilla *newSQLViewer(QWidget *parent)
     return editor;
 }
 
-// The grid's header: the primary key's image on its columns, the declared type as the tip.
+// The grid's header: the primary key's image on its columns, the declared type as the tip
+// (the footer shows it too).
 class TDataHeaderProxy : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -162,7 +164,7 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     toolbar->addAction(acBLOB);
     dataLayout->addWidget(toolbar);
     FModel = new TTableDataModel(*FPage, this);
-    FDataList = new QTableView(data);
+    FDataList = new ui::TFooterTableView(TTableDataModel::DeclaredTypeRole, data);
     auto *header = new TDataHeaderProxy(this);
     header->setSourceModel(FModel);
     FDataList->setModel(header);

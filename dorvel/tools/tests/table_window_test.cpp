@@ -6,9 +6,11 @@
 
 #include "frm_dorv_object_explorer.h"
 #include "property_list.h"
+#include "footer_table_view.h"
 #include "message_boxes.h"
 #include "sql_settings.h"
 
+#include "sql_text.h"
 #include "sqlite_api.h"
 
 #include "workspace_test_support.h"
@@ -20,6 +22,7 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -190,6 +193,34 @@ TEST_F(TableWindowsTest, HeaderClicksSortByTheDeclaredTypeAndKeepTheFocusedRow)
     EXPECT_EQ(genre->StatusText(), QStringLiteral("Count: 25   RecNo: 1"));
 }
 
+// Under the cells, each column's declared type, aligned with its column while columns are
+// resized and the grid scrolls sideways.
+TEST_F(TableWindowsTest, TheFooterShowsEachColumnsDeclaredTypeUnderItsColumn)
+{
+    Twnd_dorv_Table *track = open(QStringLiteral("Track"), db::otTable);
+    ASSERT_NE(track, nullptr);
+    showData(track);
+    auto *grid = qobject_cast<ui::TFooterTableView *>(track->DataList());
+    ASSERT_NE(grid, nullptr);
+    ui::TFooterHeader *footer = grid->Footer();
+    QHeaderView *header = grid->horizontalHeader();
+    ASSERT_EQ(footer->count(), header->count());
+    QStringList types;
+    for (int section = 0; section < footer->count(); ++section)
+        types << grid->model()->headerData(section, Qt::Horizontal, TTableDataModel::DeclaredTypeRole).toString();
+    EXPECT_EQ(types, QStringList({"INTEGER", "NVARCHAR(200)", "INTEGER", "INTEGER", "INTEGER", "NVARCHAR(220)",
+                                  "INTEGER", "INTEGER", "NUMERIC(10,2)"}));
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_EQ(footer->geometry().top(), grid->viewport()->geometry().bottom() + 1) << "right under the cells";
+
+    header->resizeSection(1, 333);
+    EXPECT_EQ(footer->sectionSize(1), 333);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    ASSERT_GT(header->offset(), 0);
+    EXPECT_EQ(footer->offset(), header->offset());
+    EXPECT_EQ(footer->sectionViewportPosition(5), header->sectionViewportPosition(5));
+}
+
 TEST_F(TableWindowsTest, ViewsAreReadOnlyAndTablesWithoutRowidShowNoRows)
 {
     exec(QStringLiteral("create view GenreNames as select Name from Genre;"
@@ -255,6 +286,42 @@ TEST_F(TableWindowsTest, PropertyPagesCountTheirRowsSortAndFindByTyping)
     EXPECT_FALSE(customer->TriggerPanel()->isHidden());
     EXPECT_EQ(customer->TriggerPanel()->title(), QStringLiteral("stamp"));
     EXPECT_TRUE(customer->TriggerSource()->text().contains(QStringLiteral("stamp after insert on Customer")));
+}
+
+// Every table of the sample database opens from the explorer with pages that agree with the
+// engine: fields, foreign keys, rows, and counts that match their lists.
+TEST_F(TableWindowsTest, EverySampleTableOpensWithPagesThatAgreeWithTheEngine)
+{
+    const QStringList tables = db::QueryValue(dm->Connection(),
+        QStringLiteral("select group_concat(name, '|') from (select name from sqlite_master"
+                       " where type = 'table' and name not like 'sqlite_%' order by name)")).toText().split(QLatin1Char('|'));
+    ASSERT_EQ(tables.size(), 11);
+    const auto number = [this](const QString &sql) {
+        return db::QueryValue(dm->Connection(), sql).toText().toInt();
+    };
+    for (const QString &table : tables) {
+        Twnd_dorv_Table *window = open(table, db::otTable);
+        ASSERT_NE(window, nullptr) << qPrintable(table);
+        const QString literal = db::QuoteLiteral(table);
+        QTabWidget *pages = window->Pages();
+        const int fields = number(QStringLiteral("select count(*) from pragma_table_info(%1)").arg(literal));
+        EXPECT_EQ(pages->tabText(Twnd_dorv_Table::pgFields), QStringLiteral(" Fields (%1) ").arg(fields)) << qPrintable(table);
+        EXPECT_EQ(window->FieldList()->topLevelItemCount(), fields) << qPrintable(table);
+        const int keys = number(QStringLiteral("select count(*) from pragma_foreign_key_list(%1)").arg(literal));
+        EXPECT_EQ(pages->tabText(Twnd_dorv_Table::pgFK), QStringLiteral(" Foreign keys (%1) ").arg(keys)) << qPrintable(table);
+        EXPECT_EQ(pages->tabText(Twnd_dorv_Table::pgIndices),
+                  QStringLiteral(" Indices (%1) ").arg(window->IdxList()->topLevelItemCount())) << qPrintable(table);
+        EXPECT_EQ(pages->tabText(Twnd_dorv_Table::pgTriggers), QStringLiteral(" Triggers (0) ")) << qPrintable(table);
+        EXPECT_TRUE(window->DDL()->text().startsWith(QStringLiteral("CREATE TABLE"))) << qPrintable(table);
+        showData(window);
+        const int rows = number(QStringLiteral("select count(*) from %1").arg(db::QuoteIdentifier(table)));
+        EXPECT_EQ(window->DataList()->model()->rowCount(), rows) << qPrintable(table);
+        EXPECT_EQ(window->DataList()->model()->columnCount(), fields) << qPrintable(table);
+        const QString firstRowId = db::QueryValue(dm->Connection(),
+            QStringLiteral("select min(rowid) from %1").arg(db::QuoteIdentifier(table))).toText();
+        EXPECT_EQ(window->StatusText(), QStringLiteral("Count: %1   RecNo: %2").arg(rows).arg(firstRowId)) << qPrintable(table);
+    }
+    EXPECT_EQ(tableWindows(), 11);
 }
 
 TEST_F(TableWindowsTest, RowsComeFromTheWindowsOwnDatabaseAfterOneBeforeItIsDetached)
