@@ -9,6 +9,8 @@
 #include "data_folder.h"
 #include "dm_dorv_main.h"
 
+#include "program_icon.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
@@ -63,6 +65,7 @@ int runWindowed(int argc, char *argv[])
     DorvelApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvel"));
     QApplication::setOrganizationName(QStringLiteral("Ostrel"));
+    QApplication::setWindowIcon(ProgramIcon(QStringLiteral("ostrel-dorvel")));
     QLocale::setDefault(QLocale::system());
 
     // The data module comes first: without an engine there is nothing to do.

@@ -26,6 +26,7 @@
 #include "cGridEditDlg.h"
 #include "lauxlib.h"
 #include "lua.h"
+#include "program_icon.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ int runTessel(int argc, char** argv) {
         // Lua reads and writes numbers with the C locale's decimal point.
         std::setlocale(LC_NUMERIC, "C");
         QApplication::setApplicationName(QStringLiteral("Tessel"));
+        QApplication::setWindowIcon(ProgramIcon(QStringLiteral("ostrel-tessel")));
 
         installTesselLibraries();
         // With a window, the report writer's errors go to the error box (batch runs trace them).

@@ -1,0 +1,31 @@
+// The programs' window icon, named as in the hicolor icon theme.
+#pragma once
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+// From the icon theme when the program is installed where the desktop looks; else the PNG
+// sizes beside the program: <prefix>/share/icons/hicolor/ of its own install, or the build's
+// packaging/icons/ when it runs from the build tree.
+inline QIcon ProgramIcon(const QString &name)
+{
+    QIcon icon = QIcon::fromTheme(name);
+    if (!icon.isNull())
+        return icon;
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QStringList bases = {programFolder + QStringLiteral("/../share/icons/hicolor/"),
+                               programFolder + QStringLiteral("/../packaging/icons/")};
+    for (const QString &base : bases) {
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            const QString file = base + QStringLiteral("%1x%1/apps/").arg(size) + name + QStringLiteral(".png");
+            if (QFileInfo::exists(file))
+                icon.addFile(file, QSize(size, size));
+        }
+        if (!icon.isNull())
+            break;
+    }
+    return icon;
+}
