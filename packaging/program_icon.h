@@ -1,9 +1,10 @@
-// The programs' window icon, named as in the hicolor icon theme.
+// The programs' window icon, named as in the hicolor icon theme, and the icon theme itself.
 #pragma once
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -28,4 +29,21 @@ inline QIcon ProgramIcon(const QString &name)
             break;
     }
     return icon;
+}
+
+// Without a desktop that names an icon theme (a bare X server, a window manager alone) Qt finds
+// no themed icon at all; Adwaita, which the package depends on, fills in then. Some platforms
+// (offscreen) search no icon folder of the system: the XDG data folders' icons are added.
+inline void UseIconThemeWhenNoneIsSet()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString icons = folder + QStringLiteral("/icons");
+        if (!paths.contains(icons) && QFileInfo(icons).isDir())
+            paths << icons;
+    }
+    QIcon::setThemeSearchPaths(paths);
+    const QString name = QIcon::themeName();
+    if (name.isEmpty() || name == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
 }

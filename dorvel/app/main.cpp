@@ -65,6 +65,7 @@ int runWindowed(int argc, char *argv[])
     DorvelApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvel"));
     QApplication::setOrganizationName(QStringLiteral("Ostrel"));
+    UseIconThemeWhenNoneIsSet();
     QApplication::setWindowIcon(ProgramIcon(QStringLiteral("ostrel-dorvel")));
     QLocale::setDefault(QLocale::system());
 

@@ -123,6 +123,7 @@ int runTessel(int argc, char** argv) {
         // Lua reads and writes numbers with the C locale's decimal point.
         std::setlocale(LC_NUMERIC, "C");
         QApplication::setApplicationName(QStringLiteral("Tessel"));
+        UseIconThemeWhenNoneIsSet();
         QApplication::setWindowIcon(ProgramIcon(QStringLiteral("ostrel-tessel")));
 
         installTesselLibraries();

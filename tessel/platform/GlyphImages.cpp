@@ -11,21 +11,35 @@ namespace {
 
 struct ThemeGlyph {
     int codePoint;
-    const char* iconName;
+    const char* iconNames;  // blank-separated, the first the theme has wins
 };
 
-// Common code points of the symbol font and the freedesktop icon names closest to them.
+// Common code points of the symbol font and the freedesktop icon names closest to them; the
+// later names stand in where a theme lacks the first (Adwaita has no "open-menu" picture).
 constexpr ThemeGlyph kThemeGlyphs[] = {
-    {0xE700, "open-menu"},        {0xE702, "view-list"},        {0xE710, "list-add"},
-    {0xE711, "window-close"},     {0xE72C, "view-refresh"},     {0xE72D, "document-send"},
-    {0xE74D, "edit-delete"},      {0xE74E, "document-save"},    {0xE749, "document-print"},
-    {0xE8E5, "document-open"},    {0xE8A5, "text-x-generic"},   {0xE721, "edit-find"},
-    {0xE713, "preferences-system"}, {0xE897, "help-about"},     {0xE946, "dialog-information"},
-    {0xE7BA, "dialog-warning"},   {0xE72B, "go-previous"},      {0xE72A, "go-next"},
-    {0xE70D, "go-down"},          {0xE70E, "go-up"},            {0xE8C8, "edit-copy"},
-    {0xE77F, "edit-paste"},       {0xE7A7, "edit-undo"},        {0xE8B5, "document-import"},
-    {0xEDE1, "document-export"},  {0xE8F4, "folder-new"},       {0xE838, "folder-open"},
-    {0xE787, "x-office-calendar"}, {0xE8A1, "edit-find"},       {0xE80F, "go-home"},
+    {0xE700, "open-menu format-justify-fill"},  {0xE702, "view-list format-justify-left"},
+    {0xE710, "list-add"},                       {0xE711, "window-close"},
+    {0xE718, "view-pin bookmark-new"},          {0xE72C, "view-refresh"},
+    {0xE72D, "document-send mail-send"},        {0xE74D, "edit-delete"},
+    {0xE74E, "document-save"},                  {0xE749, "document-print"},
+    {0xE8E5, "document-open"},                  {0xE8A5, "text-x-generic"},
+    {0xE721, "edit-find"},                      {0xE713, "preferences-system"},
+    {0xE897, "help-about"},                     {0xE946, "dialog-information"},
+    {0xE7BA, "dialog-warning"},                 {0xE72B, "go-previous"},
+    {0xE72A, "go-next"},                        {0xE70D, "go-down"},
+    {0xE70E, "go-up"},                          {0xE8C8, "edit-copy"},
+    {0xE8C6, "edit-cut"},                       {0xE77F, "edit-paste"},
+    {0xE7A7, "edit-undo"},                      {0xE7A6, "edit-redo"},
+    {0xE70F, "document-edit accessories-text-editor"},
+    {0xE8B5, "document-import document-open"},  {0xEDE1, "document-export document-save-as"},
+    {0xE8F4, "folder-new"},                     {0xE838, "folder-open"},
+    {0xE8B7, "folder"},                         {0xE787, "x-office-calendar"},
+    {0xE8A1, "edit-find system-search"},        {0xE80F, "go-home"},
+    {0xE8EF, "accessories-calculator"},         {0xE8FD, "view-list format-justify-left"},
+    {0xE81C, "document-open-recent"},           {0xE768, "media-playback-start"},
+    {0xE71A, "media-playback-stop"},            {0xE7C3, "x-office-document"},
+    {0xE77B, "contact-new"},                    {0xE8A7, "window-new"},
+    {0xE894, "edit-clear"},
 };
 
 bool symbolFontInstalled() {
@@ -33,10 +47,10 @@ bool symbolFontInstalled() {
     return installed;
 }
 
-const char* themeIconName(int codePoint) {
+const char* themeIconNames(int codePoint) {
     for (const ThemeGlyph& g : kThemeGlyphs)
         if (g.codePoint == codePoint)
-            return g.iconName;
+            return g.iconNames;
     return nullptr;
 }
 
@@ -85,10 +99,12 @@ QIcon cImageList::render(int codePoint, bool bold) const {
         }
         return QIcon(QPixmap::fromImage(image));
     }
-    if (const char* name = themeIconName(codePoint)) {
-        QIcon themed = QIcon::fromTheme(QString::fromLatin1(name));
-        if (!themed.isNull())
-            return themed;
+    if (const char* names = themeIconNames(codePoint)) {
+        for (const QString& name : QString::fromLatin1(names).split(QLatin1Char(' '))) {
+            QIcon themed = QIcon::fromTheme(name);
+            if (!themed.isNull())
+                return themed;
+        }
     }
     // Neutral mark: a small outlined square, so that the button keeps its size.
     QPixmap pixmap(size, size);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -19,6 +21,8 @@
 #include "WindowTestSupport.h"
 #include "cLua.h"
 #include "cWin.h"
+#include "GlyphImages.h"
+#include "program_icon.h"
 
 namespace {
 
@@ -433,3 +437,26 @@ TEST_F(MainWindow, StartModuleNameFromTheCommandLine) {
 }
 
 }  // namespace
+
+// Without the symbol font and without a desktop that names an icon theme, every glyph of the
+// example's toolbar and tabs still shows a picture from the icon theme, not an empty mark.
+TEST(GlyphImages, TheExamplesGlyphsComeFromTheIconThemeWhenNoDesktopNamesOne) {
+    ensureApplication();
+    if (QFontDatabase::families().contains(cImageList::kSymbolFont))
+        GTEST_SKIP() << "the symbol font draws the glyphs itself";
+    const QString before = QIcon::themeName();
+    QIcon::setThemeName(QString());
+    UseIconThemeWhenNoneIsSet();
+    EXPECT_EQ(QIcon::themeName(), QStringLiteral("Adwaita"));
+    cImageList images(16);
+    for (int codePoint : {0xE8A5, 0xE718, 0xE700, 0xE946, 0xE713, 0xE8A1, 0xE8EF, 0xE8FD}) {
+        const QIcon icon = images.icon(images.add(codePoint, false));
+        EXPECT_FALSE(icon.name().isEmpty()) << std::hex << codePoint << " shows the neutral mark";
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << std::hex << codePoint;
+    }
+    // A code point nobody maps keeps the neutral mark rather than nothing.
+    const QIcon unknown = images.icon(images.add(0xF000, false));
+    EXPECT_TRUE(unknown.name().isEmpty());
+    EXPECT_FALSE(unknown.pixmap(16, 16).isNull());
+    QIcon::setThemeName(before);
+}
