@@ -13,6 +13,7 @@
 #include "mdi_button_group.h"
 #include "message_boxes.h"
 #include "system_names.h"
+#include "toolbar_icons.h"
 
 #include "settings_ini.h"
 #include "sqlite_library.h"
@@ -289,6 +290,7 @@ void Twnd_dorv_Main::buildMenus()
     toolbar->addAction(FPreferences);
     toolbar->addSeparator();
     toolbar->addAction(FExit);
+    ui::GiveToolbarIcons(toolbar);
 }
 
 void Twnd_dorv_Main::rebuildRecentMenu()

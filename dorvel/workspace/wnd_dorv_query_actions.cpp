@@ -7,6 +7,7 @@
 #include "workspace_host.h"
 
 #include "find_replace_dialog.h"
+#include "toolbar_icons.h"
 #include "message_boxes.h"
 
 #include "dm_dorv_main.h"
@@ -80,6 +81,7 @@ void Twnd_dorv_Query::buildActions()
     FToolBar->addAction(FStop);
     FToolBar->addSeparator();
     FToolBar->addAction(FExport);
+    ui::GiveToolbarIcons(FToolBar);
     FToolBar->addWidget(new QLabel(QStringLiteral("  Text field default size: "), FToolBar));
     FToolBar->addWidget(FTextFieldSize);
 

@@ -1,9 +1,13 @@
 // The object images that the explorer and the property lists show.
 #include "image_lists.h"
+#include "toolbar_icons.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QToolBar>
 #include <QImage>
 
 #include <map>
@@ -47,6 +51,40 @@ TEST_F(ImageListTest, ObjectImagesExistAndDifferFromEachOther)
     }
     EXPECT_TRUE(ObjectImage(0).isNull());
     EXPECT_TRUE(ObjectImage(21).isNull());
+}
+
+} // namespace
+} // namespace dorvel::ui
+
+namespace dorvel::ui {
+namespace {
+
+// Every toolbar button gets a picture: the theme's where it has one (Adwaita is what the
+// programs fall back to), a drawn letter where it has none, and an icon set by hand stays.
+TEST_F(ImageListTest, ToolbarActionsGetThemeIconsOrADrawnStandIn)
+{
+    const QString theme = QIcon::themeName();
+    const QStringList paths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths(paths + QStringList{QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    QToolBar toolbar;
+    QAction *open = toolbar.addAction(QStringLiteral("Open"));
+    QAction *execute = toolbar.addAction(QStringLiteral("Execute"));
+    toolbar.addSeparator();
+    QAction *unknown = toolbar.addAction(QStringLiteral("Frobnicate"));
+    QAction *own = toolbar.addAction(QStringLiteral("Save"));
+    const QIcon ownIcon(ObjectImage(8));
+    own->setIcon(ownIcon);
+    GiveToolbarIcons(&toolbar);
+    EXPECT_EQ(toolbar.toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << "captions stay beside the pictures";
+    EXPECT_EQ(open->icon().name(), QStringLiteral("document-open"));
+    EXPECT_EQ(execute->icon().name(), QStringLiteral("media-playback-start"));
+    EXPECT_TRUE(unknown->icon().name().isEmpty());
+    EXPECT_FALSE(unknown->icon().pixmap(16, 16).isNull()) << "a caption without a theme picture gets a drawn one";
+    EXPECT_EQ(own->icon().cacheKey(), ownIcon.cacheKey());
+    EXPECT_TRUE(ToolbarIconNames(QStringLiteral("&Open...")).contains(QStringLiteral("document-open"))) << "as the button shows it";
+    QIcon::setThemeName(theme);
+    QIcon::setThemeSearchPaths(paths);
 }
 
 } // namespace
