@@ -21,11 +21,12 @@ protected:
     {
         if (qgetenv("QT_QPA_PLATFORM").isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Never destroyed: themed icons cached by Qt would outlive it at exit.
         if (!QApplication::instance()) {
             static int argc = 1;
             static char name[] = "dorvel_ui_tests";
             static char *argv[] = {name, nullptr};
-            static QApplication application(argc, argv);
+            new QApplication(argc, argv);
         }
     }
 };
