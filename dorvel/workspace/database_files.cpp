@@ -3,8 +3,10 @@
 
 #include "atomic_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace dorvel::workspace {
 
@@ -35,6 +37,37 @@ bool ReplaceWithEmptyDatabase(const QString &fileName, QString &error)
     for (const char *suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(fileName + QLatin1String(suffix));
     return true;
+}
+
+QString SampleDatabaseCopy(const QString &programFolder, const QString &dataFolder)
+{
+    QString folder = dataFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QString copy = folder + QStringLiteral("Sample.db");
+    if (QFileInfo::exists(copy))
+        return copy;
+    const QStringList originals = {
+        programFolder + QStringLiteral("/../share/tessel/examples/app/invoices.db"),
+        programFolder + QStringLiteral("/../examples/app/invoices.db"),
+    };
+    for (const QString &original : originals) {
+        if (!QFileInfo(original).isFile())
+            continue;
+        QDir().mkpath(folder);
+        // Written beside its place and renamed, so a half copy never carries the name.
+        const QString partial = copy + QStringLiteral(".part");
+        QFile::remove(partial);
+        if (!QFile::copy(original, partial))
+            return QString();
+        QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (!QFile::rename(partial, copy)) {
+            QFile::remove(partial);
+            return QString();
+        }
+        return copy;
+    }
+    return QString();
 }
 
 } // namespace dorvel::workspace

@@ -17,4 +17,10 @@ QString MissingDatabaseText(const QString &fileName);
 // Nothing is done to a file that does not exist. False (and error set) when it fails.
 bool ReplaceWithEmptyDatabase(const QString &fileName, QString &error);
 
+// The sample database offered on a first start: the example's invoice database, copied once
+// into the data folder as "Sample.db" so that the installed original is never changed. The
+// original is looked for beside the program: <prefix>/share/tessel/examples/app of an install,
+// or <build>/examples/app of a build tree. The copy's path, or empty when there is none.
+QString SampleDatabaseCopy(const QString &programFolder, const QString &dataFolder);
+
 } // namespace dorvel::workspace

@@ -171,8 +171,15 @@ bool Twnd_dorv_Main::OpenRecentFile(const QString &fileName)
 
 void Twnd_dorv_Main::HandleCommandLine(const QStringList &arguments)
 {
-    if (arguments.isEmpty() || arguments.first().isEmpty())
+    if (arguments.isEmpty() || arguments.first().isEmpty()) {
+        // A first start has nothing to reopen: the sample database is offered instead.
+        if (FMRU.Items().isEmpty()) {
+            const QString sample = SampleDatabaseCopy(QCoreApplication::applicationDirPath(), FDataModule.dataFolder());
+            if (!sample.isEmpty() && FMRU.Add(sample))
+                rebuildRecentMenu();
+        }
         return;
+    }
     // A name that opens nothing is said so, instead of an empty window without a word.
     attachAndShow(arguments.first(), true, true);
 }

@@ -11,6 +11,7 @@
 #include "sql_history.h"
 #include "wnd_dorv_history.h"
 #include "wnd_dorv_main.h"
+#include "database_files.h"
 #include "wnd_dorv_query.h"
 
 #include "batch_run.h"
@@ -167,6 +168,30 @@ TEST_F(WindowsTest, FailedOpenShowsOneErrorAndLeavesNothingOpen)
     main->HandleCommandLine({path(QStringLiteral("absent.db"))});
     EXPECT_EQ(boxes.size(), 2) << "a command line naming no file says so";
     EXPECT_EQ(dm->Connection(), nullptr);
+}
+
+// A first start without a file offers the sample database in the recent files: a copy in the
+// data folder, so the original beside the program is never changed; later starts add nothing.
+TEST_F(WindowsTest, AFirstStartOffersACopyOfTheSampleDatabase)
+{
+    const QString original = QCoreApplication::applicationDirPath() + QStringLiteral("/../examples/app/invoices.db");
+    if (!QFileInfo::exists(original))
+        GTEST_SKIP() << "the example database is made by the build";
+    main->HandleCommandLine({});
+    const QString copy = dm->dataFolder() + QStringLiteral("Sample.db");
+    ASSERT_EQ(main->MRU().Items(), QStringList{copy});
+    EXPECT_EQ(dm->Connection(), nullptr) << "offered, not opened";
+    QFile made(copy), source(original);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), source.readAll());
+    EXPECT_TRUE(QFileInfo(copy).isWritable());
+
+    ASSERT_TRUE(main->OpenRecentFile(copy));
+    exec(QStringLiteral("create table mine(x);"));
+    main->HandleCommandLine({});
+    EXPECT_EQ(main->MRU().Items(), QStringList{copy});
+    EXPECT_EQ(SampleDatabaseCopy(QCoreApplication::applicationDirPath(), dm->dataFolder()), copy)
+        << "an existing copy is kept with the user's changes";
 }
 
 TEST_F(WindowsTest, ExplorerRefocusesItsNodeAfterARebuild)
