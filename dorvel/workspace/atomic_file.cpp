@@ -61,8 +61,14 @@ bool TAtomicFileWriter::Open(const QString &path)
     if (!FFile->open())
         return fail(FFile->errorString());
     struct stat existing {};
-    if (lstat(QFile::encodeName(FPath).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (lstat(QFile::encodeName(FPath).constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         fchmod(FFile->handle(), existing.st_mode & 07777);
+    } else {
+        // A new file gets the permissions any new file of the user gets, not the temporary's 0600.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(FFile->handle(), 0666 & ~mask);
+    }
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace dorvel::tools {
 namespace {
 
@@ -164,6 +166,20 @@ TEST_F(TransferTest, AFailedOrStoppedExportLeavesThePreviousFile)
     QFile read(file);
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
     EXPECT_EQ(read.readAll(), QByteArray("previous"));
+    read.close();
+
+    // A new file gets the user's usual permissions; a replaced one keeps its own.
+    ASSERT_TRUE(TDataExporter::Run(db(), QStringLiteral("select * from t"), columns, TExportSettings(),
+                                   path(QStringLiteral("new.csv"))).written);
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat made {};
+    ASSERT_EQ(stat(QFile::encodeName(path(QStringLiteral("new.csv"))).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
+    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0640), 0);
+    ASSERT_TRUE(TDataExporter::Run(db(), QStringLiteral("select * from t"), columns, TExportSettings(), file).written);
+    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0640u);
     // No temporary file stays behind.
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("keep")),
               QStringList{QStringLiteral("keep.csv")});
