@@ -1,6 +1,7 @@
 // Entry of the dorvel program: "dorvel --run ..." runs a script in batch mode; anything else
 // starts the window and opens the database named as the first argument.
 #include "batch_run.h"
+#include "transfer_command.h"
 #include "wnd_dorv_main.h"
 
 #include "message_boxes.h"
@@ -86,6 +87,24 @@ int runWindowed(int argc, char *argv[])
     return QApplication::exec();
 }
 
+// "dorvel --export ..." and "dorvel --import ...": the exit code, or -1 when the arguments are
+// neither.
+int runTransfer(const QStringList &arguments)
+{
+    using dorvel::tools::TTransferCommand;
+    dorvel::tools::TTransferOptions options;
+    QString error;
+    if (!TTransferCommand::ParseArguments(arguments, options, error)) {
+        if (error.isEmpty())
+            return -1;
+        std::fprintf(stderr, "%s\nUsage:\n%s\n", error.toLocal8Bit().constData(),
+                     TTransferCommand::UsageText().toLocal8Bit().constData());
+        return TTransferCommand::ExitUsage;
+    }
+    catchInterrupt();
+    return TTransferCommand::Run(options, dorvel::db::DataFolder(), stdout, stderr, [] { return interrupted != 0; });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -98,7 +117,8 @@ int main(int argc, char *argv[])
             arguments << QFile::decodeName(argv[i]);
         // --help and --version answer on standard output and start nothing.
         if (arguments.size() == 1 && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
-            std::printf("%s\n", TBatchRun::UsageText().toLocal8Bit().constData());
+            std::printf("%s\n%s\n", TBatchRun::UsageText().toLocal8Bit().constData(),
+                        dorvel::tools::TTransferCommand::UsageText().toLocal8Bit().constData());
             return 0;
         }
         if (arguments.size() == 1 && arguments[0] == QLatin1String("--version")) {
@@ -107,6 +127,8 @@ int main(int argc, char *argv[])
                         version.FileVersion.toLocal8Bit().constData());
             return 0;
         }
+        if (const int code = runTransfer(arguments); code >= 0)
+            return code;
         TBatchOptions options;
         QString error;
         if (!TBatchRun::ParseArguments(arguments, options, error)) {

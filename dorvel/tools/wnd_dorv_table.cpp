@@ -1,5 +1,7 @@
 // The table and view window.
 #include "wnd_dorv_table.h"
+#include "wnd_dorv_export.h"
+#include "wnd_dorv_import.h"
 
 #include "line_number_margin.h"
 #include "property_list.h"
@@ -245,6 +247,14 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     connect(acSetNull, &QAction::triggered, this, &Twnd_dorv_Table::SetToNull);
     connect(acDelete, &QAction::triggered, this, &Twnd_dorv_Table::DeleteRecord);
     connect(acEmpty, &QAction::triggered, this, &Twnd_dorv_Table::EmptyTable);
+    connect(acImport, &QAction::triggered, this, [this] {
+        ShowImportWizard(FDataModule, Database(), FName, fi, this);
+        RefreshSet(-1);
+    });
+    connect(acExport, &QAction::triggered, this, [this] {
+        ShowExportWizard(FDataModule, Database(), FName,
+                         QStringLiteral("select * from %1").arg(FDataModule.GetTableName(Database(), FName)), FName, this);
+    });
     connect(acCopy, &QAction::triggered, this, &Twnd_dorv_Table::CopyTableName);
     connect(acCopyField, &QAction::triggered, this, &Twnd_dorv_Table::CopyFieldName);
     connect(acCopyValue, &QAction::triggered, this, &Twnd_dorv_Table::CopyCellValue);
@@ -350,13 +360,12 @@ void Twnd_dorv_Table::SetControls()
     const int column = focusedColumn();
     const bool table = FType == db::otTable;
     const bool rows = FPage->RowCount() > 0;
-    // Insert, Edit, Import, Export and the BLOB editor open windows of their own that this
-    // program does not have yet; their actions stay disabled.
+    // Insert, Edit and the BLOB editor open windows of their own that this program does not
+    // have yet; their actions stay disabled.
     acBLOB->setEnabled(false);
     acRecView->setEnabled(false);
     acInsert->setEnabled(false);
-    acImport->setEnabled(false);
-    acExport->setEnabled(false);
+    acImport->setEnabled(table);
     acEmpty->setEnabled(table);
     acDelete->setEnabled(table && rows);
     acSetNull->setEnabled(column >= 0);

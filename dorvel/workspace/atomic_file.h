@@ -2,7 +2,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <memory>
+
+class QTemporaryFile;
 
 namespace dorvel::workspace {
 
@@ -10,5 +15,29 @@ namespace dorvel::workspace {
 // path is replaced, never written through; a regular file keeps its permission bits. The folder
 // is created when missing. False (and path untouched) on any failure.
 bool WriteFileAtomically(const QString &path, const QByteArray &content);
+
+// The same for content written in parts: Open makes the temporary file, Write adds to it,
+// Commit renames it over path. Without Commit (a failure, a stop) the temporary file is removed
+// and path stays as it was.
+class TAtomicFileWriter {
+public:
+    TAtomicFileWriter();
+    ~TAtomicFileWriter();
+    TAtomicFileWriter(const TAtomicFileWriter &) = delete;
+    TAtomicFileWriter &operator=(const TAtomicFileWriter &) = delete;
+
+    bool Open(const QString &path);
+    bool Write(QByteArrayView bytes);
+    bool Commit();
+    // The reason of the first failure.
+    QString ErrorText() const { return FError; }
+
+private:
+    bool fail(const QString &reason);
+
+    QString FPath;
+    std::unique_ptr<QTemporaryFile> FFile;
+    QString FError;
+};
 
 } // namespace dorvel::workspace

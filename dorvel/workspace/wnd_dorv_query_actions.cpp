@@ -1,5 +1,6 @@
 // The SQL editor window's actions, menus, find and replace, files and settings.
 #include "wnd_dorv_query.h"
+#include "wnd_dorv_export.h"
 #include "window_actions.h"
 
 #include "scintilla_result_sink.h"
@@ -12,6 +13,7 @@
 
 #include "dm_dorv_main.h"
 #include "sql_text.h"
+#include "text_helpers.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -61,8 +63,6 @@ void Twnd_dorv_Query::buildActions()
     FNormalMode->setCheckable(true);
     FColumnMode->setCheckable(true);
     FExport = action(QStringLiteral("Export..."));
-    // Export comes with the export wizard.
-    FExport->setVisible(false);
     FSwitchPage = action(QStringLiteral("Switch page"), QKeySequence(Qt::Key_F12));
     FStopOnError = action(QStringLiteral("Stop executing on error"));
     FClearBuffer = action(QStringLiteral("Clear Result Buffer on execution"));
@@ -122,6 +122,14 @@ void Twnd_dorv_Query::buildActions()
 
     connect(FExecute, &QAction::triggered, this, &Twnd_dorv_Query::Execute);
     connect(FStop, &QAction::triggered, this, &Twnd_dorv_Query::Stop);
+    connect(FExport, &QAction::triggered, this, [this] {
+        // The selected text, else the caret line.
+        int line = 0, index = 0;
+        FEditorWidget->getCursorPosition(&line, &index);
+        const QString sql = FEditorWidget->hasSelectedText() ? FEditorWidget->selectedText() : FEditorWidget->text(line);
+        if (!db::IsBlank(sql))
+            tools::ShowExportWizard(FDataModule, 0, QStringLiteral("SQL%1").arg(FWndIdx), sql, QString(), this);
+    });
     connect(FOpen, &QAction::triggered, this, &Twnd_dorv_Query::openScript);
     connect(FSave, &QAction::triggered, this, &Twnd_dorv_Query::saveAs);
     connect(FUndo, &QAction::triggered, this, [this] { current()->undo(); });

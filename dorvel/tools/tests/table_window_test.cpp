@@ -121,8 +121,10 @@ TEST_F(TableWindowsTest, GenreOpensOnceWithItsCaptionAndRows)
     EXPECT_EQ(genre->StatusText(), QStringLiteral("Count: 25   RecNo: 3"));
 
     // Actions: the ones without their windows stay disabled; the captions and keys as designed.
-    for (QAction *action : {genre->acInsert, genre->acRecView, genre->acImport, genre->acExport, genre->acBLOB})
+    for (QAction *action : {genre->acInsert, genre->acRecView, genre->acBLOB})
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    for (QAction *action : {genre->acImport, genre->acExport})
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     for (QAction *action : {genre->acRefresh, genre->acDelete, genre->acEmpty, genre->acSetNull})
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     EXPECT_EQ(genre->acInsert->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));

@@ -1,0 +1,146 @@
+// "dorvel --export" and "dorvel --import" run as a user runs them.
+#include "transfer_command.h"
+
+#include "workspace_test_support.h"
+
+#include "sqlite_api.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace dorvel::tools {
+namespace {
+
+class TransferCommandTest : public workspace::test::WorkspaceTest {
+protected:
+    struct Outcome {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Outcome dorvel(const QStringList &arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), folder.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path());
+        process.start(QStringLiteral(DORVEL_PROGRAM), arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+    QByteArray read(const QString &name) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+};
+
+TEST_F(TransferCommandTest, ExportsAndImportsChinookTracks)
+{
+    const QString chinook = copyChinook();
+    for (const char *type : {"csv", "sql", "xml"}) {
+        const Outcome exported = dorvel({QStringLiteral("--export"), QLatin1String(type), QStringLiteral("--table"),
+                                         QStringLiteral("Track"), chinook, QStringLiteral("track.") + QLatin1String(type),
+                                         QStringLiteral("--quote"), QStringLiteral("--separator"), QStringLiteral(",")});
+        EXPECT_EQ(exported.exitCode, 0) << type << exported.err.toStdString();
+        EXPECT_EQ(exported.out, QStringLiteral("Exported rows: 3503\n")) << type;
+    }
+    EXPECT_TRUE(read(QStringLiteral("track.csv")).startsWith("TrackId,Name,AlbumId,MediaTypeId,GenreId,Composer,"));
+
+    // Into empty copies of the table: the same rows come back.
+    dm->AttachDatabase(chinook);
+    exec(QStringLiteral("create table CsvCopy as select * from Track where 0;"
+                        "create table XmlCopy as select * from Track where 0"));
+    const QString columns = QStringLiteral("quote(TrackId)||quote(Name)||quote(AlbumId)||quote(MediaTypeId)||"
+                                           "quote(GenreId)||quote(Composer)||quote(Milliseconds)||quote(Bytes)||"
+                                           "quote(UnitPrice)");
+    const auto same = [&](const QString &copy) {
+        return db::QueryValue(dm->Connection(), QStringLiteral("select count(*) from (select %1 from Track except "
+                                                               "select %1 from %2)")
+                                                    .arg(columns, copy))
+            .toText();
+    };
+    dm->DetachAll();
+    for (const char *copy : {"CsvCopy", "XmlCopy"}) {
+        const QString file = QLatin1String(copy) == QLatin1String("CsvCopy") ? QStringLiteral("track.csv")
+                                                                             : QStringLiteral("track.xml");
+        const Outcome imported = dorvel({QStringLiteral("--import"), file, chinook, QLatin1String(copy)});
+        EXPECT_EQ(imported.exitCode, 0) << copy << imported.err.toStdString();
+        EXPECT_EQ(imported.out, QStringLiteral("3503/3503 records processed/imported\n")) << copy;
+    }
+    dm->AttachDatabase(chinook);
+    EXPECT_EQ(same(QStringLiteral("CsvCopy")), QStringLiteral("0"));
+    EXPECT_EQ(same(QStringLiteral("XmlCopy")), QStringLiteral("0"));
+}
+
+TEST_F(TransferCommandTest, ImportMapsCountersAndReportsRefusedRecords)
+{
+    const QString database = path(QStringLiteral("t.db"));
+    dm->AttachDatabase(database);
+    exec(QStringLiteral("create table t (id integer primary key, name text not null, n integer)"));
+    dm->DetachAll();
+    QFile csv(path(QStringLiteral("in.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("who\tcount\nann\t1\n\t2\nbob\t3\n");
+    csv.close();
+    const Outcome outcome = dorvel({QStringLiteral("--import"), csv.fileName(), database, QStringLiteral("t"),
+                                    QStringLiteral("--separator"), QStringLiteral("tab"), QStringLiteral("--map"),
+                                    QStringLiteral("id=<Counter>:5"), QStringLiteral("--map"), QStringLiteral("name=who"),
+                                    QStringLiteral("--map"), QStringLiteral("n=count")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, QStringLiteral("ERROR: Record #1: NOT NULL constraint failed: t.name\n"));
+    EXPECT_EQ(outcome.out, QStringLiteral("3/2 records processed/imported\n"));
+    dm->AttachDatabase(database);
+    db::QueryList list;
+    db::QueryToList(dm->Connection(), QStringLiteral("select id||name||n from t"), list, QString());
+    EXPECT_EQ(db::Texts(list), (QStringList{QStringLiteral("5ann1"), QStringLiteral("7bob3")}));
+}
+
+TEST_F(TransferCommandTest, WrongArgumentsExitWithTwo)
+{
+    const QString database = path(QStringLiteral("t.db"));
+    dm->AttachDatabase(database);
+    exec(QStringLiteral("create table t (id integer primary key, name text); insert into t values (1, 'x')"));
+    dm->DetachAll();
+    QFile csv(path(QStringLiteral("in.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("name\nann\n");
+    csv.close();
+    const QList<QStringList> cases = {
+        {QStringLiteral("--export"), QStringLiteral("json"), QStringLiteral("--table"), QStringLiteral("t"), database, QStringLiteral("o")},
+        {QStringLiteral("--export"), QStringLiteral("sql"), QStringLiteral("--query"), QStringLiteral("select 1"), database, QStringLiteral("o")},
+        {QStringLiteral("--export"), QStringLiteral("csv"), QStringLiteral("--table"), QStringLiteral("t"), database},
+        {QStringLiteral("--export"), QStringLiteral("csv"), QStringLiteral("--table"), QStringLiteral("t"), QStringLiteral("--separator"), QStringLiteral("|"), database, QStringLiteral("o")},
+        {QStringLiteral("--export"), QStringLiteral("csv"), QStringLiteral("--table"), QStringLiteral("t"), path(QStringLiteral("none.db")), QStringLiteral("o")},
+        {QStringLiteral("--import"), csv.fileName(), database},
+        {QStringLiteral("--import"), csv.fileName(), database, QStringLiteral("missing")},
+        {QStringLiteral("--import"), csv.fileName(), database, QStringLiteral("t"), QStringLiteral("--map"), QStringLiteral("nofield=name")},
+        {QStringLiteral("--import"), csv.fileName(), database, QStringLiteral("t"), QStringLiteral("--map"), QStringLiteral("name=nocolumn")},
+        // The table holds rows: its primary key cannot take the counter.
+        {QStringLiteral("--import"), csv.fileName(), database, QStringLiteral("t"), QStringLiteral("--map"), QStringLiteral("id=<Counter>")},
+        {QStringLiteral("--import"), path(QStringLiteral("none.csv")), database, QStringLiteral("t")},
+    };
+    for (const QStringList &arguments : cases) {
+        const Outcome outcome = dorvel(arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(outcome.err.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("o"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("none.db"))));
+
+    // A statement without rows exports nothing.
+    const Outcome nothing = dorvel({QStringLiteral("--export"), QStringLiteral("csv"), QStringLiteral("--query"),
+                                    QStringLiteral("select * from t where 0"), database, QStringLiteral("o.csv")});
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_EQ(nothing.err, QStringLiteral("Nothing to do.\n"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("o.csv"))));
+}
+
+} // namespace
+} // namespace dorvel::tools
