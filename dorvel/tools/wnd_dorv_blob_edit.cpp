@@ -184,13 +184,47 @@ void Twnd_dorv_BLOBEdit::emptyViews()
     FImage->resize(0, 0);
     FPicture = {};
     FPictureBytes.clear();
+    FLoaded.clear();
+    FTextLoaded = FHTMLLoaded = true;
+}
+
+void Twnd_dorv_BLOBEdit::ensureView(int page)
+{
+    if ((page == pgText || page == pgHTML) && !FTextLoaded) {
+        const bool wasRefreshing = FRefreshing;
+        FRefreshing = true;
+        FText->setText(AnsiText(FLoaded));
+        FText->setModified(false);
+        FTextLoaded = true;
+        FRefreshing = wasRefreshing;
+    }
+    if (page == pgHTML && !FHTMLLoaded) {
+        FHTML->setHtml(AnsiText(FLoaded));
+        FHTMLLoaded = true;
+    }
+    if (FTextLoaded && FHTMLLoaded)
+        FLoaded.clear();
+}
+
+QsciScintilla *Twnd_dorv_BLOBEdit::TextView()
+{
+    ensureView(pgText);
+    return FText;
+}
+
+THtmlView *Twnd_dorv_BLOBEdit::HtmlView()
+{
+    ensureView(pgHTML);
+    return FHTML;
 }
 
 void Twnd_dorv_BLOBEdit::loadViews(const QByteArray &bytes, const TPicture &picture, const QByteArray &pictureBytes)
 {
     FHex->SetData(bytes);
-    const QString text = AnsiText(bytes);
-    FText->setText(text);
+    // The text and HTML views are filled when their page is first shown: a value of hundreds
+    // of megabytes then costs one copy in memory until someone asks to read it as text.
+    FLoaded = bytes;
+    FTextLoaded = FHTMLLoaded = false;
     if (IsRichText(bytes) && !FRTFHidden) {
         // A value that is not well-formed shows what could be read of it.
         ReadRtf(bytes, *FRTF->document());
@@ -200,7 +234,6 @@ void Twnd_dorv_BLOBEdit::loadViews(const QByteArray &bytes, const TPicture &pict
         FRTFHidden = true;
         setPageVisible(pgRTF, false);
     }
-    FHTML->setHtml(text);
     FPicture = picture;
     FPictureBytes = picture.valid() ? pictureBytes : QByteArray();
     if (FPicture.valid()) {
@@ -235,11 +268,13 @@ void Twnd_dorv_BLOBEdit::RefreshData()
     clearModified();
     FRefreshing = false;
     FCurrentPage = FPages->currentIndex();
+    ensureView(FCurrentPage);
     SetStatus();
 }
 
-QByteArray Twnd_dorv_BLOBEdit::pageContent(int page) const
+QByteArray Twnd_dorv_BLOBEdit::pageContent(int page)
 {
+    ensureView(page);
     switch (page) {
     case pgPicture:
         // The picture as it was read, in the format of the reader that accepted it.
@@ -286,14 +321,15 @@ void Twnd_dorv_BLOBEdit::DeleteBLOB()
 
 void Twnd_dorv_BLOBEdit::pageChanged(int page)
 {
-    if (FRefreshing)
-        return;
-    const int previous = FCurrentPage;
-    FCurrentPage = page;
-    if (Modified() && ui::ConfirmBox(QStringLiteral("Save changes?"))) {
-        SaveChanges(previous);
-        RefreshData();
+    if (!FRefreshing) {
+        const int previous = FCurrentPage;
+        FCurrentPage = page;
+        if (Modified() && ui::ConfirmBox(QStringLiteral("Save changes?"))) {
+            SaveChanges(previous);
+            RefreshData();
+        }
     }
+    ensureView(page);
 }
 
 void Twnd_dorv_BLOBEdit::refreshClicked()
@@ -321,6 +357,7 @@ bool Twnd_dorv_BLOBEdit::OpenFile(const QString &fileName)
     if (!PageVisible(FPages->currentIndex()))
         FPages->setCurrentIndex(pgHex);
     FCurrentPage = FPages->currentIndex();
+    ensureView(FCurrentPage);
     FHex->SetModified(true);
     SetStatus();
     return true;
@@ -329,7 +366,7 @@ bool Twnd_dorv_BLOBEdit::OpenFile(const QString &fileName)
 bool Twnd_dorv_BLOBEdit::SaveToFile(const QString &fileName)
 {
     const int page = FPages->currentIndex();
-    const QByteArray content = page == pgText || page == pgHTML ? AnsiLines(FText->text()) : pageContent(page);
+    const QByteArray content = pageContent(page);
     if (!workspace::WriteFileAtomically(fileName, content)) {
         ui::ErrorBox(QStringLiteral("Cannot write file \"%1\".").arg(fileName));
         return false;
@@ -361,6 +398,7 @@ void Twnd_dorv_BLOBEdit::showEvent(QShowEvent *event)
     FPages->setCurrentIndex(FPicture.valid() && FPicture.image.height() > 0 ? pgPicture : pgHex);
     FCurrentPage = FPages->currentIndex();
     FRefreshing = false;
+    ensureView(FCurrentPage);
 }
 
 void Twnd_dorv_BLOBEdit::closeEvent(QCloseEvent *event)

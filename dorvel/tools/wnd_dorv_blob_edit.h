@@ -60,9 +60,10 @@ public:
     QTabWidget *Pages() const { return FPages; }
     bool PageVisible(int page) const;
     ui::THexView *HexView() const { return FHex; }
-    QsciScintilla *TextView() const { return FText; }
+    // The text and HTML views, filled first if their page was not shown yet.
+    QsciScintilla *TextView();
     QTextEdit *RichText() const { return FRTF; }
-    THtmlView *HtmlView() const { return FHTML; }
+    THtmlView *HtmlView();
     const TPicture &Picture() const { return FPicture; }
     QString SizeStatus() const;
     QString ModifiedStatus() const;
@@ -85,7 +86,8 @@ private:
     void refreshClicked();
     void openClicked();
     void saveClicked();
-    QByteArray pageContent(int page) const;
+    QByteArray pageContent(int page);
+    void ensureView(int page);
     void SetStatus();
     void setPageVisible(int page, bool visible);
 
@@ -99,6 +101,9 @@ private:
     int FCurrentPage = pgHex;
     TPicture FPicture;
     QByteArray FPictureBytes;
+    QByteArray FLoaded; // the bytes for the text and HTML views until both are filled
+    bool FTextLoaded = true;
+    bool FHTMLLoaded = true;
 
     QTabWidget *FPages = nullptr;
     ui::THexView *FHex = nullptr;

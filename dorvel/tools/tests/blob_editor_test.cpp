@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace dorvel::tools::test {
 
 using namespace dorvel::workspace;
@@ -378,6 +380,11 @@ protected:
     template <typename Act>
     QString whileModal(QAction *action, Act act)
     {
+        return whileModal([action] { action->trigger(); }, act);
+    }
+    template <typename Act>
+    QString whileModal(const std::function<void()> &open, Act act)
+    {
         QString title;
         QTimer::singleShot(0, [&] {
             QWidget *modal = QApplication::activeModalWidget();
@@ -386,7 +393,7 @@ protected:
             title = modal->windowTitle();
             act(modal);
         });
-        action->trigger();
+        open();
         return title;
     }
     void focus(int row, int column)
@@ -411,6 +418,26 @@ TEST_F(TableEditorsTest, ActionsFollowTheFocusedCell)
     EXPECT_FALSE(window->acBLOB->isEnabled());
     focus(0, 3);
     EXPECT_TRUE(window->acBLOB->isEnabled());
+}
+
+TEST_F(TableEditorsTest, EnterAndDoubleClickOpenTheEditors)
+{
+    auto close = [](QWidget *modal) { modal->close(); };
+    focus(1, 1);
+    EXPECT_EQ(whileModal([this] { QTest::keyClick(window->DataList(), Qt::Key_Return); }, close),
+              QStringLiteral("Record Editor - [items]"));
+    QTableView *grid = window->DataList();
+    auto doubleClick = [grid](int row, int column) {
+        const QModelIndex index = grid->model()->index(row, column);
+        return [grid, index] {
+            grid->scrollTo(index);
+            const QPoint at = grid->visualRect(index).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        };
+    };
+    EXPECT_EQ(whileModal(doubleClick(1, 1), close), QStringLiteral("Record Editor - [items]"));
+    EXPECT_EQ(whileModal(doubleClick(1, 3), close), QStringLiteral("BLOB Editor - [main.items.data]"));
 }
 
 TEST_F(TableEditorsTest, BLOBEditorDeleteShowsAsBlobInTheGrid)
