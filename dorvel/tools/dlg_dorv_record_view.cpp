@@ -79,7 +79,8 @@ Tdlg_dorv_RecordView::Tdlg_dorv_RecordView(db::Tdm_dorv_Main &dataModule, ui::TL
     FInspector->header()->setStretchLastSection(false);
     FInspector->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     FInspector->setColumnWidth(2, 100);
-    FInspector->setStyleSheet(QStringLiteral("QTreeWidget::item { border-bottom: 1px solid #e0e0e0; }"));
+    FInspector->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FInspector->setUniformRowHeights(true);
     FInspector->installEventFilter(new TInspectorKeys(FInspector));
     FPages->addTab(FInspector, QStringLiteral("Record Editor"));
     FDML = new QsciScintilla(FPages);
@@ -158,9 +159,9 @@ void Tdlg_dorv_RecordView::SetRecord(int database, const QString &table, db::TOb
     }
     FInspector->expandAll();
     FCount->setText(QStringLiteral("%1 field(s)").arg(fi.size()));
-    if (QTreeWidgetItem *selected = FieldItem(column)) {
+    if (QTreeWidgetItem *selected = FieldItem(column))
         FInspector->setCurrentItem(selected, 1);
-    }
+    FInspector->setFocus();
     FDML->clear();
 }
 
