@@ -92,8 +92,9 @@ protected:
         static int argc = 1;
         static char name[] = "dorvel_ui_tests";
         static char *argv[] = {name, nullptr};
+        // Never destroyed: tearing it down at exit after the views is not worth a crash.
         if (!QApplication::instance())
-            static QApplication application(argc, argv);
+            new QApplication(argc, argv);
     }
     void type(const QString &text)
     {
