@@ -21,7 +21,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -35,6 +37,21 @@ constexpr int FieldRole = Qt::UserRole + 1;   // index of the item's field
 const QColor NotNullBackground(242, 255, 229);
 const QColor ValueColour(0, 0, 128);
 const QString BLOBText = QStringLiteral("(Double-click to edit)");
+
+// The property list's grid lines: a line under every item and between the columns.
+class TGridLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Midlight));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 // Enter moves to the next item; F2 edits the current one.
 class TInspectorKeys : public QObject {
@@ -81,6 +98,7 @@ Tdlg_dorv_RecordView::Tdlg_dorv_RecordView(db::Tdm_dorv_Main &dataModule, ui::TL
     FInspector->setColumnWidth(2, 100);
     FInspector->setSelectionBehavior(QAbstractItemView::SelectRows);
     FInspector->setUniformRowHeights(true);
+    FInspector->setItemDelegate(new TGridLineDelegate(FInspector));
     FInspector->installEventFilter(new TInspectorKeys(FInspector));
     FPages->addTab(FInspector, QStringLiteral("Record Editor"));
     FDML = new QsciScintilla(FPages);

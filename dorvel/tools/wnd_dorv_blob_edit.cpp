@@ -113,7 +113,9 @@ Twnd_dorv_BLOBEdit::Twnd_dorv_BLOBEdit(db::Tdm_dorv_Main &dataModule, ui::TLayou
     FModifiedPanel->setMinimumWidth(50);
     status->addWidget(FSizePanel);
     status->addWidget(FModifiedPanel);
-    status->addWidget(new QLabel(status), 1);
+    FNotePanel = new QLabel(status);
+    FNotePanel->setMinimumWidth(50);
+    status->addWidget(FNotePanel, 1);
     layout->addWidget(status);
 
     connect(FPages, &QTabWidget::currentChanged, this, &Twnd_dorv_BLOBEdit::pageChanged);
@@ -168,6 +170,11 @@ QString Twnd_dorv_BLOBEdit::ModifiedStatus() const
     return FModifiedPanel->text();
 }
 
+QString Twnd_dorv_BLOBEdit::NoteStatus() const
+{
+    return FNotePanel->text();
+}
+
 void Twnd_dorv_BLOBEdit::SetStatus()
 {
     FSizePanel->setText(QStringLiteral("Size: %1 B").arg(FHex->DataSize()));
@@ -176,6 +183,7 @@ void Twnd_dorv_BLOBEdit::SetStatus()
 
 void Twnd_dorv_BLOBEdit::emptyViews()
 {
+    FNotePanel->clear();
     FHex->SetData({});
     FText->clear();
     FRTF->clear();
@@ -226,8 +234,10 @@ void Twnd_dorv_BLOBEdit::loadViews(const QByteArray &bytes, const TPicture &pict
     FLoaded = bytes;
     FTextLoaded = FHTMLLoaded = false;
     if (IsRichText(bytes) && !FRTFHidden) {
-        // A value that is not well-formed shows what could be read of it.
-        ReadRtf(bytes, *FRTF->document());
+        // A value that is not well-formed shows what could be read of it, and says why.
+        QString error;
+        if (!ReadRtf(bytes, *FRTF->document(), &error))
+            FNotePanel->setText(error);
     } else {
         FRTF->clear();
         // Once hidden, the rich text page stays hidden while this editor is open.

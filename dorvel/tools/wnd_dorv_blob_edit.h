@@ -67,6 +67,7 @@ public:
     const TPicture &Picture() const { return FPicture; }
     QString SizeStatus() const;
     QString ModifiedStatus() const;
+    QString NoteStatus() const;
 
     QAction *acOpen = nullptr, *acSave = nullptr, *acRefresh = nullptr, *acDelete = nullptr, *acClose = nullptr;
 
@@ -113,6 +114,7 @@ private:
     QTextEdit *FRTF = nullptr;
     THtmlView *FHTML = nullptr;
     QLabel *FSizePanel = nullptr, *FModifiedPanel = nullptr;
+    QLabel *FNotePanel = nullptr; // why a rich text value could not be read whole
 };
 
 // Opens the editor modally for one value; true when the value was changed or deleted, or the

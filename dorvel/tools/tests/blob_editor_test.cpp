@@ -151,6 +151,14 @@ TEST_F(EditorTest, PagesShownDependOnTheValue)
     EXPECT_TRUE(rich->PageVisible(Twnd_dorv_BLOBEdit::pgRTF));
     EXPECT_EQ(rich->RichText()->toPlainText(), QStringLiteral("plain bold caf\u00e9"));
 
+    // A rich text value that is not well-formed shows what could be read and says why.
+    store(5, QStringLiteral("broken"), QByteArray("{\\rtf1 kept {\\b"));
+    auto broken = editor(5);
+    EXPECT_TRUE(broken->PageVisible(Twnd_dorv_BLOBEdit::pgRTF));
+    EXPECT_EQ(broken->RichText()->toPlainText(), QStringLiteral("kept "));
+    EXPECT_TRUE(broken->NoteStatus().startsWith(QLatin1String("Unbalanced braces"))) << broken->NoteStatus().toStdString();
+    EXPECT_TRUE(rich->NoteStatus().isEmpty());
+
     // A value that cannot be opened (no such row) gives empty views and a size of 0.
     auto missing = editor(99);
     EXPECT_EQ(missing->HexView()->DataSize(), 0);
