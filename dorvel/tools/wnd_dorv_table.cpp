@@ -8,6 +8,8 @@
 #include "table_property_rows.h"
 #include "table_data_model.h"
 #include "window_actions.h"
+#include "dlg_dorv_record_view.h"
+#include "wnd_dorv_blob_edit.h"
 
 #include "footer_table_view.h"
 #include "image_lists.h"
@@ -84,7 +86,7 @@ public:
 } // namespace
 
 Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManagerINIStorage *storage, QWidget *parent)
-    : ui::TLMForm(storage, QStringLiteral("wnd_dorv_Table"), parent), FDataModule(dataModule),
+    : ui::TLMForm(storage, QStringLiteral("wnd_dorv_Table"), parent), FDataModule(dataModule), FStorage(storage),
       FPage(std::make_unique<TTableDataPage>(dataModule))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -258,6 +260,17 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     connect(acCopy, &QAction::triggered, this, &Twnd_dorv_Table::CopyTableName);
     connect(acCopyField, &QAction::triggered, this, &Twnd_dorv_Table::CopyFieldName);
     connect(acCopyValue, &QAction::triggered, this, &Twnd_dorv_Table::CopyCellValue);
+    connect(acInsert, &QAction::triggered, this, &Twnd_dorv_Table::InsertRecord);
+    connect(acRecView, &QAction::triggered, this, &Twnd_dorv_Table::EditRecord);
+    connect(acBLOB, &QAction::triggered, this, &Twnd_dorv_Table::EditBLOB);
+    // A double-click on a row opens the BLOB editor on a BLOB-typed cell, else the record editor.
+    connect(FDataList, &QAbstractItemView::doubleClicked, this, [this] {
+        SetControls();
+        if (acBLOB->isEnabled())
+            acBLOB->trigger();
+        else if (acRecView->isEnabled())
+            acRecView->trigger();
+    });
     FPages->setCurrentIndex(pgFields);
     SetControls();
 }
@@ -360,11 +373,9 @@ void Twnd_dorv_Table::SetControls()
     const int column = focusedColumn();
     const bool table = FType == db::otTable;
     const bool rows = FPage->RowCount() > 0;
-    // Insert, Edit and the BLOB editor open windows of their own that this program does not
-    // have yet; their actions stay disabled.
-    acBLOB->setEnabled(false);
-    acRecView->setEnabled(false);
-    acInsert->setEnabled(false);
+    acBLOB->setEnabled(column >= 0 && IsBlobTyped(FPage->GridColumn(column).dataType));
+    acRecView->setEnabled(rows);
+    acInsert->setEnabled(table);
     acImport->setEnabled(table);
     acEmpty->setEnabled(table);
     acDelete->setEnabled(table && rows);
@@ -471,6 +482,39 @@ void Twnd_dorv_Table::EmptyTable()
     SetControls();
 }
 
+void Twnd_dorv_Table::InsertRecord()
+{
+    followDatabase();
+    if (FPages->currentIndex() != pgData || !activeChild() || FType != db::otTable)
+        return;
+    for (db::TSQLiteField &field : fi)
+        field.Value.clear();
+    if (ShowRecordEditor(FDataModule, FStorage, Database(), FName, FType, 0, -1, fi, this))
+        RefreshSet(-2);
+}
+
+void Twnd_dorv_Table::EditRecord()
+{
+    followDatabase();
+    if (FPage->FocusedPosition() < 0)
+        return;
+    FPage->FillFocusedValues(fi);
+    const std::int64_t rowId = FPage->FRowID;
+    if (ShowRecordEditor(FDataModule, FStorage, Database(), FName, FType, qMax(0, focusedColumn()), rowId, fi, this))
+        RefreshSet(rowId);
+}
+
+void Twnd_dorv_Table::EditBLOB()
+{
+    followDatabase();
+    const int column = focusedColumn();
+    if (column < 0)
+        return;
+    const std::int64_t rowId = FPage->FRowID;
+    if (ShowBLOBEditor(FDataModule, FStorage, Database(), FName, FPage->GridColumn(column).fieldName, rowId, this))
+        RefreshSet(rowId);
+}
+
 void Twnd_dorv_Table::CopyTableName()
 {
     QApplication::clipboard()->setText(FName);
@@ -499,6 +543,14 @@ void Twnd_dorv_Table::CopyCellValue()
 
 bool Twnd_dorv_Table::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FDataList && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            if (acRecView->isEnabled())
+                acRecView->trigger();
+            return true;
+        }
+    }
     if (watched == FDataList->horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         FDataList->resizeColumnsToContents();
         return true;

@@ -73,6 +73,11 @@ public:
     void CopyTableName();
     void CopyFieldName();
     void CopyCellValue();
+    // Insert and Edit open the record editor, BLOB Editor the BLOB editor; each reads the rows
+    // again when its editor reports a change.
+    void InsertRecord();
+    void EditRecord();
+    void EditBLOB();
 
     QAction *acRefresh = nullptr, *acInsert = nullptr, *acRecView = nullptr, *acDelete = nullptr, *acEmpty = nullptr,
             *acImport = nullptr, *acExport = nullptr, *acBLOB = nullptr, *acCopy = nullptr, *acCopyField = nullptr,
@@ -93,6 +98,7 @@ private:
     int focusedColumn() const;
 
     db::Tdm_dorv_Main &FDataModule;
+    ui::TLayoutManagerINIStorage *FStorage = nullptr;
     db::TObjectType FType = db::otTable;
     QString FName;
     db::TSQLiteFieldInfo fi;

@@ -120,12 +120,10 @@ TEST_F(TableWindowsTest, GenreOpensOnceWithItsCaptionAndRows)
     focus(genre, 2, 1);
     EXPECT_EQ(genre->StatusText(), QStringLiteral("Count: 25   RecNo: 3"));
 
-    // Actions: the ones without their windows stay disabled; the captions and keys as designed.
-    for (QAction *action : {genre->acInsert, genre->acRecView, genre->acBLOB})
-        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
-    for (QAction *action : {genre->acImport, genre->acExport})
-        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
-    for (QAction *action : {genre->acRefresh, genre->acDelete, genre->acEmpty, genre->acSetNull})
+    // Actions: the BLOB editor needs a BLOB-typed column; the captions and keys as designed.
+    EXPECT_FALSE(genre->acBLOB->isEnabled());
+    for (QAction *action : {genre->acRefresh, genre->acInsert, genre->acRecView, genre->acDelete, genre->acEmpty,
+                            genre->acSetNull, genre->acImport, genre->acExport})
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     EXPECT_EQ(genre->acInsert->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
     EXPECT_EQ(genre->acDelete->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));

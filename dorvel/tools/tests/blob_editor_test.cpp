@@ -1,0 +1,488 @@
+// The BLOB editor and the record editor offscreen: on their own, and opened from the table
+// window.
+#include "window_test_application.h"
+#include "dlg_dorv_record_view.h"
+#include "html_view.h"
+#include "rtf_reader.h"
+#include "wnd_dorv_blob_edit.h"
+#include "wnd_dorv_main.h"
+#include "wnd_dorv_table.h"
+
+#include "frm_dorv_object_explorer.h"
+#include "hex_view.h"
+#include "message_boxes.h"
+#include "sql_settings.h"
+
+#include "sqlite_api.h"
+#include "sqlite_library.h"
+
+#include "workspace_test_support.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace dorvel::tools::test {
+
+using namespace dorvel::workspace;
+using namespace dorvel::workspace::test;
+namespace {
+
+QByteArray pngBytes()
+{
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return buffer.data();
+}
+
+class EditorTest : public WorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        windowTestApplication();
+        WorkspaceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ui::SetBoxAnswerer([this](ui::TBoxKind kind, const QString &text, const QString &) {
+            boxes << text;
+            return kind == ui::TBoxKind::Confirm ? answerYes : false;
+        });
+        ASSERT_EQ(dm->AttachDatabase(path(QStringLiteral("main.db"))), 0);
+        exec(QStringLiteral("create table items (id integer primary key autoincrement, name text not null, qty integer,"
+                            " data blob, tag blob); create index items_tag on items(tag);"
+                            "create view items_view as select * from items;"));
+        store(1, QStringLiteral("picture"), pngBytes());
+        store(2, QStringLiteral("text"), QByteArray("line one\nline two"));
+        store(3, QStringLiteral("rich"), QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 plain {\\b bold caf\\'e9}}"));
+        exec(QStringLiteral("insert into items (id, name, qty, data, tag) values (4, 'nulls', null, x'0102FF', x'AA')"));
+    }
+    void TearDown() override
+    {
+        ui::SetBoxAnswerer({});
+        WorkspaceTest::TearDown();
+    }
+    void store(int id, const QString &name, const QByteArray &bytes)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        const auto &api = db::SQLite();
+        ASSERT_EQ(api.sqlite3_prepare_v2(dm->Connection(), "insert into items (id, name, data) values (?, ?, ?)", -1, &stmt, nullptr), SQLITE_OK);
+        api.sqlite3_bind_int(stmt, 1, id);
+        const QByteArray utf8 = name.toUtf8();
+        api.sqlite3_bind_text(stmt, 2, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        api.sqlite3_bind_blob(stmt, 3, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(api.sqlite3_step(stmt), SQLITE_DONE);
+        api.sqlite3_finalize(stmt);
+    }
+    QByteArray stored(int id, const char *field = "data") const
+    {
+        QByteArray bytes;
+        ReadBlob(dm->Connection(), {QStringLiteral("main"), QStringLiteral("items"), QString::fromLatin1(field), id}, bytes);
+        return bytes;
+    }
+    std::unique_ptr<Twnd_dorv_BLOBEdit> editor(int id, const char *field = "data")
+    {
+        auto made = std::make_unique<Twnd_dorv_BLOBEdit>(*dm, nullptr);
+        made->SetBLOBField(0, QStringLiteral("items"), QString::fromLatin1(field), id);
+        made->show();
+        return made;
+    }
+    db::TSQLiteFieldInfo fields(int id)
+    {
+        db::TSQLiteFieldInfo info;
+        db::GetTableFields(dm->Connection(), QStringLiteral("main"), QStringLiteral("items"), info);
+        for (db::TSQLiteField &field : info) {
+            const db::SqlVariant value = db::QueryValue(
+                dm->Connection(), QStringLiteral("select \"%1\" from items where id=%2").arg(field.fieldName).arg(id));
+            field.isNull = db::QueryValue(dm->Connection(), QStringLiteral("select \"%1\" is null from items where id=%2")
+                                                                .arg(field.fieldName)
+                                                                .arg(id))
+                               .toText() == QLatin1String("1");
+            field.Value = field.isNull ? QString() : value.toText();
+        }
+        return info;
+    }
+    QString scalar(const QString &sql) const
+    {
+        return db::QueryValue(dm->Connection(), sql).toText();
+    }
+
+    QStringList boxes;
+    bool answerYes = true;
+};
+
+TEST_F(EditorTest, PagesShownDependOnTheValue)
+{
+    auto picture = editor(1);
+    EXPECT_EQ(picture->windowTitle(), QStringLiteral("BLOB Editor - [main.items.data]"));
+    EXPECT_EQ(picture->Pages()->currentIndex(), Twnd_dorv_BLOBEdit::pgPicture);
+    EXPECT_EQ(picture->Picture().format, QByteArray("png"));
+    EXPECT_EQ(picture->SizeStatus(), QStringLiteral("Size: %1 B").arg(pngBytes().size()));
+
+    auto text = editor(2);
+    EXPECT_EQ(text->Pages()->currentIndex(), Twnd_dorv_BLOBEdit::pgHex);
+    EXPECT_FALSE(text->PageVisible(Twnd_dorv_BLOBEdit::pgPicture));
+    EXPECT_FALSE(text->PageVisible(Twnd_dorv_BLOBEdit::pgRTF));
+    EXPECT_TRUE(text->PageVisible(Twnd_dorv_BLOBEdit::pgText));
+    EXPECT_EQ(text->TextView()->text(), QStringLiteral("line one\nline two"));
+    EXPECT_EQ(text->HtmlView()->toPlainText(), QStringLiteral("line one line two"));
+    EXPECT_FALSE(text->Modified());
+
+    auto rich = editor(3);
+    EXPECT_TRUE(rich->PageVisible(Twnd_dorv_BLOBEdit::pgRTF));
+    EXPECT_EQ(rich->RichText()->toPlainText(), QStringLiteral("plain bold caf\u00e9"));
+
+    // A rich text value that is not well-formed shows what could be read and says why.
+    store(5, QStringLiteral("broken"), QByteArray("{\\rtf1 kept {\\b"));
+    auto broken = editor(5);
+    EXPECT_TRUE(broken->PageVisible(Twnd_dorv_BLOBEdit::pgRTF));
+    EXPECT_EQ(broken->RichText()->toPlainText(), QStringLiteral("kept "));
+    EXPECT_TRUE(broken->NoteStatus().startsWith(QLatin1String("Unbalanced braces"))) << broken->NoteStatus().toStdString();
+    EXPECT_TRUE(rich->NoteStatus().isEmpty());
+
+    // A value that cannot be opened (no such row) gives empty views and a size of 0.
+    auto missing = editor(99);
+    EXPECT_EQ(missing->HexView()->DataSize(), 0);
+    EXPECT_EQ(missing->SizeStatus(), QStringLiteral("Size: 0 B"));
+}
+
+TEST_F(EditorTest, RichTextSavedFromItsPageKeepsBoldAndLetters)
+{
+    auto rich = editor(3);
+    rich->Pages()->setCurrentIndex(Twnd_dorv_BLOBEdit::pgRTF);
+    QTextCursor cursor(rich->RichText()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("!"));
+    EXPECT_TRUE(rich->Modified());
+    EXPECT_EQ(rich->ModifiedStatus(), QStringLiteral("Modified"));
+    rich->SaveChanges();
+    EXPECT_TRUE(rich->Deleted());
+
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(stored(3), read));
+    EXPECT_EQ(read.toPlainText(), QStringLiteral("plain bold caf\u00e9!"));
+    QTextCursor at(&read);
+    at.setPosition(int(read.toPlainText().indexOf(QChar(0xE9))) + 1);
+    EXPECT_GE(at.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(EditorTest, SavingFromTheTextPageStoresCrLfLines)
+{
+    auto text = editor(2);
+    text->Pages()->setCurrentIndex(Twnd_dorv_BLOBEdit::pgText);
+    text->TextView()->setText(QStringLiteral("na\u00efve\nend"));
+    text->SaveChanges();
+    EXPECT_EQ(stored(2), QStringLiteral("na\u00efve\r\nend\r\n").toLocal8Bit());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(EditorTest, HexEditsAreAskedAboutBeforeThePageChanges)
+{
+    auto text = editor(2);
+    text->HexView()->SetCaretPosition(0);
+    QTest::keyClicks(text->HexView(), QStringLiteral("4C"));
+    EXPECT_TRUE(text->Modified());
+    EXPECT_EQ(text->ModifiedStatus(), QStringLiteral("Modified"));
+    text->Pages()->setCurrentIndex(Twnd_dorv_BLOBEdit::pgText);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Save changes?")});
+    EXPECT_EQ(stored(2), QByteArray("Line one\nline two")) << "the hex page's bytes were saved";
+    EXPECT_EQ(text->TextView()->text(), QStringLiteral("Line one\nline two")) << "and read again";
+    EXPECT_FALSE(text->Modified());
+
+    // Declined: nothing is stored, the page changes anyway.
+    answerYes = false;
+    text->Pages()->setCurrentIndex(Twnd_dorv_BLOBEdit::pgHex);
+    QTest::keyClicks(text->HexView(), QStringLiteral("00"));
+    text->Pages()->setCurrentIndex(Twnd_dorv_BLOBEdit::pgText);
+    EXPECT_EQ(text->Pages()->currentIndex(), Twnd_dorv_BLOBEdit::pgText);
+    EXPECT_EQ(stored(2), QByteArray("Line one\nline two"));
+}
+
+TEST_F(EditorTest, DeleteLeavesAZeroLengthBlob)
+{
+    auto picture = editor(1);
+    picture->acDelete->trigger();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Delete BLOB?")});
+    EXPECT_TRUE(picture->Deleted());
+    EXPECT_EQ(scalar(QStringLiteral("select typeof(data) || length(data) from items where id=1")), QStringLiteral("blob0"));
+    EXPECT_EQ(picture->SizeStatus(), QStringLiteral("Size: 0 B"));
+    EXPECT_FALSE(picture->PageVisible(Twnd_dorv_BLOBEdit::pgPicture));
+}
+
+TEST_F(EditorTest, AFailingWriteKeepsTheOldValueAndSaysSo)
+{
+    auto tagged = editor(4, "tag"); // an indexed column cannot be written through a BLOB handle
+    QTest::keyClicks(tagged->HexView(), QStringLiteral("BB"));
+    tagged->SaveChanges();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QLatin1String("BLOB update failed: "))) << boxes[0].toStdString();
+    EXPECT_FALSE(tagged->Deleted());
+    EXPECT_EQ(stored(4, "tag"), QByteArray("\xAA", 1));
+}
+
+TEST_F(EditorTest, OpeningAFileReplacesTheViewsUntilSaved)
+{
+    const QString file = path(QStringLiteral("picture.png"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pngBytes());
+    }
+    auto text = editor(2);
+    ASSERT_TRUE(text->OpenFile(file));
+    EXPECT_TRUE(text->PageVisible(Twnd_dorv_BLOBEdit::pgPicture));
+    EXPECT_TRUE(text->Modified());
+    EXPECT_EQ(stored(2), QByteArray("line one\nline two")) << "nothing stored before saving";
+    text->Pages()->setCurrentIndex(Twnd_dorv_BLOBEdit::pgPicture); // answers "Save changes?" with yes
+    EXPECT_EQ(stored(2), pngBytes());
+
+    const QString saved = path(QStringLiteral("out.bin"));
+    text->Pages()->setCurrentIndex(Twnd_dorv_BLOBEdit::pgHex);
+    ASSERT_TRUE(text->SaveToFile(saved));
+    QFile in(saved);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), pngBytes());
+}
+
+TEST_F(EditorTest, EscapeClosesAndClosingAsksAboutChanges)
+{
+    auto text = editor(2);
+    QTest::keyClicks(text->HexView(), QStringLiteral("4C"));
+    QTest::keyClick(text->HexView(), Qt::Key_Escape);
+    EXPECT_FALSE(text->isVisible());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Save changes?")});
+    EXPECT_EQ(stored(2), QByteArray("Line one\nline two"));
+}
+
+TEST_F(EditorTest, HtmlViewGoesNowhere)
+{
+    THtmlView view;
+    view.setHtml(QStringLiteral("<p>page</p><img src=\"file:///etc/hostname\"><a href=\"https://example.invalid/\">x</a>"));
+    EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
+    view.setSource(QUrl(QStringLiteral("file:///etc/hostname")));
+    EXPECT_TRUE(view.toPlainText().startsWith(QLatin1String("page"))) << view.toPlainText().toStdString();
+    EXPECT_EQ(view.contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(view.openLinks());
+}
+
+TEST_F(EditorTest, RecordEditorOfAViewOnlyShows)
+{
+    Tdlg_dorv_RecordView dialog(*dm, nullptr);
+    dialog.SetRecord(0, QStringLiteral("items_view"), db::otView, 1, 2, fields(2));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Record Editor - [items_view]"));
+    EXPECT_FALSE(dialog.OKButton()->isEnabled());
+    EXPECT_EQ(dialog.FieldCount()->text(), QStringLiteral("5 field(s)"));
+    EXPECT_EQ(dialog.Inspector()->currentItem(), dialog.FieldItem(1));
+    EXPECT_FALSE(dialog.FieldItem(1)->flags() & Qt::ItemIsEditable);
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(EditorTest, RecordEditorWritesOnlyWhatChanged)
+{
+    Tdlg_dorv_RecordView dialog(*dm, nullptr);
+    dialog.SetRecord(0, QStringLiteral("items"), db::otTable, 0, 2, fields(2));
+    EXPECT_EQ(dialog.Inspector()->topLevelItem(0)->text(0), QStringLiteral("Record #2"));
+    EXPECT_EQ(dialog.ItemValue(3), QStringLiteral("(Double-click to edit)"));
+    EXPECT_FALSE(dialog.FieldItem(0)->flags() & Qt::ItemIsEditable) << "auto-increment";
+    EXPECT_FALSE(dialog.FieldItem(3)->flags() & Qt::ItemIsEditable) << "BLOB";
+    EXPECT_EQ(dialog.FieldItem(1)->text(2), QStringLiteral("TEXT"));
+
+    const int before = db::SQLite().sqlite3_total_changes(dm->Connection());
+    EXPECT_TRUE(dialog.WriteChanges()) << "no change: true, nothing run";
+    EXPECT_EQ(db::SQLite().sqlite3_total_changes(dm->Connection()), before);
+
+    dialog.SetItemValue(1, QStringLiteral("O'Brien's \"text\""));
+    dialog.SetItemValue(2, QStringLiteral("12 apples"));
+    EXPECT_TRUE(dialog.WriteChanges());
+    EXPECT_EQ(scalar(QStringLiteral("select name || '|' || qty || '|' || typeof(qty) from items where id=2")),
+              QStringLiteral("O'Brien's \"text\"|12 apples|text"));
+    EXPECT_EQ(stored(2), QByteArray("line one\nline two")) << "BLOBs never enter the statement";
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(EditorTest, RecordEditorInsertsAndReportsFailures)
+{
+    db::TSQLiteFieldInfo info = fields(1);
+    for (db::TSQLiteField &field : info) {
+        field.Value.clear();
+        field.isNull = false;
+    }
+    Tdlg_dorv_RecordView dialog(*dm, nullptr);
+    dialog.SetRecord(0, QStringLiteral("items"), db::otTable, 0, -1, info);
+    EXPECT_EQ(dialog.Inspector()->topLevelItem(0)->text(0), QStringLiteral("New Record"));
+    dialog.SetItemValue(2, QStringLiteral("5"));
+    EXPECT_FALSE(dialog.WriteChanges()) << "name is NOT NULL";
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Insert failed: NOT NULL constraint failed: items.name"));
+    dialog.SetItemValue(1, QStringLiteral("new"));
+    EXPECT_TRUE(dialog.WriteChanges());
+    EXPECT_EQ(scalar(QStringLiteral("select qty from items where name='new'")), QStringLiteral("5"));
+
+    Tdlg_dorv_RecordView gone(*dm, nullptr);
+    gone.SetRecord(0, QStringLiteral("items"), db::otTable, 0, 77, fields(2));
+    gone.SetItemValue(1, QStringLiteral("x"));
+    EXPECT_FALSE(gone.WriteChanges());
+    EXPECT_TRUE(boxes.last().startsWith(QLatin1String("Update failed: "))) << boxes.last().toStdString();
+}
+
+TEST_F(EditorTest, RecordEditorDMLPage)
+{
+    Tdlg_dorv_RecordView dialog(*dm, nullptr);
+    dialog.SetRecord(0, QStringLiteral("items"), db::otTable, 0, 4, fields(4));
+    EXPECT_FALSE(dialog.CopyButton()->isVisibleTo(&dialog));
+    dialog.Pages()->setCurrentIndex(Tdlg_dorv_RecordView::pgDML);
+    EXPECT_TRUE(dialog.CopyButton()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.DML()->text(),
+              QStringLiteral("insert into items (id,name,qty,data,tag) values (4,'nulls',null,X'0102FF',X'AA');"));
+    dialog.CopyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), dialog.DML()->text());
+}
+
+// The table window opens both editors; the modal editor is closed by a timer.
+class TableEditorsTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SQLSettings = TSQLSettings();
+        SQLSettings.OpenSQLE = false;
+        main = std::make_unique<Twnd_dorv_Main>(*dm);
+        main->show();
+        ASSERT_TRUE(main->OpenDatabaseFile(path(QStringLiteral("main.db"))));
+        ASSERT_NE(main->Explorer(), nullptr);
+        ASSERT_TRUE(main->Explorer()->FocusNode(QStringLiteral("items"), db::otTable));
+        main->Explorer()->PropertiesAction()->trigger();
+        window = qobject_cast<Twnd_dorv_Table *>(main->FindChild(QLatin1String(TableKind), QStringLiteral("main.items")));
+        ASSERT_NE(window, nullptr);
+        window->Pages()->setCurrentIndex(Twnd_dorv_Table::pgData);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        SQLSettings = TSQLSettings();
+        EditorTest::TearDown();
+    }
+    // Runs action while a timer acts on the modal window it opens.
+    template <typename Act>
+    QString whileModal(QAction *action, Act act)
+    {
+        return whileModal([action] { action->trigger(); }, act);
+    }
+    template <typename Act>
+    QString whileModal(const std::function<void()> &open, Act act)
+    {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            title = modal->windowTitle();
+            act(modal);
+        });
+        open();
+        return title;
+    }
+    void focus(int row, int column)
+    {
+        window->DataList()->setCurrentIndex(window->DataList()->model()->index(row, column));
+    }
+    QString cell(int row, int column) const
+    {
+        QAbstractItemModel *model = window->DataList()->model();
+        return model->data(model->index(row, column)).toString();
+    }
+
+    std::unique_ptr<Twnd_dorv_Main> main;
+    Twnd_dorv_Table *window = nullptr;
+};
+
+TEST_F(TableEditorsTest, ActionsFollowTheFocusedCell)
+{
+    focus(0, 1);
+    EXPECT_TRUE(window->acInsert->isEnabled());
+    EXPECT_TRUE(window->acRecView->isEnabled());
+    EXPECT_FALSE(window->acBLOB->isEnabled());
+    focus(0, 3);
+    EXPECT_TRUE(window->acBLOB->isEnabled());
+}
+
+TEST_F(TableEditorsTest, EnterAndDoubleClickOpenTheEditors)
+{
+    auto close = [](QWidget *modal) { modal->close(); };
+    focus(1, 1);
+    EXPECT_EQ(whileModal([this] { QTest::keyClick(window->DataList(), Qt::Key_Return); }, close),
+              QStringLiteral("Record Editor - [items]"));
+    QTableView *grid = window->DataList();
+    auto doubleClick = [grid](int row, int column) {
+        const QModelIndex index = grid->model()->index(row, column);
+        return [grid, index] {
+            grid->scrollTo(index);
+            const QPoint at = grid->visualRect(index).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        };
+    };
+    EXPECT_EQ(whileModal(doubleClick(1, 1), close), QStringLiteral("Record Editor - [items]"));
+    EXPECT_EQ(whileModal(doubleClick(1, 3), close), QStringLiteral("BLOB Editor - [main.items.data]"));
+}
+
+TEST_F(TableEditorsTest, BLOBEditorDeleteShowsAsBlobInTheGrid)
+{
+    focus(0, 3);
+    const QString title = whileModal(window->acBLOB, [](QWidget *modal) {
+        auto *editor = qobject_cast<Twnd_dorv_BLOBEdit *>(modal);
+        ASSERT_NE(editor, nullptr);
+        editor->acDelete->trigger();
+        editor->close();
+    });
+    EXPECT_EQ(title, QStringLiteral("BLOB Editor - [main.items.data]"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("(blob)"));
+}
+
+TEST_F(TableEditorsTest, EditAndInsertThroughTheRecordEditor)
+{
+    focus(1, 1);
+    const QString title = whileModal(window->acRecView, [](QWidget *modal) {
+        auto *dialog = qobject_cast<Tdlg_dorv_RecordView *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Inspector()->currentItem(), dialog->FieldItem(1));
+        dialog->SetItemValue(1, QStringLiteral("renamed"));
+        dialog->OKButton()->click();
+    });
+    EXPECT_EQ(title, QStringLiteral("Record Editor - [items]"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("renamed"));
+
+    whileModal(window->acInsert, [](QWidget *modal) {
+        auto *dialog = qobject_cast<Tdlg_dorv_RecordView *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetItemValue(1, QStringLiteral("inserted"));
+        dialog->OKButton()->click();
+    });
+    EXPECT_EQ(window->DataList()->currentIndex().row(), 4) << "the new last row is focused";
+    EXPECT_EQ(cell(4, 1), QStringLiteral("inserted"));
+}
+
+} // namespace
+} // namespace dorvel::tools::test
