@@ -1,6 +1,8 @@
-// Entry of the dorvel program: "dorvel --run ..." runs a script in batch mode; anything else
+// Entry of the dorvel program: "dorvel --run ..." runs a script in batch mode, "dorvel --repair
+// FILE" repairs a damaged database file; anything else
 // starts the window and opens the database named as the first argument.
 #include "batch_run.h"
+#include "repair_command.h"
 #include "wnd_dorv_main.h"
 
 #include "message_boxes.h"
@@ -102,6 +104,11 @@ int main(int argc, char *argv[])
             std::printf("%s %s\n", version.ProductName.toLocal8Bit().constData(),
                         version.FileVersion.toLocal8Bit().constData());
             return 0;
+        }
+        // "--repair FILE" rebuilds a damaged file without windows.
+        if (dorvel::tools::TRepairCommand::IsRepair(arguments)) {
+            catchInterrupt();
+            return dorvel::tools::TRepairCommand::Main(arguments, stdout, stderr, [] { return interrupted != 0; });
         }
         TBatchOptions options;
         QString error;
