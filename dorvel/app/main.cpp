@@ -96,7 +96,8 @@ int main(int argc, char *argv[])
             arguments << QFile::decodeName(argv[i]);
         // --help and --version answer on standard output and start nothing.
         if (arguments.size() == 1 && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
-            std::printf("%s\n", TBatchRun::UsageText().toLocal8Bit().constData());
+            std::printf("%s\n%s\n", TBatchRun::UsageText().toLocal8Bit().constData(),
+                        dorvel::tools::TRepairCommand::UsageText().toLocal8Bit().constData());
             return 0;
         }
         if (arguments.size() == 1 && arguments[0] == QLatin1String("--version")) {

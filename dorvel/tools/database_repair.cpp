@@ -198,8 +198,10 @@ QString TRepairReport::Message() const
         return QStringLiteral("The database was not repaired: %1\nThe file was left as it was.").arg(Cause);
     const QLocale locale;
     QStringList parts;
-    parts << QStringLiteral("%1 tables, %2 rows recovered")
-                 .arg(locale.toString(qint64(Tables.size())), locale.toString(RowCount()));
+    parts << QStringLiteral("%1 %2, %3 %4 recovered")
+                 .arg(locale.toString(qint64(Tables.size())),
+                      Tables.size() == 1 ? QStringLiteral("table") : QStringLiteral("tables"),
+                      locale.toString(RowCount()), RowCount() == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
     for (const TRepairedTable &table : Tables) {
         if (table.Original > table.Rows)
             parts << QStringLiteral("%1 rows of %2 could not be read")
@@ -248,7 +250,7 @@ TRepairReport TDatabaseRepair::Run()
     progress(0, QStringLiteral("Checking the file"));
     if (!checkFile(report) || !copyToWork(work, report))
         return report;
-    const QString cancelText = QStringLiteral("cancelled.");
+    const QString cancelText = QStringLiteral("the repair was cancelled.");
 
     // The shell's dump is the first choice: what it rebuilds is what the shell itself reads.
     progress(10, QStringLiteral("Dumping through the SQLite shell"));
