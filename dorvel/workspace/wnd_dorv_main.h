@@ -75,8 +75,6 @@ public:
     void RepairDatabase();
     // The repair of one file without the wizard (what RepairDatabase runs once a file is chosen).
     tools::TRepairReport RepairFile(const QString &fileName);
-    // How a repair runs; the progress box unless replaced (tests run it straight).
-    std::function<tools::TRepairReport(const QString &fileName)> RunRepair;
 
     Twnd_dorv_Query *NewSQLEditor();
     Twnd_dorv_History *ShowHistory();

@@ -325,7 +325,7 @@ tools::TRepairReport Twnd_dorv_Main::RepairFile(const QString &fileName)
     rebuildExplorer();
     SetControls();
 
-    const tools::TRepairReport report = RunRepair ? RunRepair(fileName) : tools::RunRepairWithProgress(fileName, this);
+    const tools::TRepairReport report = tools::RunRepairWithProgress(fileName, this);
 
     // The rebuilt file, or on failure the untouched one, is attached again under its name.
     for (const QString &file : std::as_const(reattach))

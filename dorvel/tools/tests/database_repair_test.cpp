@@ -189,15 +189,55 @@ TEST_F(RepairTest, TwoRepairsInARowKeepBothDamagedFiles)
     EXPECT_EQ(contents(twice.DamagedCopy), second);
 }
 
-// A hot journal belongs to the file: it goes with the damaged file, never next to the rebuilt one.
-TEST_F(RepairTest, TheJournalGoesWithTheDamagedFile)
+// A shell that ran the statements and then died without a word: the companions it leaves (a hot
+// journal of an unfinished transaction, a WAL of committed changes) belong to the file.
+void interruptedShell(const QString &file, const QByteArray &statements)
 {
-    const QString file = damagedChinook([](QByteArray bytes) { return bytes; });
-    writeContents(file + QStringLiteral("-journal"), QByteArray(512, '\0'));
-    const TRepairReport report = repair(file);
-    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
-    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-journal")));
-    EXPECT_TRUE(QFile::exists(report.DamagedCopy + QStringLiteral("-journal")));
+    QProcess shell;
+    shell.start(TDatabaseRepair::FindShell(), {QStringLiteral("-batch"), QStringLiteral("-init"), QStringLiteral("/dev/null"), file});
+    ASSERT_TRUE(shell.waitForStarted());
+    shell.write(statements + "\nselect 'ready';\n");
+    QByteArray out;
+    while (!out.contains("ready") && shell.waitForReadyRead(30000))
+        out += shell.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("ready")) << shell.readAllStandardError().toStdString();
+    shell.kill();
+    shell.waitForFinished();
+}
+
+TEST_F(RepairTest, TheJournalOrWALGoesWithTheDamagedFile)
+{
+    struct Case {
+        const char *name;
+        QByteArray statements;
+        const char *companion;
+        const char *genre; // the name of genre 1 as the file holds it with its companion
+    };
+    const QList<Case> cases{
+        // Pages are spilled into the file before the transaction ends: only the journal undoes them.
+        {"hot journal", "pragma cache_size=2; begin; update Track set Name = 'changed'; update Genre set Name = 'changed';",
+         "-journal", "Rock"},
+        {"WAL", "pragma journal_mode=wal; pragma wal_autocheckpoint=0; update Genre set Name = 'changed' where GenreId = 1;",
+         "-wal", "changed"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString file = damagedChinook([](QByteArray bytes) { return bytes; }, QString::fromLatin1(test.name) + QStringLiteral(".db"));
+        interruptedShell(file, test.statements);
+        const QString companion = file + QLatin1String(test.companion);
+        ASSERT_TRUE(QFile::exists(companion));
+        const QByteArray before = contents(file);
+        const QByteArray companionBefore = contents(companion);
+
+        const TRepairReport report = repair(file);
+        ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+        EXPECT_EQ(value(file, QStringLiteral("select Name from Genre where GenreId = 1")), QLatin1String(test.genre));
+        EXPECT_EQ(value(file, QStringLiteral("select count(*) from Track where Name = 'changed'")), QStringLiteral("0"));
+        // Nothing is left beside the rebuilt file to be played into it; the damaged file keeps its own.
+        EXPECT_FALSE(QFile::exists(companion));
+        EXPECT_EQ(contents(report.DamagedCopy), before);
+        EXPECT_EQ(contents(report.DamagedCopy + QLatin1String(test.companion)), companionBefore);
+    }
 }
 
 struct FailureCase {
@@ -214,11 +254,28 @@ TEST_F(RepairTest, AFailureNamesItsCauseAndLeavesTheFileAsItWas)
     const QString shell = TDatabaseRepair::FindShell();
     ASSERT_FALSE(shell.isEmpty()) << "the test needs the sqlite3 shell";
     auto nothing = [](const QString &) {};
+    // Another program in the middle of a write transaction on the file.
+    std::unique_ptr<QProcess> locker;
+    auto lock = [&locker, &shell](const QString &file) {
+        locker = std::make_unique<QProcess>();
+        locker->start(shell, {QStringLiteral("-batch"), QStringLiteral("-init"), QStringLiteral("/dev/null"), file});
+        locker->write("begin exclusive;\nselect 'ready';\n");
+        QByteArray out;
+        while (!out.contains("ready") && locker->waitForReadyRead(30000))
+            out += locker->readAllStandardOutput();
+        EXPECT_TRUE(out.contains("ready"));
+    };
+    auto unlock = [&locker](const QString &) {
+        locker->kill();
+        locker->waitForFinished();
+        locker.reset();
+    };
     const QList<FailureCase> cases{
         {"read-only file", [](const QString &file) { QFile(file).setPermissions(QFile::ReadOwner); },
          [](const QString &file) { QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner); }, shell,
          "is read-only"},
         {"missing shell", nothing, nothing, none, "shell \"sqlite3\" was not found"},
+        {"locked file", lock, unlock, shell, "is locked by another program"},
         {"not a database", [](const QString &file) { writeContents(file, QByteArray(8192, 'x')); }, nothing, shell,
          "nothing in the file could be read"},
     };
@@ -226,11 +283,12 @@ TEST_F(RepairTest, AFailureNamesItsCauseAndLeavesTheFileAsItWas)
         SCOPED_TRACE(failure.name);
         const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); },
                                             QString::fromLatin1(failure.name) + QStringLiteral(".db"));
+        const QStringList filesBefore = others(file);
         failure.arrange(file);
         const QByteArray before = contents(file);
-        const QStringList filesBefore = others(file);
         const TRepairReport report = repair(file, QString(), failure.shell);
         failure.undo(file);
+        QFile::remove(file + QStringLiteral("-journal"));
         EXPECT_FALSE(report.Repaired);
         EXPECT_TRUE(report.Message().contains(QLatin1String(failure.cause))) << report.Message().toStdString();
         EXPECT_TRUE(report.Message().contains(QStringLiteral("The file was left as it was.")));
