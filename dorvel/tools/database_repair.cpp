@@ -294,6 +294,7 @@ TRepairReport TDatabaseRepair::Run()
         return report;
     }
     progress(95, QStringLiteral("Putting the rebuilt file in place"));
+    carryOverSettings(work, result);
     if (swap(result, report))
         report.Repaired = true;
     progress(100, QString());
@@ -577,11 +578,6 @@ bool TDatabaseRepair::salvage(Work &work, TRepairReport &report) const
     }
     // A new file that nobody else sees yet: one transaction, no journal.
     to.exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off; begin"));
-    {
-        Statement version(from, QStringLiteral("pragma main.user_version"));
-        if (version && version.step() == SQLITE_ROW)
-            to.exec(QStringLiteral("pragma user_version=%1").arg(version.integer(0)));
-    }
     // Tables first, rows next, then indexes, views and triggers (triggers last, so that the
     // copied rows fire nothing).
     QStringList tables;
@@ -662,6 +658,29 @@ bool TDatabaseRepair::verify(const QString &rebuilt, const Work &work, TRepairRe
     }
     report.Tables = tables;
     return true;
+}
+
+void TDatabaseRepair::carryOverSettings(const Work &work, const QString &rebuilt) const
+{
+    // What the dump leaves out: the versions applications keep in the header, and WAL mode.
+    qint64 userVersion = 0, applicationId = 0;
+    QString journalMode;
+    {
+        const Connection damaged(work.Damaged);
+        Statement version(damaged, QStringLiteral("pragma main.user_version"));
+        if (version && version.step() == SQLITE_ROW)
+            userVersion = version.integer(0);
+        Statement application(damaged, QStringLiteral("pragma main.application_id"));
+        if (application && application.step() == SQLITE_ROW)
+            applicationId = application.integer(0);
+        Statement mode(damaged, QStringLiteral("pragma main.journal_mode"));
+        if (mode && mode.step() == SQLITE_ROW)
+            journalMode = mode.text(0);
+    }
+    const Connection target(rebuilt);
+    target.exec(QStringLiteral("pragma user_version=%1; pragma application_id=%2").arg(userVersion).arg(applicationId));
+    if (journalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        target.exec(QStringLiteral("pragma journal_mode=wal"));
 }
 
 bool TDatabaseRepair::swap(const QString &rebuilt, TRepairReport &report) const

@@ -63,6 +63,7 @@ private:
     bool dumpThroughShell(Work &work, TRepairReport &report) const;
     bool salvage(Work &work, TRepairReport &report) const;
     bool verify(const QString &rebuilt, const Work &work, TRepairReport &report) const;
+    void carryOverSettings(const Work &work, const QString &rebuilt) const;
     bool swap(const QString &rebuilt, TRepairReport &report) const;
 
     QString FFileName;

@@ -189,6 +189,27 @@ TEST_F(RepairTest, TwoRepairsInARowKeepBothDamagedFiles)
     EXPECT_EQ(contents(twice.DamagedCopy), second);
 }
 
+// What the dump leaves out is carried over, whichever way the file was rebuilt.
+TEST_F(RepairTest, TheFileKeepsItsVersionsAndWALMode)
+{
+    const QList<std::pair<const char *, std::function<QByteArray(QByteArray)>>> cases{
+        {"through the shell", [](QByteArray bytes) { return bytes; }},
+        {"salvaged", [](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); }},
+    };
+    for (const auto &[name, damage] : cases) {
+        SCOPED_TRACE(name);
+        const QString file = damagedChinook(damage, QString::fromLatin1(name) + QStringLiteral(".db"));
+        ASSERT_EQ(value(file, QStringLiteral("pragma journal_mode=wal")), QStringLiteral("wal"));
+        value(file, QStringLiteral("pragma user_version=7"));
+        value(file, QStringLiteral("pragma application_id=42"));
+        const TRepairReport report = repair(file);
+        ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+        EXPECT_EQ(value(file, QStringLiteral("pragma user_version")), QStringLiteral("7"));
+        EXPECT_EQ(value(file, QStringLiteral("pragma application_id")), QStringLiteral("42"));
+        EXPECT_EQ(value(file, QStringLiteral("pragma journal_mode")), QStringLiteral("wal"));
+    }
+}
+
 // A shell that ran the statements and then died without a word: the companions it leaves (a hot
 // journal of an unfinished transaction, a WAL of committed changes) belong to the file.
 void interruptedShell(const QString &file, const QByteArray &statements)
