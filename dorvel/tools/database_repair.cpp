@@ -604,8 +604,13 @@ bool TDatabaseRepair::salvage(Work &work, TRepairReport &report) const
         report.Tables << result;
     }
     if (hasSequence) {
+        // The copied rows have already moved the counters; the damaged file's own counters
+        // replace them (they may be higher), unless they cannot be read.
+        to.exec(QStringLiteral("savepoint sequence; delete from main.sqlite_sequence"));
         TRepairedTable sequence;
         TableSalvage(from, to, QStringLiteral("sqlite_sequence"), FCancel).run(sequence);
+        to.exec(sequence.Rows == 0 && sequence.Unreadable ? QStringLiteral("rollback to sequence; release sequence")
+                                                          : QStringLiteral("release sequence"));
     }
     for (const QString &type : {QStringLiteral("index"), QStringLiteral("view"), QStringLiteral("trigger")}) {
         for (const SchemaObject &object : schema) {

@@ -210,6 +210,21 @@ TEST_F(RepairTest, TheFileKeepsItsVersionsAndWALMode)
     }
 }
 
+// The salvage keeps the damaged file's AUTOINCREMENT counters: one row per table, not lowered
+// to the highest key that survived.
+TEST_F(RepairTest, TheSalvageKeepsTheAutoincrementCounters)
+{
+    const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); });
+    value(file, QStringLiteral("create table notes(id integer primary key autoincrement, note text)"));
+    for (int i = 0; i < 5; ++i)
+        value(file, QStringLiteral("insert into notes(note) values('n')"));
+    value(file, QStringLiteral("delete from notes where id > 3"));
+    const TRepairReport report = repair(file);
+    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+    ASSERT_TRUE(report.Salvaged);
+    EXPECT_EQ(column(file, QStringLiteral("select name || '=' || seq from sqlite_sequence")), QStringList{QStringLiteral("notes=5")});
+}
+
 // A shell that ran the statements and then died without a word: the companions it leaves (a hot
 // journal of an unfinished transaction, a WAL of committed changes) belong to the file.
 void interruptedShell(const QString &file, const QByteArray &statements)
