@@ -137,11 +137,24 @@ TEST_F(ObjectWindowsTest, TheWizardEnablesRepairOnlyForAChoice)
     EXPECT_FALSE(wizard.RepairButton()->isEnabled());
 }
 
+// Without the shell beside the program or on PATH, the repair is not offered.
+TEST_F(ObjectWindowsTest, TheRepairActionNeedsTheShell)
+{
+    EXPECT_TRUE(main->Action(QStringLiteral("Repair database..."))->isVisible());
+    EXPECT_TRUE(main->Action(QStringLiteral("Repair database..."))->isEnabled());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", folder.path().toLocal8Bit());
+    main = std::make_unique<Twnd_dorv_Main>(*dm);
+    main->show();
+    qputenv("PATH", path);
+    EXPECT_FALSE(main->Action(QStringLiteral("Repair database..."))->isVisible());
+    EXPECT_FALSE(main->Action(QStringLiteral("Repair database..."))->isEnabled());
+}
+
 // The main window closes its connections on the file, repairs it behind the progress box and
 // attaches every database again: the main one too, with the ones attached after it.
 TEST_F(ObjectWindowsTest, RepairingAnOpenDatabaseAttachesItAgain)
 {
-    EXPECT_TRUE(main->Action(QStringLiteral("Repair database..."))->isVisible()) << "the shell is on PATH";
     const QString first = damagedChinook(QStringLiteral("first damaged.sqlite"));
     const QString second = damagedChinook(QStringLiteral("second damaged.sqlite"));
     ASSERT_TRUE(main->OpenDatabaseFile(first));
