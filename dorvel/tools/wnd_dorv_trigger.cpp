@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -63,6 +64,12 @@ Twnd_dorv_Trigger::Twnd_dorv_Trigger(db::Tdm_dorv_Main &dataModule, ui::TLayoutM
     FPages = new QTabWidget(this);
     layout->addWidget(FPages, 1);
     FParList = new TPropertyList({QString(), QStringLiteral("Property"), QStringLiteral("Value")}, {25, 150, 400}, FPages);
+    // The icon column does not sort; the others sort as in every property list.
+    disconnect(FParList->header(), &QHeaderView::sectionClicked, FParList, &TPropertyList::SortByColumn);
+    connect(FParList->header(), &QHeaderView::sectionClicked, FParList, [list = FParList](int column) {
+        if (column > 0)
+            list->SortByColumn(column);
+    });
     FPages->addTab(FParList, QStringLiteral("General "));
 
     FDDL = new QsciScintilla(FPages);

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -94,6 +95,11 @@ TEST_F(ObjectWindowsTest, ATriggerWithAQuoteInItsNameShowsItsTable)
     EXPECT_EQ(window->StatusText(), QStringLiteral("Count: 1"));
     EXPECT_TRUE(window->DDL()->text().contains(QStringLiteral("after insert on Genre")));
     EXPECT_TRUE(main->MdiArea()->activeSubWindow()->isMaximized());
+    // The icon column does not sort, the others do.
+    emit window->ParList()->header()->sectionClicked(0);
+    EXPECT_EQ(window->ParList()->header()->sortIndicatorSection(), -1);
+    emit window->ParList()->header()->sectionClicked(2);
+    EXPECT_EQ(window->ParList()->header()->sortIndicatorSection(), 2);
     window->Pages()->setCurrentIndex(Twnd_dorv_Trigger::pgDDL);
     EXPECT_EQ(window->StatusText(), QStringLiteral("Line: 1   Col: 1   Lines: %1").arg(window->DDL()->lines()));
     // The same trigger again is the same window.
