@@ -299,6 +299,13 @@ tools::TRepairReport Twnd_dorv_Main::RepairFile(const QString &fileName)
         if (!canonical.isEmpty() && QFileInfo(FDataModule.GetDatabase(int(index)).FileName).canonicalFilePath() == canonical)
             attached = int(index);
     }
+    // A running script holds its statement, and with it the connection and the engine's locks
+    // of this process, until it returns: only an idle connection can let go of the file.
+    if (attached >= 0 && FSQLActiveCount > 0) {
+        tools::TRepairReport report;
+        report.Cause = QStringLiteral("a script is running on the database; stop it and try again.");
+        return report;
+    }
     // Closing the main database closes them all: they are all attached again afterwards.
     QStringList reattach;
     if (attached == 0) {

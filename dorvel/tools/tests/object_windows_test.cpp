@@ -184,5 +184,24 @@ TEST_F(ObjectWindowsTest, RepairingAnOpenDatabaseAttachesItAgain)
     }
 }
 
+// While a script runs, its statement keeps the file open in this process: no repair then.
+TEST_F(ObjectWindowsTest, NoRepairWhileAScriptRuns)
+{
+    const QString file = damagedChinook(QStringLiteral("busy.sqlite"));
+    ASSERT_TRUE(main->OpenDatabaseFile(file));
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    main->ExecutionStarted();
+    const TRepairReport report = main->RepairFile(file);
+    main->ExecutionFinished();
+    EXPECT_FALSE(report.Repaired);
+    EXPECT_TRUE(report.Message().contains(QStringLiteral("a script is running"))) << report.Message().toStdString();
+    EXPECT_EQ(dm->DatabaseCount(), 1u) << "the database stays open";
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+}
+
 } // namespace
 } // namespace dorvel::tools::test
