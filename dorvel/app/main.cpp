@@ -1,7 +1,9 @@
-// Entry of the dorvel program: "dorvel --run ..." runs a script in batch mode; anything else
+// Entry of the dorvel program: "dorvel --run ..." runs a script in batch mode, "dorvel --repair
+// FILE" repairs a damaged database file; anything else
 // starts the window and opens the database named as the first argument.
 #include "batch_run.h"
 #include "transfer_command.h"
+#include "repair_command.h"
 #include "wnd_dorv_main.h"
 
 #include "message_boxes.h"
@@ -119,6 +121,7 @@ int main(int argc, char *argv[])
         if (arguments.size() == 1 && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
             std::printf("%s\n%s\n", TBatchRun::UsageText().toLocal8Bit().constData(),
                         dorvel::tools::TTransferCommand::UsageText().toLocal8Bit().constData());
+            std::printf("%s\n", dorvel::tools::TRepairCommand::UsageText().toLocal8Bit().constData());
             return 0;
         }
         if (arguments.size() == 1 && arguments[0] == QLatin1String("--version")) {
@@ -129,6 +132,11 @@ int main(int argc, char *argv[])
         }
         if (const int code = runTransfer(arguments); code >= 0)
             return code;
+        // "--repair FILE" rebuilds a damaged file without windows.
+        if (dorvel::tools::TRepairCommand::IsRepair(arguments)) {
+            catchInterrupt();
+            return dorvel::tools::TRepairCommand::Main(arguments, stdout, stderr, [] { return interrupted != 0; });
+        }
         TBatchOptions options;
         QString error;
         if (!TBatchRun::ParseArguments(arguments, options, error)) {

@@ -8,6 +8,7 @@
 #include "wnd_dorv_query.h"
 
 #include "about_box.h"
+#include "database_repair.h"
 #include "image_lists.h"
 #include "lm_form.h"
 #include "mdi_button_group.h"
@@ -192,8 +193,8 @@ void Twnd_dorv_Main::buildActions()
     FSQLEditor = action(QStringLiteral("SQL Editor"), QStringLiteral("SQL Editor"));
     FQueryHistory = action(QStringLiteral("Query History"), QStringLiteral("Query History"));
     FRepair = action(QStringLiteral("Repair database..."), QStringLiteral("Repair database"));
-    // Repair comes with its wizard.
-    FRepair->setVisible(false);
+    // Shown and enabled only when the SQLite shell is there (beside the program or on PATH).
+    FRepairShell = !tools::TDatabaseRepair::FindShell().isEmpty();
     FCascade = action(QStringLiteral("&Cascade"), QString());
     FTileH = action(QStringLiteral("Tile &Horizontally"), QString());
     FTileV = action(QStringLiteral("&Tile Vertically"), QString());
@@ -220,6 +221,7 @@ void Twnd_dorv_Main::buildActions()
     connect(FIntegrity, &QAction::triggered, this, &Twnd_dorv_Main::IntegrityCheck);
     connect(FProperties, &QAction::triggered, this,
             [this] { ShowObjectProps(focusedDatabase(), db::otDatabase, QString()); });
+    connect(FRepair, &QAction::triggered, this, &Twnd_dorv_Main::RepairDatabase);
     connect(FPreferences, &QAction::triggered, this, &Twnd_dorv_Main::showPreferences);
     connect(FExit, &QAction::triggered, this, &QWidget::close);
     connect(FSQLEditor, &QAction::triggered, this, [this] { NewSQLEditor(); });
@@ -371,6 +373,8 @@ void Twnd_dorv_Main::SetControls()
     const bool open = FDataModule.Connection() != nullptr;
     for (QAction *item : {FClose, FProperties, FCompact, FIntegrity, FAttach, FCloseAll})
         item->setEnabled(open);
+    FRepair->setVisible(FRepairShell);
+    FRepair->setEnabled(FRepairShell);
     FThirdPanel->setText(FDataModule.InTransaction() ? QLatin1String(TransactionOpenNotice) : QString());
     FWindowBar->SetControls();
     for (Twnd_dorv_Query *editor : SQLEditors())

@@ -10,6 +10,7 @@
 #include "layout_manager.h"
 #include "layout_manager_mru.h"
 
+#include "database_repair.h"
 #include "dm_dorv_main.h"
 
 #include <QMainWindow>
@@ -69,6 +70,11 @@ public:
     TTransactionQuestion AskOpenTransaction;
     void Compact();
     void IntegrityCheck();
+    // Tools > Repair database...: the wizard, then the repair of the chosen file with every
+    // connection on it closed first and the databases attached again afterwards.
+    void RepairDatabase();
+    // The repair of one file without the wizard (what RepairDatabase runs once a file is chosen).
+    tools::TRepairReport RepairFile(const QString &fileName);
 
     Twnd_dorv_Query *NewSQLEditor();
     Twnd_dorv_History *ShowHistory();
@@ -164,6 +170,7 @@ private:
     QAction *FNew, *FOpen, *FAttach, *FClose, *FCloseAll, *FCompact, *FIntegrity, *FProperties,
         *FPreferences, *FExit, *FSQLEditor, *FQueryHistory, *FRepair, *FCascade, *FTileH, *FTileV, *FAbout;
     QAction *FRecentSeparator = nullptr;
+    bool FRepairShell = false;
 };
 
 } // namespace dorvel::workspace

@@ -11,8 +11,10 @@
 #include "wnd_dorv_history.h"
 #include "wnd_dorv_query.h"
 #include "wnd_dorv_table.h"
+#include "wnd_dorv_trigger.h"
 
 #include "database_properties.h"
+#include "dlg_dorv_repair.h"
 
 #include "image_lists.h"
 #include "mdi_button_group.h"
@@ -273,6 +275,83 @@ void Twnd_dorv_Main::IntegrityCheck()
     ShowMessageText(QStringLiteral("Integrity check [%1]").arg(database.Name), lines.join(QStringLiteral("\n")), this);
 }
 
+void Twnd_dorv_Main::RepairDatabase()
+{
+    bool mode = false;
+    QString text;
+    if (!tools::ShowRepairWizard(FDataModule, this, mode, text))
+        return;
+    QString fileName = text;
+    if (!mode) {
+        const int index = text.toInt();
+        if (index < 0 || index >= int(FDataModule.DatabaseCount()))
+            return;
+        fileName = FDataModule.GetDatabase(index).FileName;
+    }
+    const tools::TRepairReport report = RepairFile(fileName);
+    if (report.Repaired)
+        ui::InfoBox(report.Message());
+    else
+        ui::ErrorBox(report.Message());
+}
+
+tools::TRepairReport Twnd_dorv_Main::RepairFile(const QString &fileName)
+{
+    // Every connection of ours on the file goes first: the engine's locks of this process are
+    // invisible to the repair's check, and the file is replaced underneath. A chosen file that
+    // is open here counts as attached, whichever way it was chosen.
+    const QString canonical = QFileInfo(fileName).canonicalFilePath();
+    int attached = -1;
+    for (unsigned index = 0; index < FDataModule.DatabaseCount(); ++index) {
+        if (!canonical.isEmpty() && QFileInfo(FDataModule.GetDatabase(int(index)).FileName).canonicalFilePath() == canonical)
+            attached = int(index);
+    }
+    // A running script holds its statement, and with it the connection and the engine's locks
+    // of this process, until it returns: only an idle connection can let go of the file.
+    if (attached >= 0 && FSQLActiveCount > 0) {
+        tools::TRepairReport report;
+        report.Cause = QStringLiteral("a script is running on the database; stop it and try again.");
+        return report;
+    }
+    // Closing the main database closes them all: they are all attached again afterwards.
+    QStringList reattach;
+    if (attached == 0) {
+        if (!readyToClose()) {
+            tools::TRepairReport report;
+            report.Cause = QStringLiteral("the database is still in use.");
+            return report;
+        }
+        for (unsigned index = 0; index < FDataModule.DatabaseCount(); ++index)
+            reattach << FDataModule.GetDatabase(int(index)).FileName;
+        ClosePropWindows();
+        FDataModule.DetachAll();
+    } else if (attached > 0) {
+        reattach << FDataModule.GetDatabase(attached).FileName;
+        const int result = FDataModule.DetachDatabase(attached);
+        if (result != 0) {
+            rebuildExplorer();
+            tools::TRepairReport report;
+            report.Cause = QStringLiteral("the database could not be detached (%1).").arg(db::ResultCodeText(result));
+            return report;
+        }
+    }
+    CheckWindows();
+    rebuildExplorer();
+    SetControls();
+
+    const tools::TRepairReport report = tools::RunRepairWithProgress(fileName, this);
+
+    // The rebuilt file, or on failure the untouched one, is attached again under its name.
+    for (const QString &file : std::as_const(reattach))
+        FDataModule.AttachDatabase(file);
+    if (!reattach.isEmpty())
+        ShowObjectExplorer();
+    CheckWindows();
+    rebuildExplorer();
+    SetControls();
+    return report;
+}
+
 QMdiSubWindow *Twnd_dorv_Main::frameOf(const QWidget *child) const
 {
     for (QMdiSubWindow *frame : FMdiArea->subWindowList())
@@ -326,6 +405,8 @@ QWidget *Twnd_dorv_Main::ShowChild(const QString &kind, const QString &caption, 
         history->AttachFrame(frame);
     else if (auto *table = qobject_cast<tools::Twnd_dorv_Table *>(child))
         table->AttachFrame(frame);
+    else if (auto *trigger = qobject_cast<tools::Twnd_dorv_Trigger *>(child))
+        trigger->AttachFrame(frame);
     frame->show();
     FMdiArea->setActiveSubWindow(frame);
     return child;
@@ -381,7 +462,7 @@ void Twnd_dorv_Main::CloseSQLWindows()
 void Twnd_dorv_Main::ClosePropWindows()
 {
     for (QMdiSubWindow *frame : FMdiArea->subWindowList())
-        if (kindOf(frame->widget()) == QLatin1String(TableKind))
+        if (kindOf(frame->widget()) == QLatin1String(TableKind) || kindOf(frame->widget()) == QLatin1String(TriggerKind))
             frame->close();
 }
 
@@ -438,8 +519,17 @@ void Twnd_dorv_Main::ShowObjectProps(int database, db::TObjectType type, const Q
             [this] { return new tools::Twnd_dorv_Table(FDataModule, FStorage.get()); }));
         if (window)
             window->RefreshData(database, type, name);
+    } else if (type == db::otTrigger && FDataModule.Connection()) {
+        auto *window = qobject_cast<tools::Twnd_dorv_Trigger *>(
+            ShowDatabaseChild(QLatin1String(TriggerKind), database, name, 9,
+                              [this] { return new tools::Twnd_dorv_Trigger(FDataModule, FStorage.get()); }));
+        if (window) {
+            // The trigger window opens maximized.
+            if (QMdiSubWindow *frame = frameOf(window))
+                frame->showMaximized();
+            window->RefreshData(database, type, name);
+        }
     }
-    // The trigger window comes with the object editors.
 }
 
 void Twnd_dorv_Main::SchemaChanged()

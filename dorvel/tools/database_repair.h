@@ -1,0 +1,76 @@
+// Rebuilding a damaged database file without ever losing it. The damaged file stays untouched
+// until a verified replacement exists beside it: the work runs on copies in a private folder
+// next to the file, first through the SQLite shell's dump piped into a second shell, and, when
+// that dump stops early or its result is not sound, through a row-by-row salvage on the engine.
+// Only then the damaged file is kept under a unique name and the rebuilt one takes its place.
+// Widget-free: the wizard and "dorvel --repair" both drive it, off the user interface thread.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace dorvel::tools {
+
+// What one table kept in the rebuilt file.
+struct TRepairedTable {
+    QString Name;
+    qint64 Rows = 0;       // rows in the rebuilt file
+    qint64 Original = -1;  // rows the damaged file reports, -1 when it cannot count them
+    bool Unreadable = false; // rows were stepped over (unreadable pages)
+};
+
+struct TRepairReport {
+    bool Repaired = false;
+    bool Salvaged = false;       // the row-by-row salvage made the file (the dump fell short)
+    QString Cause;               // why the repair failed, when it did
+    QString DamagedCopy;         // where the damaged file was kept
+    QList<TRepairedTable> Tables;
+    QStringList LostObjects;     // schema objects that could not be rebuilt
+
+    qint64 RowCount() const;
+    // The one message shown to the user (and printed by "dorvel --repair").
+    QString Message() const;
+};
+
+class TDatabaseRepair {
+public:
+    // step: a short text of what runs now; percent: 0..100.
+    using ProgressFn = std::function<void(int percent, const QString &step)>;
+    using CancelFn = std::function<bool()>;
+
+    // The SQLite shell: "sqlite3" beside the running program, else on PATH; empty when neither.
+    static QString FindShell();
+
+    explicit TDatabaseRepair(QString fileName, QString shell = FindShell());
+
+    void SetProgress(ProgressFn progress) { FProgress = std::move(progress); }
+    void SetCancel(CancelFn cancel) { FCancel = std::move(cancel); }
+    // The damaged file's kept name gets this time stamp (tests fix it to force a clash).
+    void SetTimeStamp(const QString &stamp) { FTimeStamp = stamp; }
+
+    // Runs the whole repair. The caller must have closed every connection of its own on the
+    // file. On failure the file and its companions are exactly as they were.
+    TRepairReport Run();
+
+private:
+    struct Work;
+    bool cancelled() const;
+    void progress(int percent, const QString &step) const;
+    bool checkFile(TRepairReport &report) const;
+    bool copyToWork(Work &work, TRepairReport &report) const;
+    bool dumpThroughShell(Work &work, TRepairReport &report) const;
+    bool salvage(Work &work, TRepairReport &report) const;
+    bool verify(const QString &rebuilt, const Work &work, TRepairReport &report) const;
+    void carryOverSettings(const Work &work, const QString &rebuilt) const;
+    bool swap(const QString &rebuilt, TRepairReport &report) const;
+
+    QString FFileName;
+    QString FShell;
+    QString FTimeStamp;
+    ProgressFn FProgress;
+    CancelFn FCancel;
+};
+
+} // namespace dorvel::tools

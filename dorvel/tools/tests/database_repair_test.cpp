@@ -1,0 +1,423 @@
+// The repair of damaged database files: copies of the sample database damaged at a known page
+// or cut short, repaired through the shell and the row-by-row salvage; the damaged file is
+// always kept, and every failure leaves the file as it was.
+#include "database_repair.h"
+
+#include "workspace_test_support.h"
+
+#include "dm_dorv_main.h"
+#include "sample_database.h"
+#include "sqlite_api.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+
+#include <functional>
+
+namespace dorvel::tools::test {
+namespace {
+
+using workspace::test::WorkspaceTest;
+
+QByteArray contents(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeContents(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The page size from the file header (1 stands for 65536).
+int pageSize(const QByteArray &bytes)
+{
+    const int size = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+    return size == 1 ? 65536 : size;
+}
+
+// Garbage over the whole page that holds the text: a table page of known rows.
+QByteArray damagePageHolding(QByteArray bytes, const QByteArray &text)
+{
+    const qsizetype at = bytes.indexOf(text);
+    EXPECT_GE(at, 0);
+    const int size = pageSize(bytes);
+    const qsizetype page = at / size;
+    for (qsizetype i = page * size; i < (page + 1) * size; ++i)
+        bytes[i] = char(0xA5);
+    return bytes;
+}
+
+QByteArray truncated(QByteArray bytes)
+{
+    const int size = pageSize(bytes);
+    bytes.truncate(bytes.size() / size / 2 * size);
+    return bytes;
+}
+
+class RepairTest : public WorkspaceTest {
+protected:
+    // A folder whose name holds blanks and non-ASCII letters.
+    QString place(const QString &name) const
+    {
+        const QString sub = path(QStringLiteral("Räume mit Leerzeichen"));
+        QDir().mkpath(sub);
+        return sub + QLatin1Char('/') + name;
+    }
+    QString damagedChinook(const std::function<QByteArray(QByteArray)> &damage,
+                           const QString &name = QStringLiteral("chinook ö.sqlite")) const
+    {
+        const QString target = place(name);
+        writeContents(target, damage(contents(QStringLiteral(DORVEL_CHINOOK_DB))));
+        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+    // The files in the folder of fileName, but for the ones named.
+    static QStringList others(const QString &fileName)
+    {
+        QFileInfo info(fileName);
+        return QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    static TRepairReport repair(const QString &fileName, const QString &stamp = QString(),
+                                const QString &shell = TDatabaseRepair::FindShell())
+    {
+        TDatabaseRepair repair(fileName, shell);
+        repair.SetTimeStamp(stamp);
+        return repair.Run();
+    }
+    // One value of a query on a file of its own connection.
+    static QString value(const QString &fileName, const QString &sql)
+    {
+        sqlite3 *connection = nullptr;
+        db::OpenDatabase(fileName, connection);
+        const QString text = db::QueryValue(connection, sql).toText();
+        db::CloseDatabase(connection);
+        return text;
+    }
+    static QStringList column(const QString &fileName, const QString &sql)
+    {
+        sqlite3 *connection = nullptr;
+        db::OpenDatabase(fileName, connection);
+        db::QueryList list;
+        db::QueryToList(connection, sql, list, QString());
+        db::CloseDatabase(connection);
+        return db::Texts(list);
+    }
+};
+
+TEST_F(RepairTest, AHealthyCopyComesThroughTheShellWhole)
+{
+    const QString file = damagedChinook([](QByteArray bytes) { return bytes; });
+    const TRepairReport report = repair(file);
+    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+    EXPECT_FALSE(report.Salvaged);
+    EXPECT_EQ(report.Tables.size(), 11);
+    EXPECT_EQ(value(file, QStringLiteral("select count(*) from Track")), QStringLiteral("3503"));
+    EXPECT_TRUE(report.Message().startsWith(QStringLiteral("Database repaired.\n11 tables, "))) << report.Message().toStdString();
+}
+
+// A table page of Track garbled: the dump gives up on the whole file, the salvage keeps every
+// row but those of that one page, including the rows after it.
+TEST_F(RepairTest, ADamagedTablePageLosesOnlyItsOwnRows)
+{
+    const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); });
+    const QByteArray damaged = contents(file);
+    const TRepairReport report = repair(file);
+    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+    EXPECT_TRUE(report.Salvaged);
+
+    EXPECT_EQ(value(file, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    const QStringList ids = column(file, QStringLiteral("select TrackId from Track order by TrackId"));
+    ASSERT_GT(ids.size(), 3400);
+    ASSERT_LT(ids.size(), 3503);
+    EXPECT_EQ(ids.last(), QStringLiteral("3503")) << "rows after the damaged page are kept";
+    // The lost rows are one stretch of TrackIds: one page.
+    int gaps = 0;
+    for (qsizetype i = 1; i < ids.size(); ++i)
+        gaps += ids[i].toLongLong() != ids[i - 1].toLongLong() + 1 ? 1 : 0;
+    EXPECT_LE(gaps + (ids.first() != QStringLiteral("1") ? 1 : 0), 1);
+    // What was kept is what the sample holds.
+    const QString sample = QStringLiteral(DORVEL_CHINOOK_DB);
+    EXPECT_EQ(column(file, QStringLiteral("select Name from Track where TrackId = 3503")),
+              column(sample, QStringLiteral("select Name from Track where TrackId = 3503")));
+    for (const QString &table : {QStringLiteral("Album"), QStringLiteral("InvoiceLine"), QStringLiteral("PlaylistTrack")})
+        EXPECT_EQ(value(file, QStringLiteral("select count(*) from ") + table),
+                  value(sample, QStringLiteral("select count(*) from ") + table)) << table.toStdString();
+    EXPECT_EQ(value(file, QStringLiteral("select count(*) from sqlite_master where type = 'index'")),
+              value(sample, QStringLiteral("select count(*) from sqlite_master where type = 'index'")));
+
+    // The damaged file is kept, byte for byte, and the report says where and what was lost.
+    ASSERT_FALSE(report.DamagedCopy.isEmpty());
+    EXPECT_TRUE(report.DamagedCopy.startsWith(file + QStringLiteral(".damaged-")));
+    EXPECT_EQ(contents(report.DamagedCopy), damaged);
+    EXPECT_TRUE(report.Message().contains(QStringLiteral("rows of Track could not be read"))) << report.Message().toStdString();
+    EXPECT_TRUE(report.Message().contains(report.DamagedCopy));
+    // No working files are left behind.
+    EXPECT_EQ(others(file).size(), 2) << others(file).join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(RepairTest, ATruncatedCopyKeepsTheRowsBeforeTheCut)
+{
+    const QString file = damagedChinook(truncated);
+    const QByteArray damaged = contents(file);
+    const TRepairReport report = repair(file);
+    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+    EXPECT_EQ(value(file, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    EXPECT_GT(report.RowCount(), 1000);
+    EXPECT_EQ(value(file, QStringLiteral("select count(*) from Artist")), QStringLiteral("275"));
+    EXPECT_EQ(contents(report.DamagedCopy), damaged);
+}
+
+TEST_F(RepairTest, TwoRepairsInARowKeepBothDamagedFiles)
+{
+    const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); });
+    const QByteArray first = contents(file);
+    // The same time stamp twice: the second repair must not take the first one's name.
+    const TRepairReport once = repair(file, QStringLiteral("20260101-120000"));
+    ASSERT_TRUE(once.Repaired) << once.Message().toStdString();
+    const QByteArray second = contents(file);
+    const TRepairReport twice = repair(file, QStringLiteral("20260101-120000"));
+    ASSERT_TRUE(twice.Repaired) << twice.Message().toStdString();
+    EXPECT_NE(once.DamagedCopy, twice.DamagedCopy);
+    EXPECT_EQ(contents(once.DamagedCopy), first);
+    EXPECT_EQ(contents(twice.DamagedCopy), second);
+}
+
+// What the dump leaves out is carried over, whichever way the file was rebuilt.
+TEST_F(RepairTest, TheFileKeepsItsVersionsAndWALMode)
+{
+    const QList<std::pair<const char *, std::function<QByteArray(QByteArray)>>> cases{
+        {"through the shell", [](QByteArray bytes) { return bytes; }},
+        {"salvaged", [](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); }},
+    };
+    for (const auto &[name, damage] : cases) {
+        SCOPED_TRACE(name);
+        const QString file = damagedChinook(damage, QString::fromLatin1(name) + QStringLiteral(".db"));
+        ASSERT_EQ(value(file, QStringLiteral("pragma journal_mode=wal")), QStringLiteral("wal"));
+        value(file, QStringLiteral("pragma user_version=7"));
+        value(file, QStringLiteral("pragma application_id=42"));
+        const TRepairReport report = repair(file);
+        ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+        EXPECT_EQ(value(file, QStringLiteral("pragma user_version")), QStringLiteral("7"));
+        EXPECT_EQ(value(file, QStringLiteral("pragma application_id")), QStringLiteral("42"));
+        EXPECT_EQ(value(file, QStringLiteral("pragma journal_mode")), QStringLiteral("wal"));
+    }
+}
+
+// The salvage keeps the damaged file's AUTOINCREMENT counters: one row per table, not lowered
+// to the highest key that survived.
+TEST_F(RepairTest, TheSalvageKeepsTheAutoincrementCounters)
+{
+    const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); });
+    value(file, QStringLiteral("create table notes(id integer primary key autoincrement, note text)"));
+    for (int i = 0; i < 5; ++i)
+        value(file, QStringLiteral("insert into notes(note) values('n')"));
+    value(file, QStringLiteral("delete from notes where id > 3"));
+    const TRepairReport report = repair(file);
+    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+    ASSERT_TRUE(report.Salvaged);
+    EXPECT_EQ(column(file, QStringLiteral("select name || '=' || seq from sqlite_sequence")), QStringList{QStringLiteral("notes=5")});
+}
+
+// A shell that ran the statements and then died without a word: the companions it leaves (a hot
+// journal of an unfinished transaction, a WAL of committed changes) belong to the file.
+void interruptedShell(const QString &file, const QByteArray &statements)
+{
+    QProcess shell;
+    shell.start(TDatabaseRepair::FindShell(), {QStringLiteral("-batch"), QStringLiteral("-init"), QStringLiteral("/dev/null"), file});
+    ASSERT_TRUE(shell.waitForStarted());
+    shell.write(statements + "\nselect 'ready';\n");
+    QByteArray out;
+    while (!out.contains("ready") && shell.waitForReadyRead(30000))
+        out += shell.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("ready")) << shell.readAllStandardError().toStdString();
+    shell.kill();
+    shell.waitForFinished();
+}
+
+TEST_F(RepairTest, TheJournalOrWALGoesWithTheDamagedFile)
+{
+    struct Case {
+        const char *name;
+        QByteArray statements;
+        const char *companion;
+        const char *genre; // the name of genre 1 as the file holds it with its companion
+    };
+    const QList<Case> cases{
+        // Pages are spilled into the file before the transaction ends: only the journal undoes them.
+        {"hot journal", "pragma cache_size=2; begin; update Track set Name = 'changed'; update Genre set Name = 'changed';",
+         "-journal", "Rock"},
+        {"WAL", "pragma journal_mode=wal; pragma wal_autocheckpoint=0; update Genre set Name = 'changed' where GenreId = 1;",
+         "-wal", "changed"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString file = damagedChinook([](QByteArray bytes) { return bytes; }, QString::fromLatin1(test.name) + QStringLiteral(".db"));
+        interruptedShell(file, test.statements);
+        const QString companion = file + QLatin1String(test.companion);
+        ASSERT_TRUE(QFile::exists(companion));
+        const QByteArray before = contents(file);
+        const QByteArray companionBefore = contents(companion);
+
+        const TRepairReport report = repair(file);
+        ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+        EXPECT_EQ(value(file, QStringLiteral("select Name from Genre where GenreId = 1")), QLatin1String(test.genre));
+        EXPECT_EQ(value(file, QStringLiteral("select count(*) from Track where Name = 'changed'")), QStringLiteral("0"));
+        // Nothing is left beside the rebuilt file to be played into it; the damaged file keeps its own.
+        EXPECT_FALSE(QFile::exists(companion));
+        EXPECT_EQ(contents(report.DamagedCopy), before);
+        EXPECT_EQ(contents(report.DamagedCopy + QLatin1String(test.companion)), companionBefore);
+    }
+}
+
+struct FailureCase {
+    const char *name;
+    std::function<void(const QString &file)> arrange;
+    std::function<void(const QString &file)> undo;
+    QString shell;
+    const char *cause;
+};
+
+TEST_F(RepairTest, AFailureNamesItsCauseAndLeavesTheFileAsItWas)
+{
+    const QString none = QStringLiteral("/nonexistent/sqlite3");
+    const QString shell = TDatabaseRepair::FindShell();
+    ASSERT_FALSE(shell.isEmpty()) << "the test needs the sqlite3 shell";
+    auto nothing = [](const QString &) {};
+    // Another program in the middle of a write transaction on the file.
+    std::unique_ptr<QProcess> locker;
+    auto lock = [&locker, &shell](const QString &file) {
+        locker = std::make_unique<QProcess>();
+        locker->start(shell, {QStringLiteral("-batch"), QStringLiteral("-init"), QStringLiteral("/dev/null"), file});
+        locker->write("begin exclusive;\nselect 'ready';\n");
+        QByteArray out;
+        while (!out.contains("ready") && locker->waitForReadyRead(30000))
+            out += locker->readAllStandardOutput();
+        EXPECT_TRUE(out.contains("ready"));
+    };
+    auto unlock = [&locker](const QString &) {
+        locker->kill();
+        locker->waitForFinished();
+        locker.reset();
+    };
+    const QList<FailureCase> cases{
+        {"read-only file", [](const QString &file) { QFile(file).setPermissions(QFile::ReadOwner); },
+         [](const QString &file) { QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner); }, shell,
+         "is read-only"},
+        {"missing shell", nothing, nothing, none, "shell \"sqlite3\" was not found"},
+        {"locked file", lock, unlock, shell, "is locked by another program"},
+        {"not a database", [](const QString &file) { writeContents(file, QByteArray(8192, 'x')); }, nothing, shell,
+         "nothing in the file could be read"},
+    };
+    for (const FailureCase &failure : cases) {
+        SCOPED_TRACE(failure.name);
+        const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); },
+                                            QString::fromLatin1(failure.name) + QStringLiteral(".db"));
+        const QStringList filesBefore = others(file);
+        failure.arrange(file);
+        const QByteArray before = contents(file);
+        const TRepairReport report = repair(file, QString(), failure.shell);
+        failure.undo(file);
+        QFile::remove(file + QStringLiteral("-journal"));
+        EXPECT_FALSE(report.Repaired);
+        EXPECT_TRUE(report.Message().contains(QLatin1String(failure.cause))) << report.Message().toStdString();
+        EXPECT_TRUE(report.Message().contains(QStringLiteral("The file was left as it was.")));
+        EXPECT_EQ(contents(file), before);
+        EXPECT_EQ(others(file), filesBefore);
+        QFile::remove(file);
+    }
+}
+
+TEST_F(RepairTest, CancellingLeavesTheFileAsItWas)
+{
+    const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); });
+    const QByteArray before = contents(file);
+    // Cancelled once the salvage has begun.
+    TDatabaseRepair repair(file);
+    bool salvaging = false;
+    repair.SetProgress([&salvaging](int percent, const QString &) { salvaging = salvaging || percent >= 60; });
+    repair.SetCancel([&salvaging] { return salvaging; });
+    const TRepairReport report = repair.Run();
+    EXPECT_FALSE(report.Repaired);
+    EXPECT_TRUE(report.Message().contains(QStringLiteral("cancelled"))) << report.Message().toStdString();
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(others(file).size(), 1) << others(file).join(QLatin1Char(' ')).toStdString();
+}
+
+// After repairing an attached database, attaching the file again lists it under its name.
+TEST_F(RepairTest, ARepairedAttachedDatabaseIsListedAgain)
+{
+    const QString main = copyChinook(QStringLiteral("main.sqlite"));
+    const QString other = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); },
+                                         QStringLiteral("other ü.sqlite"));
+    ASSERT_EQ(dm->AttachDatabase(main), 0);
+    ASSERT_EQ(dm->AttachDatabase(other), 0);
+    ASSERT_EQ(dm->DatabaseCount(), 2u);
+    ASSERT_EQ(dm->DetachDatabase(1), 0);
+    const TRepairReport report = repair(other);
+    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+    ASSERT_EQ(dm->AttachDatabase(other), 0);
+    ASSERT_EQ(dm->DatabaseCount(), 2u);
+    EXPECT_EQ(QFileInfo(dm->GetDatabase(1).FileName).canonicalFilePath(), QFileInfo(other).canonicalFilePath());
+    db::NameValueList tables;
+    dm->GetTableNamesEx(1, tables);
+    EXPECT_EQ(tables.size(), 11);
+}
+
+// "dorvel --repair FILE" as a child process: the report on standard output, the exit codes.
+class RepairCommandTest : public RepairTest {
+protected:
+    struct Outcome {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Outcome dorvel(const QStringList &arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), folder.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path());
+        process.start(QStringLiteral(DORVEL_PROGRAM), arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+};
+
+TEST_F(RepairCommandTest, RepairsPrintsTheReportAndExitsWithItsCode)
+{
+    const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); });
+    const Outcome repaired = dorvel({QStringLiteral("--repair"), file});
+    EXPECT_EQ(repaired.exitCode, 0) << repaired.err.toStdString();
+    EXPECT_TRUE(repaired.out.startsWith(QStringLiteral("Database repaired.\n"))) << repaired.out.toStdString();
+    EXPECT_TRUE(repaired.out.contains(file + QStringLiteral(".damaged-")));
+    EXPECT_EQ(value(file, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+
+    QFile(file).setPermissions(QFile::ReadOwner);
+    const QByteArray before = contents(file);
+    const Outcome failed = dorvel({QStringLiteral("--repair"), file});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("is read-only"))) << failed.err.toStdString();
+    EXPECT_EQ(contents(file), before);
+
+    for (const QStringList &bad : {QStringList{QStringLiteral("--repair")},
+                                   QStringList{QStringLiteral("--repair"), file, file},
+                                   QStringList{QStringLiteral("--repair"), QStringLiteral("--fast"), file}}) {
+        const Outcome usage = dorvel(bad);
+        EXPECT_EQ(usage.exitCode, 2) << bad.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(usage.err.contains(QStringLiteral("Usage: dorvel --repair FILE")));
+    }
+}
+
+} // namespace
+} // namespace dorvel::tools::test
