@@ -86,8 +86,8 @@ end
 local function openDatabase()
   local path = databasePath()
   local existed = lfs.attributes(path) ~= nil
-  local message
-  db, message = sqlite3.open(path)
+  local code, message
+  db, code, message = sqlite3.open(path)  -- on failure: nil, the result code, the message
   if not db then
     report("opening " .. path, message)
     return false
