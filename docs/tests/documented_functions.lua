@@ -1,6 +1,7 @@
 -- Every function that Tessel registers for scripts in the tables tool, pdf, sqlite3 and lfs,
 -- the methods of Ini objects and of sqlite3's database, statement, context and backup objects
--- must appear in the reference pages as `name` or `prefix.name` / `prefix:name` (in backquotes).
+-- must appear in the reference pages in backquotes, written as a script calls them:
+-- `tool.status`, `pdf.print`, `db:exec`, `stmt:step`, `ini:get`, `context:result`, `bu:step`.
 -- The names are read from this Lua state, so a new function cannot stay undocumented.
 -- arg[1]: the docs folder.
 
@@ -15,18 +16,18 @@ for file in lfs.dir(docs) do
 end
 local text = table.concat(pages, "\n")
 
--- True when the name appears in backquotes, alone or after "table." / "object:".
-local function documented(name)
-  local plain = "`" .. name
+-- True when "prefix" and "name" appear together in backquotes: `tool.status(...)`,
+-- `db:exec(...)`, `Ini(...)`.
+local function documented(prefix, name)
+  local wanted = prefix .. name
   local at = 1
   while true do
-    local first, last = text:find(name, at, true)
+    local first, last = text:find(wanted, at, true)
     if not first then
       return false
     end
-    local before = text:sub(first - 1, first - 1)
     local after = text:sub(last + 1, last + 1)
-    if (before == "`" or before == "." or before == ":") and after:match("[`(%s%[]") then
+    if after:match("[`(%s%[,]") and text:sub(1, first - 1):match("`[%w_.:]*$") then
       return true
     end
     at = last + 1
@@ -46,34 +47,35 @@ end
 
 local registry = debug.getregistry()
 local db = sqlite3.open_memory()
+-- The tables and how the reference writes their functions.
 local groups = {
-  { "tool", tool },
-  { "pdf", pdf },
-  { "sqlite3", sqlite3 },
-  { "lfs", lfs },
-  { "Ini objects", registry["Ini"] },
-  { "sqlite3 databases", registry[":sqlite3"] },
-  { "sqlite3 statements", registry[":sqlite3:vm"] },
-  { "sqlite3 function contexts", registry[":sqlite3:ctx"] },
-  { "sqlite3 backups", registry[":sqlite3:bu"] },
+  { "tool.", tool },
+  { "pdf.", pdf },
+  { "sqlite3.", sqlite3 },
+  { "lfs.", lfs },
+  { "ini:", registry["Ini"] },
+  { "db:", registry[":sqlite3"] },
+  { "stmt:", registry[":sqlite3:vm"] },
+  { "context:", registry[":sqlite3:ctx"] },
+  { "bu:", registry[":sqlite3:bu"] },
 }
 db:close()
 
 local missing, count = {}, 0
 for _, group in ipairs(groups) do
-  local name, t = group[1], group[2]
-  assert(type(t) == "table", "no table for " .. name)
+  local prefix, t = group[1], group[2]
+  assert(type(t) == "table", "no table for " .. prefix)
   for _, f in ipairs(functionsOf(t)) do
     count = count + 1
-    if not documented(f) then
-      missing[#missing + 1] = name .. ": " .. f
+    if not documented(prefix, f) then
+      missing[#missing + 1] = prefix .. f
     end
   end
 end
-for _, extra in ipairs({ "Ini", "atof", "atoi" }) do
+for _, extra in ipairs({ { "", "Ini" }, { "math.", "atof" }, { "math.", "atoi" } }) do
   count = count + 1
-  if not documented(extra) then
-    missing[#missing + 1] = "global: " .. extra
+  if not documented(extra[1], extra[2]) then
+    missing[#missing + 1] = extra[1] .. extra[2]
   end
 end
 if #missing > 0 then
