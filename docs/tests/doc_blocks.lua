@@ -1,8 +1,9 @@
 -- Runs the Lua examples written into the Markdown pages, so that the manual cannot drift
 -- from the program: every fenced block marked "lua" is compiled, and run without windows
 -- in a global table of its own. A block whose first line begins with "-- window" needs
--- Tessel's window (a sheet, a dialog): it is only compiled here; the examples under
--- docs/examples/window run in an offscreen Tessel.
+-- Tessel's window (a sheet, a dialog): it is only compiled here. A block whose first line is
+-- "-- window: PATH" shows the file docs/examples/PATH and must equal it; those files run in an
+-- offscreen Tessel (tessel_window_tests).
 -- arg[1]: the docs folder. The current folder is a scratch folder (the start directory).
 
 local docs = assert(arg[1], "usage: tessel --run doc_blocks.lua DOCS_FOLDER")
@@ -31,6 +32,15 @@ for _, file in ipairs(files) do
           failures[#failures + 1] = message
         elseif code:match("^%-%- window") then
           compiled = compiled + 1
+          local shown = code:match("^%-%- window: (%S+)")
+          if shown then
+            local source = io.open(docs .. "/examples/" .. shown, "rb")
+            local content = source and source:read("a"):gsub("\n$", "")
+            if source then source:close() end
+            if content ~= code then
+              failures[#failures + 1] = string.format("%s: differs from examples/%s", name, shown)
+            end
+          end
         else
           local ok, err = pcall(chunk)
           ran = ran + 1
