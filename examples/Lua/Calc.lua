@@ -25,6 +25,9 @@ sheet.template = {
   { ref = "day", style = "datetime:VTcX60Y50", x = 278, y = 72, cx = 64, cy = 14 },
   { ref = "table", style = "listview:VTBkX60Y50W40H50", x = 192, y = 92, cx = 150, cy = 54 },
   { ref = "link", style = "syslink:VTY100", text = 'See <a>the help</a> or <a>the log</a>', x = 6, y = 150, cx = 180, cy = 10 },
+  -- The form is as large as its controls reach: this invisible static keeps a margin of 6 units
+  -- at the right and at the bottom, as the controls have at the left and the top.
+  { style = "static:", x = 342, y = 160, cx = 6, cy = 6 },
 }
 
 function sheet.open(w)

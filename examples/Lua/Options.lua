@@ -10,6 +10,8 @@ form.template = {
   { ref = "round", style = "button:VTa", text = "Round the results", x = 6, y = 24, cx = 120, cy = 12 },
   { ref = "ok", style = "button:VTd", text = "OK", x = 50, y = 42, cx = 50, cy = 14 },
   { ref = "cancel", style = "button:VT", text = "Cancel", x = 110, y = 42, cx = 50, cy = 14 },
+  -- The form ends where its controls end: an invisible static keeps a margin of 6 units.
+  { style = "static:", x = 160, y = 56, cx = 6, cy = 6 },
 }
 
 function form.open(w)

@@ -30,15 +30,72 @@ local function databasePath()
   return tool.getStartDir("orders.db")
 end
 
+-- Errors go to the trace (print) and to the status bar: the user sees them at once, the trace
+-- console keeps them, and the sheet goes on with what it has.
+local function report(what, message)
+  local text = string.format("Orders: %s failed: %s", what, message or (db and db:errmsg()) or "no database")
+  print(text)
+  tool.status(text)
+end
+
+local function execute(sql)
+  if db:exec(sql) ~= sqlite3.OK then
+    report(sql)
+    return false
+  end
+  return true
+end
+
+-- Runs one statement with its values bound (never written into the SQL) to its end; false
+-- after a reported error.
+local function run(sql, ...)
+  local stmt = db:prepare(sql)
+  if not stmt then
+    report(sql)
+    return false
+  end
+  stmt:bind_values(...)
+  local rc = stmt:step()
+  local message = db:errmsg()
+  stmt:finalize()
+  if rc ~= sqlite3.DONE and rc ~= sqlite3.ROW then
+    report(sql, message)
+    return false
+  end
+  return true
+end
+
+local function positionOf(id)
+  local stmt = db:prepare("SELECT pos FROM orders WHERE id = ?")
+  stmt:bind_values(id)
+  local pos
+  if stmt:step() == sqlite3.ROW then
+    pos = stmt:get_value(0)
+  else
+    report(string.format("reading the position of order %d", id), "no such order")
+  end
+  stmt:finalize()
+  return pos
+end
+
+local function setPosition(id, pos)
+  return run("UPDATE orders SET pos = ? WHERE id = ?", pos, id)
+end
+
 -- Makes the database with 10,000 orders when it does not exist yet.
 local function openDatabase()
   local path = databasePath()
   local existed = lfs.attributes(path) ~= nil
-  db = assert(sqlite3.open(path))
-  if existed then
-    return
+  local code, message
+  db, code, message = sqlite3.open(path)  -- on failure: nil, the result code, the message
+  if not db then
+    report("opening " .. path, message)
+    return false
   end
-  db:exec([[
+  if existed then
+    return true
+  end
+  execute([[
     CREATE TABLE orders (
       id       INTEGER PRIMARY KEY,
       pos      INTEGER NOT NULL,
@@ -48,7 +105,7 @@ local function openDatabase()
       price    REAL NOT NULL DEFAULT 0,
       shipped  TEXT NOT NULL DEFAULT '');
     CREATE INDEX orders_pos ON orders(pos);]])
-  db:exec("BEGIN")
+  execute("BEGIN")
   local insert = db:prepare(
     "INSERT INTO orders (pos, customer, product, quantity, price, shipped) VALUES (?, ?, ?, ?, ?, ?)")
   for i = 1, 10000 do
@@ -62,7 +119,7 @@ local function openDatabase()
     insert:reset()
   end
   insert:finalize()
-  db:exec("COMMIT")
+  return execute("COMMIT")
 end
 
 -- Reads the ids of the rows to show, in display order, with the filters applied (each filter
@@ -81,21 +138,25 @@ local function reload()
     sql = sql .. " WHERE " .. table.concat(where, " AND ")
   end
   sql = sql .. " ORDER BY pos"
-  local stmt = assert(db:prepare(sql))
+  ids = {}
+  rowCache.id = nil
+  local stmt = db and db:prepare(sql)
+  if not stmt then
+    report("reading the orders")
+    return
+  end
   if #values > 0 then
     stmt:bind_values(table.unpack(values))
   end
-  ids = {}
   for id in stmt:urows() do
     ids[#ids + 1] = id
   end
   stmt:finalize()
-  rowCache.id = nil
 end
 
 local function rowValues(row)
   local id = ids[row]
-  if not id then
+  if not id or not db then
     return nil
   end
   if rowCache.id ~= id then
@@ -194,7 +255,7 @@ end
 -- Stores the text; answers 2 when the edit added an order (the grid then shows one more row).
 function sheet.set(row, column, text)
   local field = columns[column].field
-  if not field then
+  if not field or not db then
     return 0
   end
   local value = text
@@ -203,43 +264,42 @@ function sheet.set(row, column, text)
   end
   local added = 0
   if not ids[row] then
-    local stmt = db:prepare("INSERT INTO orders (pos) SELECT IFNULL(MAX(pos), 0) + 1 FROM orders")
-    stmt:step()
-    stmt:finalize()
+    if not run("INSERT INTO orders (pos) SELECT IFNULL(MAX(pos), 0) + 1 FROM orders") then
+      return 0
+    end
     ids[#ids + 1] = db:last_insert_rowid()
     added = 2
   end
-  local stmt = db:prepare("UPDATE orders SET " .. field .. " = ? WHERE id = ?")
-  stmt:bind_values(value, ids[row])
-  stmt:step()
-  stmt:finalize()
+  -- The field name comes from the sheet's own column list, never from what the user typed.
   rowCache.id = nil
+  if not run("UPDATE orders SET " .. field .. " = ? WHERE id = ?", value, ids[row]) then
+    return added
+  end
   tool.status(string.format("Order %d: %s = %s", ids[row], columns[column].title, text))
   return added
 end
 
 -- A new empty order before the clicked row.
 function sheet.insert(row)
+  if not db then
+    return
+  end
   local before = ids[row]
   local pos = #ids + 1
   if before then
-    local find = db:prepare("SELECT pos FROM orders WHERE id = ?")
-    find:bind_values(before)
-    if find:step() == sqlite3.ROW then
-      pos = find:get_value(0)
+    pos = positionOf(before)
+    if not pos then
+      return
     end
-    find:finalize()
   end
-  db:exec("BEGIN")
-  local shift = db:prepare("UPDATE orders SET pos = pos + 1 WHERE pos >= ?")
-  shift:bind_values(pos)
-  shift:step()
-  shift:finalize()
-  local insert = db:prepare("INSERT INTO orders (pos) VALUES (?)")
-  insert:bind_values(pos)
-  insert:step()
-  insert:finalize()
-  db:exec("COMMIT")
+  if not execute("BEGIN") then
+    return
+  end
+  local ok = run("UPDATE orders SET pos = pos + 1 WHERE pos >= ?", pos)
+             and run("INSERT INTO orders (pos) VALUES (?)", pos)
+  if not execute(ok and "COMMIT" or "ROLLBACK") or not ok then
+    return
+  end
   table.insert(ids, math.min(row, #ids + 1), db:last_insert_rowid())
   rowCache.id = nil
 end
@@ -249,28 +309,32 @@ function sheet.remove(row)
   if not id then
     return
   end
-  local stmt = db:prepare("DELETE FROM orders WHERE id = ?")
-  stmt:bind_values(id)
-  stmt:step()
-  stmt:finalize()
+  if not run("DELETE FROM orders WHERE id = ?", id) then
+    return
+  end
   table.remove(ids, row)
   rowCache.id = nil
 end
 
--- Two neighbouring rows change places (a row dragged in the number column).
+-- Two neighbouring rows change places (a row dragged in the number column). Both positions
+-- are read first and then written with one UPDATE each: an UPDATE whose subqueries read the
+-- positions would see the row it has already changed and store one position twice.
 function sheet.swap(a, b)
   local ia, ib = ids[a], ids[b]
   if not ia or not ib then
     return
   end
-  db:exec("BEGIN")
-  local stmt = db:prepare([[UPDATE orders SET pos = CASE id WHEN ?1 THEN (SELECT pos FROM orders WHERE id = ?2)
-                                                     ELSE (SELECT pos FROM orders WHERE id = ?1) END
-                           WHERE id IN (?1, ?2)]])
-  stmt:bind_values(ia, ib)
-  stmt:step()
-  stmt:finalize()
-  db:exec("COMMIT")
+  local pa, pb = positionOf(ia), positionOf(ib)
+  if not pa or not pb then
+    return
+  end
+  if not execute("BEGIN") then
+    return
+  end
+  local ok = setPosition(ia, pb) and setPosition(ib, pa)
+  if not execute(ok and "COMMIT" or "ROLLBACK") or not ok then
+    return
+  end
   ids[a], ids[b] = ib, ia
   rowCache.id = nil
 end

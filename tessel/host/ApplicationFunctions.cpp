@@ -152,6 +152,7 @@ int a_infoBox(lua_State* L) {
     const std::string title = lua_isnoneornil(L, 2) ? std::string("Information") : checkText(L, 2);
     const std::string text = checkText(L, 3);
     const std::string details = lua_isnoneornil(L, 4) ? std::string() : checkText(L, 4);
+    mainWindow(L);  // a batch run has no window system to show the box with
     InfoBoxRequest r;
     r.title = CodePage::toUtf8(title);
     r.text = CodePage::toUtf8(text.substr(0, 2047));

@@ -1,4 +1,5 @@
 #include "GuiToolFunctions.h"
+#include "HelpFiles.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -169,12 +170,12 @@ int t_delay(lua_State* L) {
     return 1;
 }
 
+// Without a file (nil or empty) the application's help opens, else Tessel's manual.
 int t_help(lua_State* L) {
     checkText(L, 1);  // the title: the desktop's viewer names its own window
-    const std::string file = checkText(L, 2);
+    const std::string file = optText(L, 2, "");
     needWindows(L);
-    const QString path = QFileInfo(toQt(paths::withSlashes(file))).absoluteFilePath();
-    lua_pushboolean(L, QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)));
+    lua_pushboolean(L, helpfiles::openHelp(file));
     return 1;
 }
 

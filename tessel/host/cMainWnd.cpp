@@ -1,4 +1,5 @@
 #include "cMainWnd.h"
+#include "HelpFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,7 +159,7 @@ void cMainWnd::createTabStrip() {
     m_tabs->setIconSize(QSize(m_tabImages.size(), m_tabImages.size()));
     row->addWidget(m_tabs, 1, Qt::AlignTop | Qt::AlignLeft);
 
-    // The three commands of the window menu, at the right end of the tab strip.
+    // The commands of the window menu, at the right end of the tab strip.
     m_cornerButton = new QToolButton(m_tabRow);
     m_cornerButton->setText(QStringLiteral("\u2630"));
     m_cornerButton->setAutoRaise(true);
@@ -168,6 +169,7 @@ void cMainWnd::createTabStrip() {
     menu->addAction(QStringLiteral("&About Tessel\u2026"), this, [this] { showAbout(); });
     menu->addAction(QStringLiteral("&Internet Infos"), this, [this] { runInformationScript(); });
     menu->addAction(QStringLiteral("&Console"), this, [this] { startConsole(); });
+    menu->addAction(QStringLiteral("&Help"), this, [this] { showHelp(); });
     m_cornerButton->setMenu(menu);
     row->addWidget(m_cornerButton, 0, Qt::AlignTop | Qt::AlignRight);
 
@@ -555,6 +557,12 @@ void cMainWnd::showAbout() {
 }
 
 void cMainWnd::runInformationScript() { showInformationScript(); }
+
+void cMainWnd::showHelp() {
+    std::string chosen;
+    if (!helpfiles::openHelp(std::string(), &chosen))
+        hostdialogs::errorBox("Help not found: " + chosen);
+}
 
 void cMainWnd::startConsole() {
     ConsoleLaunch launch;

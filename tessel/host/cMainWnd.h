@@ -107,6 +107,8 @@ public:
     void showAbout();
     void runInformationScript();
     void startConsole();
+    // The application's help ([app] help of Tessel.ini), else the manual.
+    void showHelp();
 
     // How deep the window's event handling is nested (the delay timer waits for depth < 2).
     static int nestingDepth();

@@ -153,6 +153,21 @@ TEST(BatchMode, WindowFunctionsRaiseAClearErrorAndTheOthersWork) {
     EXPECT_NE(r.out.find("false\tno main window (Tessel runs without windows)\n"), std::string::npos) << r.out;
 }
 
+// Every box and dialog raises the same error in a batch run instead of ending the program.
+TEST(BatchMode, BoxesAndDialogsRaiseTheWindowError) {
+    TempFolder dir;
+    const char* const calls[] = {
+        "tool.infoBox('i', 'Title', 'text')", "tool.msgBox('text')", "tool.menu({'a'})",
+        "tool.openFile('All, *')", "tool.saveFile('All, *')", "tool.help('Title')",
+    };
+    for (const char* call : calls) {
+        writeFile(dir / "box.lua", std::string("print(select(2, pcall(function() ") + call + " end)))");
+        Outcome r = runTessel(dir.path(), {"--run", "box.lua"});
+        EXPECT_EQ(r.exitCode, 0) << call;
+        EXPECT_NE(r.out.find("no main window (Tessel runs without windows)\n"), std::string::npos) << call << ": " << r.out;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -847,6 +847,72 @@ TEST_F(TableSheets, ExampleOrdersSheet) {
     EXPECT_EQ(grid->gridModel()->cellText(0, 1) + grid->gridModel()->cellText(0, 2), second);
 }
 
+// The example's table sheet over orders.db (made on its first load), tested as a user uses it.
+class ExampleOrders : public TableSheets {
+protected:
+    void SetUp() override {
+        TableSheets::SetUp();
+        writeFile(f.dir / "Lua/Orders.lua", readFile(std::string(EXAMPLES_DIR) + "/Lua/Orders.lua"));
+    }
+    // Loads the module as a new sheet: a fresh load reads everything from orders.db again.
+    void loadOrders() {
+        ASSERT_TRUE(f.run("tool.sheet_load('Lua\\\\Orders', 'Orders')")) << lastError();
+        page = dynamic_cast<cGridEdit*>(SheetList::instance().sheetAt(SheetList::instance().count() - 1));
+        ASSERT_NE(page, nullptr);
+        grid = page->grid();
+        editor = page->editor();
+        ASSERT_EQ(grid->model()->rowCount(), 10001) << f.trace.take();
+    }
+    // Customer, product, quantity and price of the first orders tell them apart.
+    std::vector<std::string> shownOrder() {
+        std::vector<std::string> rows;
+        for (int row = 0; row < 8; ++row) {
+            QString text;
+            for (int column = 1; column <= 4; ++column)
+                text += grid->gridModel()->cellText(row, column) + QLatin1Char('|');
+            rows.push_back(text.toStdString());
+        }
+        return rows;
+    }
+};
+
+// A drag of row 2 onto row 6 swaps neighbours four times; the order shown is the order kept:
+// closing the sheet and loading it again (a restart) reads the same order from orders.db.
+TEST_F(ExampleOrders, OrderAfterADragSurvivesARestart) {
+    loadOrders();
+    const std::vector<std::string> before = shownOrder();
+    drag(1, 0, 5);
+    const std::vector<std::string> expected = {before[0], before[2], before[3], before[4],
+                                               before[5], before[1], before[6], before[7]};
+    ASSERT_EQ(shownOrder(), expected);
+    delete page;  // the sheet's "close" closes orders.db
+    loadOrders();
+    EXPECT_EQ(shownOrder(), expected);
+}
+
+// A write that the database refuses is shown in the status bar and written to the trace; the
+// rows stay as they are stored.
+TEST_F(ExampleOrders, RefusedWriteIsReportedAndChangesNothing) {
+    loadOrders();
+    delete page;
+    ASSERT_TRUE(f.run("local db = sqlite3.open(tool.getStartDir('orders.db'))\n"
+                      "assert(db:exec([[CREATE TRIGGER frozen BEFORE UPDATE OF pos ON orders\n"
+                      "  BEGIN SELECT RAISE(ABORT, 'positions are frozen'); END]]) == sqlite3.OK)\n"
+                      "db:close()"))
+        << lastError();
+    loadOrders();
+    const std::vector<std::string> before = shownOrder();
+    f.trace.take();
+    drag(0, 0, 1);
+    EXPECT_EQ(shownOrder(), before);
+    const std::string status = f.window->statusBar()->firstPart().toStdString();
+    EXPECT_NE(status.find("positions are frozen"), std::string::npos) << status;
+    EXPECT_NE(f.trace.take().find("positions are frozen"), std::string::npos);
+    delete page;
+    loadOrders();
+    EXPECT_EQ(shownOrder(), before);
+}
+
 TEST_F(TableSheets, PageLivesInADialog) {
     writeFile(f.dir / "Lua/T.lua", std::string(kSheetBase) + "\nreturn s\n");
     const LoadedSheet sheet = loadSheet(f.L(), "Lua/T");

@@ -1,0 +1,25 @@
+# cmake -DSOURCE=<repository> -DFOLDER=<scratch build folder> -P build_html.cmake
+# Builds the manual's HTML with scripts/docs into FOLDER and checks that every Markdown page
+# became a page, that links between pages point to the HTML pages, and that Tessel's help finds
+# the index where it looks (FOLDER/docs/html/index.html beside FOLDER/bin).
+file(REMOVE_RECURSE ${FOLDER})
+file(MAKE_DIRECTORY ${FOLDER})
+execute_process(COMMAND ${SOURCE}/scripts/docs ${FOLDER} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "scripts/docs ended with ${result}")
+endif()
+file(GLOB pages RELATIVE ${SOURCE}/docs ${SOURCE}/docs/*.md)
+foreach(page ${pages})
+    string(REGEX REPLACE "\\.md$" ".html" html ${page})
+    if(NOT EXISTS ${FOLDER}/docs/html/${html})
+        message(FATAL_ERROR "${page} was not built into ${html}")
+    endif()
+    file(READ ${FOLDER}/docs/html/${html} text)
+    if(text MATCHES "href=\"[a-z-]+\\.md[\"#]")
+        message(FATAL_ERROR "${html} still links to a Markdown page: ${CMAKE_MATCH_0}")
+    endif()
+endforeach()
+file(READ ${FOLDER}/docs/html/index.html index)
+if(NOT index MATCHES "href=\"lua-sqlite3.html\"")
+    message(FATAL_ERROR "index.html does not link the sqlite3 page")
+endif()
