@@ -20,7 +20,7 @@ expected=(
     share/mime/packages/org.ostrel.sqlite.xml
     share/man/man1/tessel.1.gz share/man/man1/brevcons.1.gz share/man/man1/dorvel.1.gz
     share/tessel/examples/Lua/Tessel.lua share/tessel/examples/app/invoices.db
-    share/tessel/examples/app/report.lua share/tessel/doc/lua-forms.md
+    share/tessel/examples/app/report.lua share/tessel/doc/lua-forms.md share/tessel/doc/html/index.html
 )
 for icon in ostrel-tessel ostrel-dorvel ostrel-brevcons; do
     expected+=("share/icons/hicolor/scalable/apps/$icon.svg")

@@ -33,7 +33,11 @@ std::string chooseHelpFile(const std::string& requested, const std::string& appl
         const std::string help = paths::withSlashes(applicationHelp);
         return help.front() == '/' ? help : startDir + "/" + help;
     }
-    return QDir::cleanPath(QString::fromStdString(programFolder + "/../docs/html/index.html")).toStdString();
+    // The manual beside the build's programs, else where an install puts it.
+    const QString built = QDir::cleanPath(QString::fromStdString(programFolder + "/../docs/html/index.html"));
+    const QString installed =
+        QDir::cleanPath(QString::fromStdString(programFolder + "/../share/tessel/doc/html/index.html"));
+    return (!QFileInfo::exists(built) && QFileInfo::exists(installed) ? installed : built).toStdString();
 }
 
 bool openHelp(const std::string& requested, std::string* chosen) {

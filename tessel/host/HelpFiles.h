@@ -1,6 +1,7 @@
 // The help file that tool.help and the corner menu's "Help" open: the file a script names,
 // else the application's own ([app] help of Tessel.ini, from the start directory), else the
-// manual that scripts/docs builds beside the program (<program folder>/../docs/html).
+// manual that scripts/docs builds beside the program (<program folder>/../docs/html), or the
+// installed one (<program folder>/../share/tessel/doc/html).
 #pragma once
 
 #include <functional>
