@@ -1,5 +1,6 @@
 // The object images that the explorer and the property lists show.
 #include "image_lists.h"
+#include "ui_test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@ class ImageListTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "dorvel_ui_tests";
-            static char *argv[] = {name, nullptr};
-            static QApplication application(argc, argv);
-        }
+        test::uiTestApplication();
     }
 };
 
