@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <vector>
+
 inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';
@@ -112,6 +114,35 @@ TEST_F(RtfTest, MalformedInputFailsClearly)
     QTextDocument document;
     EXPECT_FALSE(ReadRtf("{\\rtf1 kept {\\b", document));
     EXPECT_EQ(document.toPlainText(), QStringLiteral("kept "));
+}
+
+TEST_F(RtfTest, DamagedCopiesOfAValidTextNeverCrash)
+{
+    // Every prefix, and copies with bytes replaced, dropped or doubled, of a text that uses
+    // every construct the reader knows: each read either succeeds or fails with a message.
+    const QByteArray valid =
+        "{\\rtf1\\ansi\\ansicpg1252\\uc1{\\fonttbl{\\f0\\fnil Arial;}}{\\colortbl;\\red1\\green2\\blue3;}"
+        "{\\*\\x y}\\pard\\plain\\f0\\fs20\\b\\i\\ul\\cf1 a\\'e9\\u8364?\\tab\\line\\par\\{\\}\\\\}";
+    const char replacements[] = {'{', '}', '\\', '\'', '9', '-', ' ', 'u', '\0'};
+    std::vector<QByteArray> inputs;
+    for (qsizetype i = 0; i <= valid.size(); ++i) {
+        inputs.push_back(valid.left(i));
+        for (char c : replacements) {
+            QByteArray replaced = valid;
+            if (i < replaced.size())
+                replaced[i] = c;
+            inputs.push_back(replaced);
+        }
+        inputs.push_back(QByteArray(valid).remove(i, 1));
+        inputs.push_back(QByteArray(valid).insert(i, valid.mid(i, 1)));
+    }
+    for (const QByteArray &input : inputs) {
+        QTextDocument document;
+        QString error;
+        if (!ReadRtf(input, document, &error)) {
+            EXPECT_FALSE(error.isEmpty()) << input.toStdString();
+        }
+    }
 }
 
 TEST_F(RtfTest, WrittenDocumentReadsBackWithItsFormats)

@@ -1,6 +1,7 @@
 // The find and replace dialog on a script editor, offscreen.
 #include "find_replace_dialog.h"
 #include "message_boxes.h"
+#include "ui_test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ class FindDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "dorvel_ui_tests";
-        static char *argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
+        test::uiTestApplication();
     }
     void SetUp() override
     {

@@ -1,5 +1,6 @@
 // The hex view's byte buffer (edits, undo, modified flag, copy texts) and the widget's keys.
 #include "hex_view.h"
+#include "ui_test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +88,7 @@ class HexViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "dorvel_ui_tests";
-        static char *argv[] = {name, nullptr};
-        // Never destroyed: tearing it down at exit after the views is not worth a crash.
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        test::uiTestApplication();
     }
     void type(const QString &text)
     {

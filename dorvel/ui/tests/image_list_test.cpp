@@ -1,6 +1,7 @@
 // The object images that the explorer and the property lists show.
 #include "image_lists.h"
 #include "toolbar_icons.h"
+#include "ui_test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,7 @@ class ImageListTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Never destroyed: themed icons cached by Qt would outlive it at exit.
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "dorvel_ui_tests";
-            static char *argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
+        test::uiTestApplication();
     }
 };
 
