@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -431,10 +432,14 @@ public:
     bool run(TRepairedTable &result)
     {
         QStringList columns;
+        QMap<int, QString> keys; // primary key columns by their position in the key
         {
             Statement info(FTo, QStringLiteral("pragma main.table_info(%1)").arg(quoted(FTable)));
-            while (info && info.step() == SQLITE_ROW)
+            while (info && info.step() == SQLITE_ROW) {
                 columns << quoted(info.text(1));
+                if (info.integer(5) > 0)
+                    keys.insert(int(info.integer(5)), quoted(info.text(1)));
+            }
         }
         if (columns.isEmpty())
             return false;
@@ -444,14 +449,25 @@ public:
             marks += QStringLiteral(",?");
         const bool withRowid = Statement(FFrom, QStringLiteral("select _rowid_ from main.%1").arg(quoted(FTable))).handle();
         if (!withRowid) {
-            Statement read(FFrom, QStringLiteral("select %1 from main.%2").arg(list, quoted(FTable)));
-            Statement insert(FTo, QStringLiteral("insert into main.%1(%2) values(%3)").arg(quoted(FTable), list, marks));
+            // Without a rowid to probe, the key order is read from both ends: up to the first
+            // unreadable page, then down from the last row until the rows meet or reading fails.
+            const QStringList key = keys.values();
+            const QString ascending = key.join(QLatin1Char(','));
+            const QString descending = key.join(QStringLiteral(" desc,")) + QStringLiteral(" desc");
+            Statement read(FFrom, QStringLiteral("select %1 from main.%2 order by %3").arg(list, quoted(FTable), ascending));
+            Statement insert(FTo, QStringLiteral("insert or ignore into main.%1(%2) values(%3)").arg(quoted(FTable), list, marks));
             if (!read || !insert)
                 return false;
             int step;
             while ((step = read.step()) == SQLITE_ROW)
-                copyRow(read, insert, result);
-            result.Unreadable = result.Unreadable || step != SQLITE_DONE;
+                if (!copyRow(read, insert, result))
+                    result.Unreadable = true;
+            if (step == SQLITE_DONE)
+                return true;
+            result.Unreadable = true;
+            Statement back(FFrom, QStringLiteral("select %1 from main.%2 order by %3").arg(list, quoted(FTable), descending));
+            while (back && back.step() == SQLITE_ROW && copyRow(back, insert, result)) {
+            }
             return true;
         }
         FRead = std::make_unique<Statement>(
@@ -468,7 +484,8 @@ public:
             while ((step = FRead->step()) == SQLITE_ROW) {
                 last = FRead->integer(0);
                 any = true;
-                copyRow(*FRead, insert, result);
+                if (!copyRow(*FRead, insert, result))
+                    result.Unreadable = true;
                 if (++FRows % 256 == 0 && FCancelled && FCancelled())
                     return false;
             }
@@ -513,7 +530,8 @@ private:
         const int step = FRead->step();
         return step == SQLITE_ROW || step == SQLITE_DONE;
     }
-    void copyRow(const Statement &read, const Statement &insert, TRepairedTable &result)
+    // False when the row was not added (it is there already, or the insert failed).
+    bool copyRow(const Statement &read, const Statement &insert, TRepairedTable &result)
     {
         const auto &api = SQLite();
         sqlite3_stmt *from = read.handle();
@@ -543,10 +561,10 @@ private:
                 api.sqlite3_bind_null(to, index);
             }
         }
-        if (api.sqlite3_step(to) == SQLITE_DONE)
+        const bool added = api.sqlite3_step(to) == SQLITE_DONE && api.sqlite3_changes(FTo.handle()) > 0;
+        if (added)
             ++result.Rows;
-        else
-            result.Unreadable = true;
+        return added;
     }
 
     const Connection &FFrom;

@@ -126,9 +126,13 @@ TRepairReport RunRepairWithProgress(const QString &fileName, QWidget *parent)
     // The worker never touches a widget: its progress comes back through queued calls, and the
     // box's Cancel reaches it through the flag.
     auto cancel = std::make_shared<std::atomic<bool>>(false);
+    // Cancel hides the box; it comes back without its button and stays (modal) until the
+    // repair has stopped and cleaned up.
     QObject::connect(&box, &QProgressDialog::canceled, &box, [cancel, &box] {
         cancel->store(true);
+        box.setCancelButton(nullptr);
         box.setLabelText(QStringLiteral("Cancelling..."));
+        box.show();
     });
     QPointer<QProgressDialog> guard(&box);
     TRepairReport report;

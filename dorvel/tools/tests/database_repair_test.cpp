@@ -189,6 +189,26 @@ TEST_F(RepairTest, TwoRepairsInARowKeepBothDamagedFiles)
     EXPECT_EQ(contents(twice.DamagedCopy), second);
 }
 
+// A table without rowid cannot be probed by rowid: it is read from both ends of its key, so
+// only the rows of the damaged page are lost.
+TEST_F(RepairTest, ATableWithoutRowidIsReadFromBothEnds)
+{
+    const QString file = place(QStringLiteral("keys.db"));
+    const QString table = QStringLiteral("\"odd \"\"name\"");
+    value(file, QStringLiteral("create table %1(k text primary key, v) without rowid").arg(table));
+    value(file, QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000) "
+                               "insert into %1 select printf('key%08d', x), randomblob(60) from c").arg(table));
+    writeContents(file, damagePageHolding(contents(file), "key00010000"));
+    const TRepairReport report = repair(file);
+    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+    ASSERT_TRUE(report.Salvaged);
+    EXPECT_EQ(value(file, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    const int rows = value(file, QStringLiteral("select count(*) from %1").arg(table)).toInt();
+    EXPECT_GT(rows, 19800);
+    EXPECT_LT(rows, 20000);
+    EXPECT_EQ(value(file, QStringLiteral("select max(k) from %1").arg(table)), QStringLiteral("key00020000"));
+}
+
 // What the dump leaves out is carried over, whichever way the file was rebuilt.
 TEST_F(RepairTest, TheFileKeepsItsVersionsAndWALMode)
 {
