@@ -137,43 +137,56 @@ void writeFooter(TOutput &out, const TExportSettings &settings)
     out.endLine();
 }
 
-bool writeRow(TOutput &out, sqlite3_stmt *stmt, const TExportColumns &columns, const TExportSettings &settings,
-              const QByteArray &sqlPrefix)
+// What the rows need to know of each column, worked out once instead of per cell.
+struct TColumnRules {
+    bool blobType = false;   // the declared type contains "BLOB" (any case)
+    bool textType = false;   // IsExportTextType
+};
+
+QList<TColumnRules> columnRules(const TExportColumns &columns)
+{
+    QList<TColumnRules> rules;
+    for (const TExportColumn &column : columns)
+        rules << TColumnRules{column.dataType.contains(QLatin1String("BLOB"), Qt::CaseInsensitive),
+                              IsExportTextType(column.dataType)};
+    return rules;
+}
+
+bool writeRow(TOutput &out, sqlite3_stmt *stmt, const TExportColumns &columns, const QList<TColumnRules> &rules,
+              const TExportSettings &settings, const QByteArray &sqlPrefix)
 {
     const auto &api = db::SQLite();
     QByteArray &line = out.buffer();
     switch (settings.type) {
     case etCSV: {
         bool first = true;
-        for (const TExportColumn &column : columns) {
-            if (column.dataType.contains(QLatin1String("BLOB"), Qt::CaseInsensitive))
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (rules[i].blobType)
                 continue;
             if (!first)
                 line.append(settings.separator);
-            AppendCsvField(line, cellBytes(stmt, column.index), settings.separator, settings.quoteStrings,
-                           IsExportTextType(column.dataType));
+            AppendCsvField(line, cellBytes(stmt, columns[i].index), settings.separator, settings.quoteStrings,
+                           rules[i].textType);
             first = false;
         }
         break;
     }
     case etSQL: {
         line.append(sqlPrefix);
-        bool first = true;
-        for (const TExportColumn &column : columns) {
-            if (!first)
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const TExportColumn &column = columns[i];
+            if (i > 0)
                 line.append(',');
-            first = false;
             const int type = api.sqlite3_column_type(stmt, column.index);
             if (type == SQLITE_NULL) {
                 line.append("null");
-            } else if (type == SQLITE_BLOB
-                       || column.dataType.contains(QLatin1String("BLOB"), Qt::CaseInsensitive)) {
+            } else if (type == SQLITE_BLOB || rules[i].blobType) {
                 line.append("X'");
                 line.append(QByteArrayView(blobBytes(stmt, column.index)).toByteArray().toHex().toUpper());
                 line.append('\'');
             } else {
                 const QByteArrayView value = cellBytes(stmt, column.index);
-                if (!IsExportTextType(column.dataType) && IsNumberText(value))
+                if (!rules[i].textType && IsNumberText(value))
                     line.append(value);
                 else
                     appendSqlLiteral(line, value);
@@ -271,6 +284,7 @@ TExportResult TDataExporter::Run(sqlite3 *db, const QString &sql, const TExportC
     db::PrepareSQL(db, sql, stmt);
     if (!stmt)
         result.error = db::EngineText(api.sqlite3_errmsg(db));
+    const QList<TColumnRules> rules = columnRules(columns);
     bool ok = true;
     while (stmt && ok) {
         const int step = api.sqlite3_step(stmt);
@@ -279,7 +293,7 @@ TExportResult TDataExporter::Run(sqlite3 *db, const QString &sql, const TExportC
                 result.error = db::EngineText(api.sqlite3_errmsg(db));
             break;
         }
-        ok = writeRow(out, stmt, columns, settings, sqlPrefix);
+        ok = writeRow(out, stmt, columns, rules, settings, sqlPrefix);
         ++result.rows;
         if (progress && result.rows % ProgressEvery == 0 && !progress(result.rows)) {
             result.stopped = true;
