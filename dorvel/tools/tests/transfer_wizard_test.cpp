@@ -236,3 +236,57 @@ TEST_F(TransferWizardTest, ImportCannotPassTheFieldPageWithoutASource)
 
 } // namespace
 } // namespace dorvel::tools::test
+
+namespace dorvel::tools::test {
+namespace {
+
+// Close while a long export or import runs: it asks, and the work stops between rows. The
+// export leaves the chosen file as it was; the import keeps the records before the stop.
+TEST_F(TransferWizardTest, CloseStopsALongExportAndImport)
+{
+    exec(QStringLiteral("create table big (n integer, t text);"
+                        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 200000)"
+                        " insert into big select x, 'row ' || x from c;"
+                        "create table bigcopy (n integer, t text)"));
+    const QString sql = QStringLiteral("select * from big");
+    TExportColumns columns;
+    ASSERT_TRUE(TDataExporter::ReadColumns(dm->Connection(), sql, columns));
+    ASSERT_TRUE(TDataExporter::Run(dm->Connection(), sql, columns, TExportSettings(), path(QStringLiteral("all.csv")))
+                    .written);
+    QFile previous(path(QStringLiteral("big.csv")));
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("previous");
+    previous.close();
+
+    Twnd_dorv_Export exporter(*dm, 0, QStringLiteral("big"), sql, QStringLiteral("big"), columns);
+    exporter.FileName()->setText(previous.fileName());
+    // Runs at the wizard's first look at pending events during the export.
+    QTimer::singleShot(0, &exporter, [&] { exporter.reject(); });
+    exporter.Export();
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("File exists. Overwrite?"),
+                                  QStringLiteral("Stop the export? The file stays as it was.")}));
+    EXPECT_EQ(read(QStringLiteral("big.csv")), QByteArray("previous"));
+    EXPECT_EQ(exporter.ProgressLabel()->text(), QStringLiteral("Exported rows: 0"));
+    EXPECT_FALSE(exporter.Busy());
+
+    boxes.clear();
+    db::TSQLiteFieldInfo fields;
+    db::GetTableFields(dm->Connection(), QStringLiteral("main"), QStringLiteral("bigcopy"), fields);
+    Twnd_dorv_Import importer(*dm, 0, QStringLiteral("bigcopy"), fields);
+    importer.FileName()->setText(path(QStringLiteral("all.csv")));
+    importer.Next();
+    importer.Next();
+    QTimer::singleShot(0, &importer, [&] { importer.reject(); });
+    importer.Next();
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Start data import?"),
+                                  QStringLiteral("Stop the import? The records imported so far are kept.")}));
+    ASSERT_GT(importer.Messages()->count(), 0);
+    const QString summary = importer.Messages()->item(importer.Messages()->count() - 1)->text();
+    const QString imported = db::QueryValue(dm->Connection(), QStringLiteral("select count(*) from bigcopy")).toText();
+    EXPECT_EQ(summary, QStringLiteral("%1/%1 records processed/imported").arg(imported));
+    EXPECT_LT(imported.toInt(), 200000);
+    EXPECT_FALSE(importer.Busy());
+}
+
+} // namespace
+} // namespace dorvel::tools::test
