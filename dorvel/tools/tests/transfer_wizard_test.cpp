@@ -4,6 +4,7 @@
 #include "wnd_dorv_export.h"
 #include "wnd_dorv_import.h"
 #include "wnd_dorv_main.h"
+#include "wnd_dorv_query.h"
 #include "wnd_dorv_table.h"
 
 #include "frm_dorv_object_explorer.h"
@@ -13,6 +14,8 @@
 #include "sqlite_api.h"
 
 #include "workspace_test_support.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QApplication>
@@ -286,6 +289,40 @@ TEST_F(TransferWizardTest, CloseStopsALongExportAndImport)
     EXPECT_EQ(summary, QStringLiteral("%1/%1 records processed/imported").arg(imported));
     EXPECT_LT(imported.toInt(), 200000);
     EXPECT_FALSE(importer.Busy());
+}
+
+} // namespace
+} // namespace dorvel::tools::test
+
+namespace dorvel::tools::test {
+namespace {
+
+// The SQL editor's Export... exports the statement on the caret line (or the selection), with
+// no table: CSV and XML only.
+TEST_F(TransferWizardTest, ExportFromTheSqlEditorTakesTheCaretLine)
+{
+    Twnd_dorv_Query *editor = main->NewSQLEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->Editor()->setText(QStringLiteral("select 1;\nselect Name from Genre where GenreId < 3\n"));
+    editor->Editor()->setCursorPosition(1, 5);
+    QAction *exportAction = nullptr;
+    for (QAction *action : editor->findChildren<QAction *>())
+        if (action->text() == QLatin1String("Export..."))
+            exportAction = action;
+    ASSERT_NE(exportAction, nullptr);
+    editor->SetControls();
+    EXPECT_TRUE(exportAction->isVisible());
+    EXPECT_TRUE(exportAction->isEnabled());
+    walk<Twnd_dorv_Export>(exportAction, [&](Twnd_dorv_Export *wizard) {
+        EXPECT_FALSE(wizard->TypeButton(etSQL)->isEnabled());
+        EXPECT_TRUE(wizard->FileName()->text().endsWith(QStringLiteral("/SQL%1.csv").arg(editor->WndIdx())));
+        wizard->TypeButton(etXML)->click();
+        wizard->FileName()->setText(path(QStringLiteral("genres.xml")));
+        wizard->ExportButton()->click();
+        EXPECT_EQ(wizard->ProgressLabel()->text(), QStringLiteral("Exported rows: 2"));
+    });
+    const QByteArray xml = read(QStringLiteral("genres.xml"));
+    EXPECT_TRUE(xml.contains("<ROW Name=\"Rock\" />\r\n<ROW Name=\"Jazz\" />\r\n</ROWDATA>")) << xml.toStdString();
 }
 
 } // namespace
