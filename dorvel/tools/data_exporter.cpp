@@ -17,16 +17,14 @@ namespace {
 constexpr qsizetype FlushSize = 1 << 20;
 constexpr std::int64_t ProgressEvery = 500;
 
-QByteArrayView cellBytes(sqlite3_stmt *stmt, int column)
+QByteArrayView cellBytes(const db::SQLiteEntryPoints &api, sqlite3_stmt *stmt, int column)
 {
-    const auto &api = db::SQLite();
     const auto *text = reinterpret_cast<const char *>(api.sqlite3_column_text(stmt, column));
     return text ? QByteArrayView(text, api.sqlite3_column_bytes(stmt, column)) : QByteArrayView();
 }
 
-QByteArrayView blobBytes(sqlite3_stmt *stmt, int column)
+QByteArrayView blobBytes(const db::SQLiteEntryPoints &api, sqlite3_stmt *stmt, int column)
 {
-    const auto &api = db::SQLite();
     const auto *bytes = static_cast<const char *>(api.sqlite3_column_blob(stmt, column));
     return bytes ? QByteArrayView(bytes, api.sqlite3_column_bytes(stmt, column)) : QByteArrayView();
 }
@@ -165,7 +163,7 @@ bool writeRow(TOutput &out, sqlite3_stmt *stmt, const TExportColumns &columns, c
                 continue;
             if (!first)
                 line.append(settings.separator);
-            AppendCsvField(line, cellBytes(stmt, columns[i].index), settings.separator, settings.quoteStrings,
+            AppendCsvField(line, cellBytes(api, stmt, columns[i].index), settings.separator, settings.quoteStrings,
                            rules[i].textType);
             first = false;
         }
@@ -182,10 +180,10 @@ bool writeRow(TOutput &out, sqlite3_stmt *stmt, const TExportColumns &columns, c
                 line.append("null");
             } else if (type == SQLITE_BLOB || rules[i].blobType) {
                 line.append("X'");
-                line.append(QByteArrayView(blobBytes(stmt, column.index)).toByteArray().toHex().toUpper());
+                line.append(QByteArrayView(blobBytes(api, stmt, column.index)).toByteArray().toHex().toUpper());
                 line.append('\'');
             } else {
-                const QByteArrayView value = cellBytes(stmt, column.index);
+                const QByteArrayView value = cellBytes(api, stmt, column.index);
                 if (!rules[i].textType && IsNumberText(value))
                     line.append(value);
                 else
@@ -201,9 +199,9 @@ bool writeRow(TOutput &out, sqlite3_stmt *stmt, const TExportColumns &columns, c
             row += XmlValueText(column.fieldName, QLocale::c());
             row += QLatin1String("=\"");
             if (column.isBLOB)
-                row += QString::fromLatin1(Base64Lines(blobBytes(stmt, column.index)));
+                row += QString::fromLatin1(Base64Lines(blobBytes(api, stmt, column.index)));
             else
-                row += XmlValueText(QString::fromUtf8(cellBytes(stmt, column.index)), settings.locale);
+                row += XmlValueText(QString::fromUtf8(cellBytes(api, stmt, column.index)), settings.locale);
             row += QLatin1String("\" ");
         }
         line.append(row.trimmed().toUtf8());
