@@ -17,16 +17,14 @@ namespace {
 constexpr qsizetype FlushSize = 1 << 20;
 constexpr std::int64_t ProgressEvery = 500;
 
-QByteArrayView cellBytes(sqlite3_stmt *stmt, int column)
+QByteArrayView cellBytes(const db::SQLiteEntryPoints &api, sqlite3_stmt *stmt, int column)
 {
-    const auto &api = db::SQLite();
     const auto *text = reinterpret_cast<const char *>(api.sqlite3_column_text(stmt, column));
     return text ? QByteArrayView(text, api.sqlite3_column_bytes(stmt, column)) : QByteArrayView();
 }
 
-QByteArrayView blobBytes(sqlite3_stmt *stmt, int column)
+QByteArrayView blobBytes(const db::SQLiteEntryPoints &api, sqlite3_stmt *stmt, int column)
 {
-    const auto &api = db::SQLite();
     const auto *bytes = static_cast<const char *>(api.sqlite3_column_blob(stmt, column));
     return bytes ? QByteArrayView(bytes, api.sqlite3_column_bytes(stmt, column)) : QByteArrayView();
 }
@@ -137,43 +135,56 @@ void writeFooter(TOutput &out, const TExportSettings &settings)
     out.endLine();
 }
 
-bool writeRow(TOutput &out, sqlite3_stmt *stmt, const TExportColumns &columns, const TExportSettings &settings,
-              const QByteArray &sqlPrefix)
+// What the rows need to know of each column, worked out once instead of per cell.
+struct TColumnRules {
+    bool blobType = false;   // the declared type contains "BLOB" (any case)
+    bool textType = false;   // IsExportTextType
+};
+
+QList<TColumnRules> columnRules(const TExportColumns &columns)
+{
+    QList<TColumnRules> rules;
+    for (const TExportColumn &column : columns)
+        rules << TColumnRules{column.dataType.contains(QLatin1String("BLOB"), Qt::CaseInsensitive),
+                              IsExportTextType(column.dataType)};
+    return rules;
+}
+
+bool writeRow(TOutput &out, sqlite3_stmt *stmt, const TExportColumns &columns, const QList<TColumnRules> &rules,
+              const TExportSettings &settings, const QByteArray &sqlPrefix)
 {
     const auto &api = db::SQLite();
     QByteArray &line = out.buffer();
     switch (settings.type) {
     case etCSV: {
         bool first = true;
-        for (const TExportColumn &column : columns) {
-            if (column.dataType.contains(QLatin1String("BLOB"), Qt::CaseInsensitive))
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (rules[i].blobType)
                 continue;
             if (!first)
                 line.append(settings.separator);
-            AppendCsvField(line, cellBytes(stmt, column.index), settings.separator, settings.quoteStrings,
-                           IsExportTextType(column.dataType));
+            AppendCsvField(line, cellBytes(api, stmt, columns[i].index), settings.separator, settings.quoteStrings,
+                           rules[i].textType);
             first = false;
         }
         break;
     }
     case etSQL: {
         line.append(sqlPrefix);
-        bool first = true;
-        for (const TExportColumn &column : columns) {
-            if (!first)
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const TExportColumn &column = columns[i];
+            if (i > 0)
                 line.append(',');
-            first = false;
             const int type = api.sqlite3_column_type(stmt, column.index);
             if (type == SQLITE_NULL) {
                 line.append("null");
-            } else if (type == SQLITE_BLOB
-                       || column.dataType.contains(QLatin1String("BLOB"), Qt::CaseInsensitive)) {
+            } else if (type == SQLITE_BLOB || rules[i].blobType) {
                 line.append("X'");
-                line.append(QByteArrayView(blobBytes(stmt, column.index)).toByteArray().toHex().toUpper());
+                line.append(QByteArrayView(blobBytes(api, stmt, column.index)).toByteArray().toHex().toUpper());
                 line.append('\'');
             } else {
-                const QByteArrayView value = cellBytes(stmt, column.index);
-                if (!IsExportTextType(column.dataType) && IsNumberText(value))
+                const QByteArrayView value = cellBytes(api, stmt, column.index);
+                if (!rules[i].textType && IsNumberText(value))
                     line.append(value);
                 else
                     appendSqlLiteral(line, value);
@@ -188,9 +199,9 @@ bool writeRow(TOutput &out, sqlite3_stmt *stmt, const TExportColumns &columns, c
             row += XmlValueText(column.fieldName, QLocale::c());
             row += QLatin1String("=\"");
             if (column.isBLOB)
-                row += QString::fromLatin1(Base64Lines(blobBytes(stmt, column.index)));
+                row += QString::fromLatin1(Base64Lines(blobBytes(api, stmt, column.index)));
             else
-                row += XmlValueText(QString::fromUtf8(cellBytes(stmt, column.index)), settings.locale);
+                row += XmlValueText(QString::fromUtf8(cellBytes(api, stmt, column.index)), settings.locale);
             row += QLatin1String("\" ");
         }
         line.append(row.trimmed().toUtf8());
@@ -271,6 +282,7 @@ TExportResult TDataExporter::Run(sqlite3 *db, const QString &sql, const TExportC
     db::PrepareSQL(db, sql, stmt);
     if (!stmt)
         result.error = db::EngineText(api.sqlite3_errmsg(db));
+    const QList<TColumnRules> rules = columnRules(columns);
     bool ok = true;
     while (stmt && ok) {
         const int step = api.sqlite3_step(stmt);
@@ -279,7 +291,7 @@ TExportResult TDataExporter::Run(sqlite3 *db, const QString &sql, const TExportC
                 result.error = db::EngineText(api.sqlite3_errmsg(db));
             break;
         }
-        ok = writeRow(out, stmt, columns, settings, sqlPrefix);
+        ok = writeRow(out, stmt, columns, rules, settings, sqlPrefix);
         ++result.rows;
         if (progress && result.rows % ProgressEvery == 0 && !progress(result.rows)) {
             result.stopped = true;

@@ -13,14 +13,14 @@ namespace {
 
 // Binds one value as the literal that the import writes for it would read: "null" for an
 // empty value, a text for text types and non-numbers, a number as the engine parses it.
-void bindText(sqlite3_stmt *stmt, int parameter, const QString &value, const QString &dataType)
+void bindText(sqlite3_stmt *stmt, int parameter, const QString &value, bool textType)
 {
     const auto &api = db::SQLite();
     if (value.isEmpty()) {
         api.sqlite3_bind_null(stmt, parameter);
         return;
     }
-    if (!IsImportTextType(dataType) && IsNumberText(value)) {
+    if (!textType && IsNumberText(value)) {
         bool whole = false;
         const qlonglong integer = value.toLongLong(&whole);
         if (whole) {
@@ -36,6 +36,31 @@ void bindText(sqlite3_stmt *stmt, int parameter, const QString &value, const QSt
     }
     const QByteArray utf8 = value.toUtf8();
     api.sqlite3_bind_text(stmt, parameter, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// The same from UTF-8 that stays in place until the statement has run.
+void bindUtf8(sqlite3_stmt *stmt, int parameter, const QByteArray &value, bool textType)
+{
+    const auto &api = db::SQLite();
+    if (value.isEmpty()) {
+        api.sqlite3_bind_null(stmt, parameter);
+        return;
+    }
+    if (!textType && IsNumberText(QByteArrayView(value))) {
+        bool whole = false;
+        const qlonglong integer = value.toLongLong(&whole);
+        if (whole) {
+            api.sqlite3_bind_int64(stmt, parameter, integer);
+            return;
+        }
+        bool real = false;
+        const double number = value.toDouble(&real);
+        if (real) {
+            api.sqlite3_bind_double(stmt, parameter, number);
+            return;
+        }
+    }
+    api.sqlite3_bind_text(stmt, parameter, value.constData(), int(value.size()), SQLITE_STATIC);
 }
 
 bool inTransaction(sqlite3 *db)
@@ -112,18 +137,18 @@ TImportResult TDataImporter::Run(sqlite3 *db, const TImportJob &job, TImportSour
     // Per mapped field: its position in the table, its source column (-1: none or the counter)
     // and the counter's next value.
     struct Slot {
-        int field;
         int column;
         bool counter;
         std::int64_t next;
+        bool textType;
     };
     QList<Slot> plan;
     for (int i = 0; i < job.fields.size() && i < job.mappings.size(); ++i) {
         const TFieldMapping &mapping = job.mappings[i];
         if (mapping.source.isEmpty())
             continue;
-        plan << Slot{i, mapping.IsCounter() ? -1 : source.IndexOf(mapping.source), mapping.IsCounter(),
-                      mapping.counterStart};
+        plan << Slot{mapping.IsCounter() ? -1 : source.IndexOf(mapping.source), mapping.IsCounter(),
+                     mapping.counterStart, IsImportTextType(job.fields[i].dataType)};
     }
 
     // Per-record statements in autocommit mode would sync the disk once per record.
@@ -143,8 +168,10 @@ TImportResult TDataImporter::Run(sqlite3 *db, const TImportJob &job, TImportSour
                     api.sqlite3_bind_null(stmt, parameter);
                 else
                     api.sqlite3_bind_blob(stmt, parameter, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            } else if (const QByteArray *utf8 = source.Utf8(slot.column)) {
+                bindUtf8(stmt, parameter, *utf8, slot.textType);
             } else {
-                bindText(stmt, parameter, source.Text(slot.column), job.fields[slot.field].dataType);
+                bindText(stmt, parameter, source.Text(slot.column), slot.textType);
             }
         }
         const int step = api.sqlite3_step(stmt);

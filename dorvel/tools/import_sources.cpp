@@ -5,56 +5,81 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace dorvel::tools {
 
 bool TCsvReader::Open(const QString &path)
 {
     FFile.close();
     FFile.setFileName(path);
-    FDecoder = QStringDecoder(SystemCodePageIsUtf8() ? QStringConverter::Utf8 : QStringConverter::System);
     FFirst = true;
     return FFile.open(QIODevice::ReadOnly);
 }
 
-bool TCsvReader::readRawLine(QString &line, QString &lineBreak)
+bool TCsvReader::readRawLine(QByteArray &line, QByteArrayView &lineBreak)
 {
-    FBuffer = FFile.readLine();
-    if (FBuffer.isEmpty())
+    // Reads into one buffer that is reused line after line.
+    if (FBuffer.size() < 4096)
+        FBuffer.resize(4096);
+    qsizetype length = 0;
+    while (true) {
+        const qint64 got = FFile.readLine(FBuffer.data() + length, FBuffer.size() - length);
+        if (got <= 0)
+            break;
+        length += got;
+        if (FBuffer[length - 1] == '\n' || FFile.atEnd())
+            break;
+        if (length + 1 >= FBuffer.size())
+            FBuffer.resize(FBuffer.size() * 2);
+    }
+    if (length == 0)
         return false;
-    lineBreak.clear();
-    if (FBuffer.endsWith('\n')) {
-        FBuffer.chop(1);
-        lineBreak = QStringLiteral("\n");
-        if (FBuffer.endsWith('\r')) {
-            FBuffer.chop(1);
-            lineBreak = QStringLiteral("\r\n");
+    QByteArrayView bytes(FBuffer.constData(), length);
+    lineBreak = QByteArrayView();
+    if (bytes.endsWith('\n')) {
+        bytes.chop(1);
+        lineBreak = QByteArrayView("\n", 1);
+        if (bytes.endsWith('\r')) {
+            bytes.chop(1);
+            lineBreak = QByteArrayView("\r\n", 2);
         }
     }
-    QByteArrayView bytes = FBuffer;
     if (FFirst && bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     FFirst = false;
-    line = FDecoder(bytes);
+    if (SystemCodePageIsUtf8())
+    {
+        line.resize(bytes.size());
+        std::memcpy(line.data(), bytes.data(), std::size_t(bytes.size()));
+    }
+    else
+        line = FromSystemCodePage(bytes).toUtf8();
     return true;
 }
 
 bool TCsvReader::ReadLine(QString &line)
 {
-    QString lineBreak;
-    return readRawLine(line, lineBreak);
+    QByteArray bytes;
+    QByteArrayView lineBreak;
+    if (!readRawLine(bytes, lineBreak))
+        return false;
+    line = QString::fromUtf8(bytes);
+    return true;
 }
 
-bool TCsvReader::ReadRecord(QChar separator, QStringList &fields)
+bool TCsvReader::ReadRecord(char separator, QList<QByteArray> &fields)
 {
-    QString text, lineBreak;
+    QByteArray text;
+    QByteArrayView lineBreak;
     if (!readRawLine(text, lineBreak))
         return false;
     while (!SplitCsvText(text, separator, fields)) {
-        QString next, nextBreak;
-        if (lineBreak.isEmpty() || !readRawLine(next, nextBreak))
+        const QByteArray pendingBreak = lineBreak.toByteArray();
+        QByteArray next;
+        if (pendingBreak.isEmpty() || !readRawLine(next, lineBreak))
             break; // the quoted field runs to the end of the file
-        text += lineBreak + next;
-        lineBreak = nextBreak;
+        text += pendingBreak + next;
     }
     return true;
 }
@@ -83,12 +108,18 @@ bool TCsvSource::Open(const QString &path, const QString &chosenSeparator, bool 
         if (probe.Open(path))
             probe.ReadLine(firstLine);
     }
-    FSeparator = DetectCsvSeparator(firstLine, chosenSeparator);
-    QStringList first;
+    const QChar separator = DetectCsvSeparator(firstLine, chosenSeparator);
+    if (separator.unicode() >= 128) {
+        FError = QStringLiteral("The separator must be an ASCII character.");
+        return false;
+    }
+    FSeparator = char(separator.unicode());
+    QList<QByteArray> first;
     if (!FReader.ReadRecord(FSeparator, first))
         return true; // an empty file: no columns, no records
     if (header) {
-        FNames = first;
+        for (const QByteArray &name : first)
+            FNames << QString::fromUtf8(name);
     } else {
         for (int i = 0; i < first.size(); ++i)
             FNames << QStringLiteral("Column%1").arg(i);

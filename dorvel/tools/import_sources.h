@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -13,25 +12,24 @@
 
 namespace dorvel::tools {
 
-// Lines and records of a CSV text file in the system code page. Lines may end in CR LF or LF.
+// Lines and records of a CSV text file in the system code page, read as UTF-8. Lines may end in
+// CR LF or LF.
 class TCsvReader {
 public:
     bool Open(const QString &path);
     QString ErrorText() const { return FFile.errorString(); }
     // The next line without its line break; false at the end of the file.
     bool ReadLine(QString &line);
-    // The next record split by separator. A record whose quoted field is still open at the end
-    // of a line goes on with the next line, the line break belonging to the value; so values
-    // written with line breaks by the export come back. False at the end of the file.
-    bool ReadRecord(QChar separator, QStringList &fields);
-    // Bytes read so far and the file's size, for progress.
-    qint64 Position() const { return FFile.pos(); }
+    // The next record split by separator (ASCII), its fields in UTF-8. A record whose quoted
+    // field is still open at the end of a line goes on with the next line, the line break
+    // belonging to the value; so values written with line breaks by the export come back.
+    // False at the end of the file.
+    bool ReadRecord(char separator, QList<QByteArray> &fields);
 
 private:
-    bool readRawLine(QString &line, QString &lineBreak);
+    bool readRawLine(QByteArray &line, QByteArrayView &lineBreak);
 
     QFile FFile;
-    QStringDecoder FDecoder;
     QByteArray FBuffer;
     bool FFirst = true;
 };
@@ -47,6 +45,8 @@ public:
     // A column of the current record: its text (empty when the record lacks it) and, for a
     // binary column, its bytes.
     virtual QString Text(int column) const = 0;
+    // The same text in UTF-8 when the source holds it so (no conversion); null otherwise.
+    virtual const QByteArray *Utf8(int column) const { Q_UNUSED(column); return nullptr; }
     virtual bool IsBinary(int column) const { Q_UNUSED(column); return false; }
     virtual QByteArray Bytes(int column) const { Q_UNUSED(column); return {}; }
     virtual QString ErrorText() const { return {}; }
@@ -56,21 +56,27 @@ public:
 
 class TCsvSource : public TImportSource {
 public:
-    // Opens path; the separator is chosen (one character) or detected from the first line;
-    // header tells whether the first line names the columns (else they are Column0, Column1...).
+    // Opens path; the separator is chosen (one ASCII character) or detected from the first
+    // line; header tells whether the first line names the columns (else they are Column0,
+    // Column1...).
     bool Open(const QString &path, const QString &chosenSeparator, bool header);
-    QChar Separator() const { return FSeparator; }
+    QChar Separator() const { return QLatin1Char(FSeparator); }
     QStringList Names() const override { return FNames; }
     bool Next() override;
-    QString Text(int column) const override { return column >= 0 && column < FFields.size() ? FFields[column] : QString(); }
+    QString Text(int column) const override { return QString::fromUtf8(*Utf8(column)); }
+    const QByteArray *Utf8(int column) const override
+    {
+        static const QByteArray none;
+        return column >= 0 && column < FFields.size() ? &FFields[column] : &none;
+    }
     QString ErrorText() const override { return FError; }
 
 private:
     TCsvReader FReader;
-    QChar FSeparator;
+    char FSeparator = ',';
     QStringList FNames;
-    QStringList FFields;
-    QStringList FPending; // the first line when it is data
+    QList<QByteArray> FFields;
+    QList<QByteArray> FPending; // the first line when it is data
     bool FHasPending = false;
     QString FError;
 };

@@ -25,7 +25,7 @@ bool separatorArgument(const QString &text, QString &separator)
         return true;
     }
     separator = text;
-    return text.size() == 1;
+    return text.size() == 1 && text[0].unicode() < 128;
 }
 
 // FIELD=COLUMN, FIELD=<Counter>[:START] or FIELD= (nothing).

@@ -126,37 +126,55 @@ void AppendCsvField(QByteArray &out, QByteArrayView value, char separator, bool 
     out.append('"');
 }
 
-bool SplitCsvText(QStringView text, QChar separator, QStringList &fields)
+namespace {
+
+QString owned(QStringView text)
+{
+    return text.toString();
+}
+QByteArray owned(QByteArrayView text)
+{
+    return text.toByteArray();
+}
+
+// The splitting rule on UTF-16 and on UTF-8 alike: every character it looks for is ASCII.
+template <typename View, typename Text, typename Char>
+bool splitCsv(View text, Char separator, Char quote, QList<Text> &fields)
 {
     fields.clear();
     const qsizetype n = text.size();
     if (n == 0)
         return true;
-    const QChar quote = QLatin1Char('"');
     qsizetype i = 0;
     // Adds the plain field that begins at i; false when the text ended with it.
     const auto plainField = [&]() {
         const qsizetype end = text.indexOf(separator, i);
         if (end < 0) {
-            fields << text.sliced(i).toString();
+            fields << owned(text.sliced(i));
             return false;
         }
-        fields << text.sliced(i, end - i).toString();
+        fields << owned(text.sliced(i, end - i));
         i = end + 1;
         return true;
     };
     while (true) {
         if (i < n && text[i] == quote) {
-            QString field;
+            Text field;
             bool closed = false;
-            for (++i; i < n; ++i) {
-                if (text[i] != quote) {
-                    field += text[i];
-                } else if (i + 1 < n && text[i + 1] == quote) {
-                    field += quote;
-                    ++i;
+            ++i;
+            while (i < n) {
+                const qsizetype next = text.indexOf(quote, i);
+                if (next < 0) {
+                    field += text.sliced(i);
+                    i = n;
+                    break;
+                }
+                field += text.sliced(i, next - i);
+                if (next + 1 < n && text[next + 1] == quote) {
+                    field += quote; // a doubled quote stands for one
+                    i = next + 2;
                 } else {
-                    ++i;
+                    i = next + 1;
                     closed = true;
                     break;
                 }
@@ -174,10 +192,22 @@ bool SplitCsvText(QStringView text, QChar separator, QStringList &fields)
             return true;
         }
         if (i >= n) {
-            fields << QString(); // the line ended with the separator
+            fields << Text(); // the line ended with the separator
             return true;
         }
     }
+}
+
+} // namespace
+
+bool SplitCsvText(QStringView text, QChar separator, QStringList &fields)
+{
+    return splitCsv(text, separator, QChar(QLatin1Char('"')), fields);
+}
+
+bool SplitCsvText(QByteArrayView utf8, char separator, QList<QByteArray> &fields)
+{
+    return splitCsv(utf8, separator, '"', fields);
 }
 
 QStringList SplitCsvLine(QStringView line, QChar separator)

@@ -41,6 +41,8 @@ void AppendCsvField(QByteArray &out, QByteArrayView value, char separator, bool 
 // is a further field; a trailing separator gives a last, empty field; an empty text gives no
 // field. False when the text ends inside a quoted field (that field then runs to the end).
 bool SplitCsvText(QStringView text, QChar separator, QStringList &fields);
+// The same on UTF-8 text with an ASCII separator (the importer's way: no text conversion).
+bool SplitCsvText(QByteArrayView utf8, char separator, QList<QByteArray> &fields);
 QStringList SplitCsvLine(QStringView line, QChar separator);
 
 // The separator of a CSV file: chosen when it is one character, else ";" when the first line

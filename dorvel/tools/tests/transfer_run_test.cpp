@@ -289,6 +289,17 @@ TEST_F(TransferTest, ImportRunsInOneTransactionAndKeepsRecordsBeforeAStop)
     db::CloseDatabase(other);
 }
 
+TEST_F(TransferTest, ImportJoinsATransactionTheUserOpened)
+{
+    exec(QStringLiteral("create table t (n integer)"));
+    const QString file = writeFile(QStringLiteral("in.csv"), "n\n1\n2\n");
+    exec(QStringLiteral("BEGIN"));
+    EXPECT_EQ(import(file, QStringLiteral("t")), QStringList{QStringLiteral("2/2 records processed/imported")});
+    // Still the user's transaction: rolling it back takes the records away too.
+    exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(db::QueryValue(db(), QStringLiteral("select count(*) from t")).toText(), QStringLiteral("0"));
+}
+
 // Every awkward text a user may hold, exported and imported into an empty copy.
 class RoundTripTest : public TransferTest, public ::testing::WithParamInterface<TExportType> {};
 

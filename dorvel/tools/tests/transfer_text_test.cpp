@@ -44,6 +44,13 @@ TEST(CsvSplitter, FieldsOfOneLine)
         const QString line = QString::fromUtf8(c.line);
         EXPECT_EQ(SplitCsvText(line, QLatin1Char(c.separator), fields), c.complete) << c.line;
         EXPECT_EQ(fields, c.fields) << c.line;
+        // The importer's UTF-8 form splits alike.
+        QList<QByteArray> bytes;
+        EXPECT_EQ(SplitCsvText(QByteArrayView(c.line), c.separator, bytes), c.complete) << c.line;
+        QStringList decoded;
+        for (const QByteArray &field : bytes)
+            decoded << QString::fromUtf8(field);
+        EXPECT_EQ(decoded, c.fields) << c.line;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "wnd_dorv_export.h"
 #include "wnd_dorv_import.h"
 #include "wnd_dorv_main.h"
+#include "wnd_dorv_query.h"
 #include "wnd_dorv_table.h"
 
 #include "frm_dorv_object_explorer.h"
@@ -13,6 +14,8 @@
 #include "sqlite_api.h"
 
 #include "workspace_test_support.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QApplication>
@@ -232,6 +235,94 @@ TEST_F(TransferWizardTest, ImportCannotPassTheFieldPageWithoutASource)
         wizard->BackButton()->click();
         EXPECT_EQ(wizard->Pages()->currentIndex(), 0);
     });
+}
+
+} // namespace
+} // namespace dorvel::tools::test
+
+namespace dorvel::tools::test {
+namespace {
+
+// Close while a long export or import runs: it asks, and the work stops between rows. The
+// export leaves the chosen file as it was; the import keeps the records before the stop.
+TEST_F(TransferWizardTest, CloseStopsALongExportAndImport)
+{
+    exec(QStringLiteral("create table big (n integer, t text);"
+                        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 200000)"
+                        " insert into big select x, 'row ' || x from c;"
+                        "create table bigcopy (n integer, t text)"));
+    const QString sql = QStringLiteral("select * from big");
+    TExportColumns columns;
+    ASSERT_TRUE(TDataExporter::ReadColumns(dm->Connection(), sql, columns));
+    ASSERT_TRUE(TDataExporter::Run(dm->Connection(), sql, columns, TExportSettings(), path(QStringLiteral("all.csv")))
+                    .written);
+    QFile previous(path(QStringLiteral("big.csv")));
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("previous");
+    previous.close();
+
+    Twnd_dorv_Export exporter(*dm, 0, QStringLiteral("big"), sql, QStringLiteral("big"), columns);
+    exporter.FileName()->setText(previous.fileName());
+    // Runs at the wizard's first look at pending events during the export.
+    QTimer::singleShot(0, &exporter, [&] { exporter.reject(); });
+    exporter.Export();
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("File exists. Overwrite?"),
+                                  QStringLiteral("Stop the export? The file stays as it was.")}));
+    EXPECT_EQ(read(QStringLiteral("big.csv")), QByteArray("previous"));
+    EXPECT_EQ(exporter.ProgressLabel()->text(), QStringLiteral("Exported rows: 0"));
+    EXPECT_FALSE(exporter.Busy());
+
+    boxes.clear();
+    db::TSQLiteFieldInfo fields;
+    db::GetTableFields(dm->Connection(), QStringLiteral("main"), QStringLiteral("bigcopy"), fields);
+    Twnd_dorv_Import importer(*dm, 0, QStringLiteral("bigcopy"), fields);
+    importer.FileName()->setText(path(QStringLiteral("all.csv")));
+    importer.Next();
+    importer.Next();
+    QTimer::singleShot(0, &importer, [&] { importer.reject(); });
+    importer.Next();
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Start data import?"),
+                                  QStringLiteral("Stop the import? The records imported so far are kept.")}));
+    ASSERT_GT(importer.Messages()->count(), 0);
+    const QString summary = importer.Messages()->item(importer.Messages()->count() - 1)->text();
+    const QString imported = db::QueryValue(dm->Connection(), QStringLiteral("select count(*) from bigcopy")).toText();
+    EXPECT_EQ(summary, QStringLiteral("%1/%1 records processed/imported").arg(imported));
+    EXPECT_LT(imported.toInt(), 200000);
+    EXPECT_FALSE(importer.Busy());
+}
+
+} // namespace
+} // namespace dorvel::tools::test
+
+namespace dorvel::tools::test {
+namespace {
+
+// The SQL editor's Export... exports the statement on the caret line (or the selection), with
+// no table: CSV and XML only.
+TEST_F(TransferWizardTest, ExportFromTheSqlEditorTakesTheCaretLine)
+{
+    Twnd_dorv_Query *editor = main->NewSQLEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->Editor()->setText(QStringLiteral("select 1;\nselect Name from Genre where GenreId < 3\n"));
+    editor->Editor()->setCursorPosition(1, 5);
+    QAction *exportAction = nullptr;
+    for (QAction *action : editor->findChildren<QAction *>())
+        if (action->text() == QLatin1String("Export..."))
+            exportAction = action;
+    ASSERT_NE(exportAction, nullptr);
+    editor->SetControls();
+    EXPECT_TRUE(exportAction->isVisible());
+    EXPECT_TRUE(exportAction->isEnabled());
+    walk<Twnd_dorv_Export>(exportAction, [&](Twnd_dorv_Export *wizard) {
+        EXPECT_FALSE(wizard->TypeButton(etSQL)->isEnabled());
+        EXPECT_TRUE(wizard->FileName()->text().endsWith(QStringLiteral("/SQL%1.csv").arg(editor->WndIdx())));
+        wizard->TypeButton(etXML)->click();
+        wizard->FileName()->setText(path(QStringLiteral("genres.xml")));
+        wizard->ExportButton()->click();
+        EXPECT_EQ(wizard->ProgressLabel()->text(), QStringLiteral("Exported rows: 2"));
+    });
+    const QByteArray xml = read(QStringLiteral("genres.xml"));
+    EXPECT_TRUE(xml.contains("<ROW Name=\"Rock\" />\r\n<ROW Name=\"Jazz\" />\r\n</ROWDATA>")) << xml.toStdString();
 }
 
 } // namespace
