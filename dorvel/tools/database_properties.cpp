@@ -1,14 +1,13 @@
 // The database properties dialog.
 #include "database_properties.h"
 
+#include "sql_viewer.h"
 #include "database_property_rows.h"
 
 #include "image_lists.h"
 
-#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -44,13 +43,8 @@ Tdlg_dorv_Props::Tdlg_dorv_Props(const db::Tdm_dorv_Main &dataModule, int databa
         form->addRow(field.first, edit);
         FFields.append({field.first, edit});
     }
-    FDDL = new QsciScintilla(general);
-    FDDL->setUtf8(true);
-    auto *lexer = new QsciLexerSQL(FDDL);
-    lexer->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    FDDL->setLexer(lexer);
+    FDDL = ui::NewSQLViewer(general);
     FDDL->setText(facts.DDL);
-    FDDL->setReadOnly(true);
     form->addRow(QStringLiteral("DDL:"), FDDL);
     FPages->addTab(general, QStringLiteral(" General "));
 

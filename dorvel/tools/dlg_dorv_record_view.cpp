@@ -1,6 +1,7 @@
 // The record editor dialog.
 #include "dlg_dorv_record_view.h"
 
+#include "sql_viewer.h"
 #include "blob_store.h"
 #include "record_statements.h"
 #include "wnd_dorv_blob_edit.h"
@@ -11,12 +12,10 @@
 #include "sqlite_api.h"
 #include "sqlite_library.h"
 
-#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -101,12 +100,7 @@ Tdlg_dorv_RecordView::Tdlg_dorv_RecordView(db::Tdm_dorv_Main &dataModule, ui::TL
     FInspector->setItemDelegate(new TGridLineDelegate(FInspector));
     FInspector->installEventFilter(new TInspectorKeys(FInspector));
     FPages->addTab(FInspector, QStringLiteral("Record Editor"));
-    FDML = new QsciScintilla(FPages);
-    auto *lexer = new QsciLexerSQL(FDML);
-    lexer->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    FDML->setUtf8(true);
-    FDML->setLexer(lexer);
-    FDML->setReadOnly(true);
+    FDML = ui::NewSQLViewer(FPages);
     FDML->setWrapMode(QsciScintilla::WrapWord);
     FDML->setMarginWidth(0, 0);
     FDML->setMarginWidth(1, 0);

@@ -12,19 +12,18 @@
 #include "wnd_dorv_blob_edit.h"
 
 #include "footer_table_view.h"
+#include "sql_viewer.h"
 #include "image_lists.h"
 #include "message_boxes.h"
 #include "omni_bar.h"
 
 #include "sqlite_api.h"
 
-#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QSplitter>
 #include <QHeaderView>
@@ -43,28 +42,6 @@
 namespace dorvel::tools {
 
 namespace {
-
-// Shows the wait cursor until the end of a scope.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
-
-QsciScintilla *newSQLViewer(QWidget *parent)
-{
-    auto *editor = new QsciScintilla(parent);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(10);
-    auto *lexer = new QsciLexerSQL(editor);
-    lexer->setFont(font);
-    editor->setUtf8(true);
-    editor->setLexer(lexer);
-    editor->setReadOnly(true);
-    return editor;
-}
 
 // The grid's header: the primary key's image on its columns, the declared type as the tip
 // (the footer shows it too).
@@ -138,7 +115,7 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     FTriggerPanel->setChecked(true);
     auto *triggerLayout = new QVBoxLayout(FTriggerPanel);
     triggerLayout->setContentsMargins(0, 0, 0, 0);
-    FTriggerSource = newSQLViewer(FTriggerPanel);
+    FTriggerSource = ui::NewSQLViewer(FTriggerPanel);
     triggerLayout->addWidget(FTriggerSource);
     // Unchecking the panel's box folds the source away.
     connect(FTriggerPanel, &QGroupBox::toggled, FTriggerSource, &QWidget::setVisible);
@@ -190,7 +167,7 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     dataLayout->addWidget(FDataList, 1);
     FPages->addTab(data, QStringLiteral(" Data "));
 
-    FDDL = newSQLViewer(FPages);
+    FDDL = ui::NewSQLViewer(FPages);
     FDDL->setMarginType(0, QsciScintilla::NumberMargin);
     FDDL->setMarginLineNumbers(0, true);
     ui::ShowLineNumbers(FDDL, true);
@@ -284,7 +261,7 @@ void Twnd_dorv_Table::AttachFrame(QMdiSubWindow *frame)
 
 void Twnd_dorv_Table::RefreshData(int database, db::TObjectType type, const QString &name)
 {
-    TWaitCursor wait;
+    ui::TWaitCursor wait;
     FOmniBar->SetCaption(windowTitle());
     FType = type;
     FName = name;
@@ -356,7 +333,7 @@ void Twnd_dorv_Table::followDatabase()
 void Twnd_dorv_Table::RefreshSet(std::int64_t rowId)
 {
     followDatabase();
-    TWaitCursor wait;
+    ui::TWaitCursor wait;
     const int position = FModel->RefreshSet(rowId);
     if (position >= 0) {
         const QModelIndex index = FDataList->model()->index(position, qMax(0, FDataList->currentIndex().column()));

@@ -1,6 +1,7 @@
 // The trigger window.
 #include "wnd_dorv_trigger.h"
 
+#include "sql_viewer.h"
 #include "line_number_margin.h"
 #include "property_list.h"
 #include "table_property_rows.h"
@@ -11,10 +12,7 @@
 #include "sqlite_api.h"
 
 #include <Qsci/qsciscintilla.h>
-#include <Qsci/qscilexersql.h>
 
-#include <QApplication>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
@@ -27,14 +25,6 @@ namespace {
 
 // The image of the property list's icon column.
 constexpr int PropertyImage = 2;
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 } // namespace
 
@@ -72,14 +62,7 @@ Twnd_dorv_Trigger::Twnd_dorv_Trigger(db::Tdm_dorv_Main &dataModule, ui::TLayoutM
     });
     FPages->addTab(FParList, QStringLiteral("General "));
 
-    FDDL = new QsciScintilla(FPages);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(10);
-    auto *lexer = new QsciLexerSQL(FDDL);
-    lexer->setFont(font);
-    FDDL->setUtf8(true);
-    FDDL->setLexer(lexer);
-    FDDL->setReadOnly(true);
+    FDDL = ui::NewSQLViewer(FPages);
     ui::ShowLineNumbers(FDDL, true);
     FPages->addTab(FDDL, QStringLiteral("DDL"));
 
@@ -105,7 +88,7 @@ void Twnd_dorv_Trigger::AttachFrame(QMdiSubWindow *frame)
 
 void Twnd_dorv_Trigger::RefreshData(int database, db::TObjectType type, const QString &name)
 {
-    TWaitCursor wait;
+    ui::TWaitCursor wait;
     FOmniBar->SetCaption(windowTitle());
     FType = type;
     FName = name;
