@@ -393,24 +393,10 @@ TEST_F(RepairTest, ARepairedAttachedDatabaseIsListedAgain)
 // "dorvel --repair FILE" as a child process: the report on standard output, the exit codes.
 class RepairCommandTest : public RepairTest {
 protected:
-    struct Outcome {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Outcome = TProgramOutcome;
     Outcome dorvel(const QStringList &arguments) const
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), folder.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(folder.path());
-        process.start(QStringLiteral(DORVEL_PROGRAM), arguments);
-        EXPECT_TRUE(process.waitForStarted());
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return runProgram(QStringLiteral(DORVEL_PROGRAM), arguments, QByteArray(), 60000);
     }
 };
 

@@ -42,6 +42,17 @@ protected:
     // Runs sql on the open database; fails the test on an engine error.
     void exec(const QString &sql) const;
 
+    // What a program run as a child process gave back.
+    struct TProgramOutcome {
+        int exitCode = -1; // -1 when it crashed or did not end in time
+        QString out;
+        QString err;
+    };
+    // Runs program (the built dorvel) with arguments in the test's folder, with HOME there and
+    // its data below; input goes to its standard input.
+    TProgramOutcome runProgram(const QString &program, const QStringList &arguments,
+                               const QByteArray &input = QByteArray(), int timeoutMs = 120000) const;
+
     QTemporaryDir folder;
     std::unique_ptr<db::Tdm_dorv_Main> dm;
 };
