@@ -13,6 +13,7 @@
 
 #include "footer_table_view.h"
 #include "sql_viewer.h"
+#include "toolbar_icons.h"
 #include "image_lists.h"
 #include "message_boxes.h"
 #include "omni_bar.h"
@@ -130,7 +131,6 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     dataLayout->setContentsMargins(0, 0, 0, 0);
     dataLayout->setSpacing(0);
     auto *toolbar = new QToolBar(data);
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     toolbar->addAction(acRefresh);
     toolbar->addSeparator();
     toolbar->addAction(acInsert);
@@ -143,6 +143,7 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     toolbar->addAction(acExport);
     toolbar->addSeparator();
     toolbar->addAction(acBLOB);
+    ui::GiveToolbarIcons(toolbar);
     dataLayout->addWidget(toolbar);
     FModel = new TTableDataModel(*FPage, this);
     FDataList = new ui::TFooterTableView(TTableDataModel::DeclaredTypeRole, data);
