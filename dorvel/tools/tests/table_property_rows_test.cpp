@@ -84,7 +84,10 @@ TEST_F(TableDataPropertyRowsTest, UNQGivesWayToPrimaryAndForeignKeys)
 TEST_F(TableDataPropertyRowsTest, KeyFieldsMatchNamesIgnoringCaseAndWholeColumnsOnly)
 {
     db::TSQLiteFieldInfo marked = fields;
-    db::TSQLiteFKInfo upper = {db::TSQLiteForeignKey{QStringLiteral("parent"), QStringLiteral("TA")}};
+    db::TSQLiteForeignKey key;
+    key.refTable = QStringLiteral("parent");
+    key.fromField = QStringLiteral("TA");
+    db::TSQLiteFKInfo upper = {key};
     db::TSQLiteIndexInfo index = {db::TSQLiteIndex{QStringLiteral("i"), false, false, false, QStringLiteral("NAME,Cod")}};
     MarkKeyFields(marked, upper, index);
     QStringList flags;
