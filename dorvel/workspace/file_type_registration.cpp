@@ -16,8 +16,22 @@ namespace {
 
 constexpr const char *DefaultsSection = "Default Applications";
 constexpr const char *EntrySection = "Desktop Entry";
-// Where the desktop entry remembers the default it replaced ("" when there was none).
-constexpr const char *PreviousDefaultKey = "X-Ostrel-Previous-Default";
+// The types bound to the program: our own, which the per-extension packages define, and the
+// shared type of SQLite databases, which the installed MIME definition (and the system's)
+// gives to the same files; each with the desktop entry's key that remembers the default it
+// replaced ("" when there was none).
+struct TBoundType {
+    const char *type;
+    const char *previousKey;
+};
+const QList<TBoundType> &boundTypes()
+{
+    static const QList<TBoundType> types = {
+        {TFileTypeRegistration::MimeType, "X-Ostrel-Previous-Default"},
+        {TFileTypeRegistration::SharedMimeType, "X-Ostrel-Previous-Default-Shared"},
+    };
+    return types;
+}
 
 QString envFolder(const char *name, const QString &fallback)
 {
@@ -124,18 +138,18 @@ bool TFileTypeRegistration::Register(const QString &extension)
     bool ok = WriteFileAtomically(PackagePath(ext), package.toUtf8());
 
     TSettingsIni mimeApps(MimeAppsPath());
-    const QString type = QLatin1String(MimeType);
     const QString section = QLatin1String(DefaultsSection);
-    const QString current = mimeApps.ReadString(section, type, QString());
-
     TSettingsIni entry(DesktopFilePath());
     const QString entrySection = QLatin1String(EntrySection);
-    // The default replaced is kept once, from the first registration, so unregistering gives
-    // back what the user had.
-    QString previous = entry.ReadString(entrySection, QLatin1String(PreviousDefaultKey), QString());
+    // The default each type had is kept once, from the first registration, so unregistering
+    // gives back what the user had.
     const bool hadEntry = entry.SectionExists(entrySection);
-    if (!hadEntry)
-        previous = current == QLatin1String(DesktopFileName) ? QString() : current;
+    QStringList previous;
+    for (const TBoundType &bound : boundTypes()) {
+        const QString current = mimeApps.ReadString(section, QLatin1String(bound.type), QString());
+        previous << (hadEntry ? entry.ReadString(entrySection, QLatin1String(bound.previousKey), QString())
+                              : (current == QLatin1String(DesktopFileName) ? QString() : current));
+    }
     entry.EraseSection(entrySection);
     entry.WriteString(entrySection, QStringLiteral("Type"), QStringLiteral("Application"));
     entry.WriteString(entrySection, QStringLiteral("Name"), QStringLiteral("Ostrel Dorvel"));
@@ -144,11 +158,16 @@ bool TFileTypeRegistration::Register(const QString &extension)
     entry.WriteString(entrySection, QStringLiteral("Icon"), QStringLiteral("ostrel-dorvel"));
     entry.WriteString(entrySection, QStringLiteral("Terminal"), QStringLiteral("false"));
     entry.WriteString(entrySection, QStringLiteral("NoDisplay"), QStringLiteral("true"));
-    entry.WriteString(entrySection, QStringLiteral("MimeType"), type + QLatin1Char(';'));
-    entry.WriteString(entrySection, QLatin1String(PreviousDefaultKey), previous);
+    QString types;
+    for (const TBoundType &bound : boundTypes())
+        types += QLatin1String(bound.type) + QLatin1Char(';');
+    entry.WriteString(entrySection, QStringLiteral("MimeType"), types);
+    for (qsizetype i = 0; i < boundTypes().size(); ++i)
+        entry.WriteString(entrySection, QLatin1String(boundTypes()[i].previousKey), previous[i]);
     ok = entry.UpdateFile() && ok;
 
-    mimeApps.WriteString(section, type, QLatin1String(DesktopFileName));
+    for (const TBoundType &bound : boundTypes())
+        mimeApps.WriteString(section, QLatin1String(bound.type), QLatin1String(DesktopFileName));
     ok = mimeApps.UpdateFile() && ok;
     refreshMimeDatabase();
     return ok;
@@ -158,12 +177,13 @@ bool TFileTypeRegistration::Unregister(const QString &extension)
 {
     (void)extension; // one extension takes the shared binding with it
     bool ok = true;
-    QString previous;
+    QStringList previous;
     bool hadEntry = false;
     {
         const TSettingsIni entry(DesktopFilePath());
         hadEntry = entry.SectionExists(QLatin1String(EntrySection));
-        previous = entry.ReadString(QLatin1String(EntrySection), QLatin1String(PreviousDefaultKey), QString());
+        for (const TBoundType &bound : boundTypes())
+            previous << entry.ReadString(QLatin1String(EntrySection), QLatin1String(bound.previousKey), QString());
     }
     for (const QString &ext : Extensions()) {
         const QString package = PackagePath(ext);
@@ -181,13 +201,19 @@ bool TFileTypeRegistration::Unregister(const QString &extension)
     if (QFileInfo::exists(MimeAppsPath())) {
         TSettingsIni mimeApps(MimeAppsPath());
         const QString section = QLatin1String(DefaultsSection);
-        const QString type = QLatin1String(MimeType);
-        // Only our own default is taken back; one the user chose since then stays.
-        if (hadEntry && mimeApps.ReadString(section, type, QString()) == QLatin1String(DesktopFileName)) {
-            if (previous.isEmpty())
+        // Only our own defaults are taken back; one the user chose since then stays.
+        bool changed = false;
+        for (qsizetype i = 0; hadEntry && i < boundTypes().size(); ++i) {
+            const QString type = QLatin1String(boundTypes()[i].type);
+            if (mimeApps.ReadString(section, type, QString()) != QLatin1String(DesktopFileName))
+                continue;
+            if (previous[i].isEmpty())
                 mimeApps.DeleteKey(section, type);
             else
-                mimeApps.WriteString(section, type, previous);
+                mimeApps.WriteString(section, type, previous[i]);
+            changed = true;
+        }
+        if (changed) {
             if (mimeApps.Keys(section).isEmpty())
                 mimeApps.EraseSection(section);
             if (mimeApps.Content().trimmed().isEmpty()) {

@@ -3,7 +3,8 @@
 //  - the desktop entry  $XDG_DATA_HOME/applications/ostrel-dorvel.desktop (the program to run),
 //  - one MIME package per extension  $XDG_DATA_HOME/mime/packages/ostrel-dorvel-<ext>.xml giving
 //    the glob "*.<ext>" to the type application/x-ostrel-sqlite ("SQLite database"),
-//  - the user's default for that type in $XDG_CONFIG_HOME/mimeapps.list.
+//  - the user's default for that type, and for the shared type application/vnd.sqlite3 that the
+//    installed MIME definition gives the same files, in $XDG_CONFIG_HOME/mimeapps.list.
 // A type counts as registered when the desktop entry runs this very program. Unregistering
 // removes everything registering made and gives the default back what it was before.
 #pragma once
@@ -16,6 +17,9 @@ namespace dorvel::workspace {
 class TFileTypeRegistration {
 public:
     static constexpr const char *MimeType = "application/x-ostrel-sqlite";
+    // The type the system and the installed MIME definition give SQLite databases: bound too,
+    // so the files open in Dorvel whichever of the two types the desktop finds.
+    static constexpr const char *SharedMimeType = "application/vnd.sqlite3";
     static constexpr const char *DesktopFileName = "ostrel-dorvel.desktop";
 
     // programPath is the running program; dataHome and configHome the XDG folders.
