@@ -4,13 +4,16 @@
 #include "cLua.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <semaphore.h>
 #include <unistd.h>
 
 #include "CTracer.h"
@@ -83,15 +86,45 @@ bool takePendingError(RunningEntry& entry, std::string& message) {
 
 // --- interrupt signal -------------------------------------------------------------------
 
-// Plain (relaxed) loads and stores suffice: the signal handler runs on this same thread.
+// Plain (relaxed) loads and stores suffice: the signal handler runs on this same thread (the
+// interrupt repeater below reads two of them from its own thread).
 std::atomic<lua_State*> g_interruptTarget{nullptr};
 std::atomic<bool> g_handlerInstalled{false};
 std::atomic<bool> g_interrupted{false};  // the handler ran since the last check
 
+std::atomic<bool> g_interruptDelivered{false};  // the hook raised the error of the last signal
+
 void interruptHook(lua_State* L, lua_Debug*) {
     lua_sethook(L, nullptr, 0, 0);
+    g_interruptDelivered.store(true);
     luaL_error(L, "interrupted!");
 }
+
+#ifdef TESSEL_HAVE_LSQLITE3
+// sqlite3_interrupt reaches only statements that are already running: a signal that lands
+// while a binding function is about to start its statement would be lost, and the statement
+// would run on. So after a signal a helper thread repeats the interrupt until the hook has
+// raised the error (it does as soon as the statement gives control back to Lua). The handler
+// wakes the thread with sem_post, which is safe in a signal handler.
+sem_t g_interruptWake;
+std::atomic<bool> g_repeaterStarted{false};
+
+void startInterruptRepeater() {
+    if (g_repeaterStarted.exchange(true))
+        return;
+    sem_init(&g_interruptWake, 0, 0);
+    std::thread([] {
+        for (;;) {
+            while (sem_wait(&g_interruptWake) != 0) {
+            }
+            while (g_interrupted.load() && !g_interruptDelivered.load()) {
+                lsqlite3_interrupt_all();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    }).detach();
+}
+#endif
 
 std::atomic<bool> g_interruptSignalled{false};  // sticky: the signal stopped a script once
 
@@ -130,11 +163,13 @@ void onInterrupt(int sig) {
         endBySignal(sig);
         return;
     }
+    g_interruptDelivered.store(false);
     g_interrupted.store(true, std::memory_order_relaxed);
     g_interruptSignalled.store(true, std::memory_order_relaxed);
     lua_sethook(L, interruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
 #ifdef TESSEL_HAVE_LSQLITE3
     lsqlite3_interrupt_all();
+    sem_post(&g_interruptWake);
 #endif
     writeToStderr("\ntessel: interrupted: stopping the running script (interrupt again to end the program)\n");
 }
@@ -149,6 +184,9 @@ public:
         g_runningStates.push_back(RunningEntry{L, false, {}});
         if (!g_handlerInstalled.load(std::memory_order_relaxed)) {
             g_handlerInstalled.store(true, std::memory_order_relaxed);
+#ifdef TESSEL_HAVE_LSQLITE3
+            startInterruptRepeater();
+#endif
             std::signal(SIGINT, onInterrupt);
         }
     }
