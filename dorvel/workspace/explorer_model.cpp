@@ -91,8 +91,9 @@ QVariant TExplorerModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return ExplorerNodeText(*node);
+    case Qt::ToolTipRole:
+        return ExplorerNodeTip(*node);
     case Qt::DecorationRole:
         return ui::ObjectImage(node->ImageIndex);
     case Qt::ForegroundRole:
@@ -111,6 +112,33 @@ QVariant TExplorerModel::data(const QModelIndex &index, int role) const
     case DBIndexRole: return node->DBIndex;
     default: return QVariant();
     }
+}
+
+bool TExplorerModel::hasChildren(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return false;
+    const Item *owner = item(parent);
+    return !owner->children.empty() || (owner->node.ColumnsPending && FColumnReader);
+}
+
+bool TExplorerModel::canFetchMore(const QModelIndex &parent) const
+{
+    return parent.isValid() && item(parent)->node.ColumnsPending && FColumnReader;
+}
+
+void TExplorerModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    Item *owner = item(parent);
+    owner->node.ColumnsPending = false;
+    const QList<TExplorerNode> columns = FColumnReader(owner->node);
+    if (columns.isEmpty())
+        return;
+    beginInsertRows(parent, 0, int(columns.size()) - 1);
+    fill(*owner, columns);
+    endInsertRows();
 }
 
 } // namespace dorvel::workspace

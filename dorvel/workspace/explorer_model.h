@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
     explicit TExplorerModel(QObject *parent = nullptr);
     ~TExplorerModel() override;
 
+    // Reads the columns of a table or view node when it is first expanded.
+    using ColumnReader = std::function<QList<TExplorerNode>(const TExplorerNode &)>;
+    void SetColumnReader(ColumnReader reader) { FColumnReader = std::move(reader); }
+
     // Replaces the whole tree.
     void SetTree(const TExplorerTree &tree);
     const TExplorerNode *Node(const QModelIndex &index) const;
@@ -29,6 +34,9 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
 private:
     struct Item {
@@ -41,6 +49,7 @@ private:
     Item *item(const QModelIndex &index) const;
 
     std::unique_ptr<Item> FRoot;
+    ColumnReader FColumnReader;
 };
 
 } // namespace dorvel::workspace

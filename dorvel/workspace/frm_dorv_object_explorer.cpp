@@ -95,6 +95,7 @@ Tfrm_dorv_ObjectExplorer::Tfrm_dorv_ObjectExplorer(db::Tdm_dorv_Main &dataModule
     FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FTree->setContextMenuPolicy(Qt::CustomContextMenu);
     FTree->setStyleSheet(QStringLiteral("QTreeView { border: 5px solid palette(base); }"));
+    FModel->SetColumnReader([this](const TExplorerNode &object) { return ReadExplorerColumns(FDataModule, object); });
 
     FCopyName = new QAction(QStringLiteral("Copy object name to clipboard"), this);
     FRefresh = new QAction(QStringLiteral("Refresh"), this);
@@ -141,6 +142,13 @@ Tfrm_dorv_ObjectExplorer::Tfrm_dorv_ObjectExplorer(db::Tdm_dorv_Main &dataModule
         const TExplorerNode *node = FocusedNode();
         if (!FProperties->isEnabled() || !node || node->DBIndex < 0 || node->Level == 1)
             return;
+        if (node->ObjectType == db::otIndex || node->ObjectType == db::otColumn) {
+            const TExplorerNode *owner =
+                node->ObjectType == db::otColumn ? FModel->Node(FTree->currentIndex().parent()) : nullptr;
+            emit tablePageRequested(node->DBIndex, int(owner ? owner->ObjectType : db::otTable), node->Table,
+                                    node->ObjectType == db::otIndex);
+            return;
+        }
         emit propertiesRequested(node->DBIndex, int(node->ObjectType), node->Name);
     });
     connect(FTree, &QAbstractItemView::activated, FProperties, &QAction::trigger);
@@ -197,8 +205,10 @@ void Tfrm_dorv_ObjectExplorer::Initialize()
     }
     FTree->setUpdatesEnabled(false);
     FTreeData = BuildExplorerTree(FDataModule);
+    AddExplorerExtras(FTreeData, FDataModule);
     FModel->SetTree(FTreeData);
-    FTree->expandAll();
+    // Databases and their groups open; tables and views read their columns when opened.
+    FTree->expandToDepth(1);
     if (hadFocus)
         FocusNode(focusedName, focusedType);
     FTree->setUpdatesEnabled(true);
@@ -252,7 +262,7 @@ void Tfrm_dorv_ObjectExplorer::SetControls()
     FDelete->setEnabled(object && ObjectStatementAllowed(TObjectStatement::Delete, type));
     FDrop->setEnabled(object && ObjectStatementAllowed(TObjectStatement::Drop, type));
     FDetach->setEnabled(level == 0 && node->DBIndex > 0);
-    FCopyName->setEnabled(level == 0 || level == 2);
+    FCopyName->setEnabled(level == 0 || level >= 2);
 }
 
 } // namespace dorvel::workspace

@@ -1,5 +1,5 @@
-// The object explorer: the tree of open databases with their tables, views and triggers, and
-// the actions on the focused node.
+// The object explorer: the tree of open databases with their tables, views, triggers and
+// indexes (tables and views open to their columns), and the actions on the focused node.
 #pragma once
 
 #include "explorer_statements.h"
@@ -46,6 +46,9 @@ public:
 
 signals:
     void propertiesRequested(int database, int type, const QString &name);
+    // An index or a column was opened: the window of its table (type: table or view) on its
+    // Indices page (indices) or its Fields page.
+    void tablePageRequested(int database, int type, const QString &table, bool indices);
     void detachRequested();
     void statementRequested(const QString &text);
 

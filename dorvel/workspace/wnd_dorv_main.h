@@ -97,6 +97,8 @@ public:
     void CheckWindows();
     void ShowObjectExplorer();
     void ShowObjectProps(int database, db::TObjectType type, const QString &name);
+    // The window of a table or view, on its Indices page (indices) or its Fields page.
+    void ShowTablePage(int database, db::TObjectType type, const QString &table, bool indices);
 
     void SetControls();
     // Reads the window's layout and the settings (first show) / writes them with the recent files.

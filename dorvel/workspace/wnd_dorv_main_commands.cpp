@@ -31,6 +31,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTreeView>
 
 namespace dorvel::workspace {
@@ -491,6 +492,10 @@ void Twnd_dorv_Main::ShowObjectExplorer()
                 [this](int database, int type, const QString &name) {
                     ShowObjectProps(database, db::TObjectType(type), name);
                 });
+        connect(FExplorer, &Tfrm_dorv_ObjectExplorer::tablePageRequested, this,
+                [this](int database, int type, const QString &table, bool indices) {
+                    ShowTablePage(database, db::TObjectType(type), table, indices);
+                });
         connect(FExplorer, &Tfrm_dorv_ObjectExplorer::detachRequested, this, &Twnd_dorv_Main::CloseDatabase);
         connect(FExplorer, &Tfrm_dorv_ObjectExplorer::statementRequested, this, [this](const QString &text) {
             QList<Twnd_dorv_Query *> editors = SQLEditors();
@@ -530,6 +535,19 @@ void Twnd_dorv_Main::ShowObjectProps(int database, db::TObjectType type, const Q
             window->RefreshData(database, type, name);
         }
     }
+}
+
+void Twnd_dorv_Main::ShowTablePage(int database, db::TObjectType type, const QString &table, bool indices)
+{
+    if ((type != db::otTable && type != db::otView) || !FDataModule.Connection())
+        return;
+    auto *window = qobject_cast<tools::Twnd_dorv_Table *>(ShowDatabaseChild(
+        QLatin1String(TableKind), database, table, type == db::otTable ? 7 : 8,
+        [this] { return new tools::Twnd_dorv_Table(FDataModule, FStorage.get()); }));
+    if (!window)
+        return;
+    window->RefreshData(database, type, table);
+    window->Pages()->setCurrentIndex(indices ? tools::Twnd_dorv_Table::pgIndices : tools::Twnd_dorv_Table::pgFields);
 }
 
 void Twnd_dorv_Main::SchemaChanged()
