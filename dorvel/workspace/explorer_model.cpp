@@ -43,6 +43,46 @@ const TExplorerNode *TExplorerModel::Node(const QModelIndex &index) const
     return index.isValid() ? &item(index)->node : nullptr;
 }
 
+bool TExplorerModel::SetObjectInfo(int database, const QString &name, const QString &info)
+{
+    for (const auto &top : FRoot->children) {
+        if (top->node.Level != 0 || top->node.DBIndex != database)
+            continue;
+        for (const auto &group : top->children) {
+            if (group->node.ObjectType != db::otTable && group->node.ObjectType != db::otView)
+                continue;
+            for (const auto &object : group->children) {
+                if (object->node.Name != name)
+                    continue;
+                if (object->node.Info != info) {
+                    object->node.Info = info;
+                    const QModelIndex changed = createIndex(object->row, 0, object.get());
+                    emit dataChanged(changed, changed);
+                }
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+const TExplorerModel::Item *TExplorerModel::find(const Item &owner, const QString &name, db::TObjectType type) const
+{
+    for (const auto &child : owner.children) {
+        if (child->node.Name == name && child->node.ObjectType == type)
+            return child.get();
+        if (const Item *found = find(*child, name, type))
+            return found;
+    }
+    return nullptr;
+}
+
+QModelIndex TExplorerModel::FindNode(const QString &name, db::TObjectType type) const
+{
+    const Item *found = find(*FRoot, name, type);
+    return found ? createIndex(found->row, 0, const_cast<Item *>(found)) : QModelIndex();
+}
+
 QModelIndex TExplorerModel::IndexOfPath(const QList<int> &rows) const
 {
     QModelIndex current;

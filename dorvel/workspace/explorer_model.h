@@ -27,7 +27,12 @@ public:
     // Replaces the whole tree.
     void SetTree(const TExplorerTree &tree);
     const TExplorerNode *Node(const QModelIndex &index) const;
+    // Sets the info (the row count) of the table or view of that name in that database; false
+    // when there is none.
+    bool SetObjectInfo(int database, const QString &name, const QString &info);
     QModelIndex IndexOfPath(const QList<int> &rows) const;
+    // The first node, top-down, with that name and type, columns read so far included.
+    QModelIndex FindNode(const QString &name, db::TObjectType type) const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -47,6 +52,7 @@ private:
     };
     static void fill(Item &item, const QList<TExplorerNode> &nodes);
     Item *item(const QModelIndex &index) const;
+    const Item *find(const Item &owner, const QString &name, db::TObjectType type) const;
 
     std::unique_ptr<Item> FRoot;
     ColumnReader FColumnReader;

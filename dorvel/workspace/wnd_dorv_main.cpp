@@ -412,10 +412,24 @@ void Twnd_dorv_Main::SaveLayoutAndSettings()
     FStorage->Flush();
 }
 
+void Twnd_dorv_Main::ExecutionStarted()
+{
+    if (FSQLActiveCount++ == 0 && FDataModule.Connection()) {
+        FChangesBefore = db::SQLite().sqlite3_total_changes(FDataModule.Connection());
+        FInTransactionBefore = FDataModule.InTransaction();
+    }
+}
+
 void Twnd_dorv_Main::ExecutionFinished()
 {
     if (FSQLActiveCount > 0)
         --FSQLActiveCount;
+    // Statements that changed rows, and the end of a transaction (a rollback changes rows back
+    // without counting as a change), leave the explorer's counts behind: read them again.
+    if (FSQLActiveCount == 0 && FExplorer && FDataModule.Connection() &&
+        (db::SQLite().sqlite3_total_changes(FDataModule.Connection()) != FChangesBefore ||
+         (FInTransactionBefore && !FDataModule.InTransaction())))
+        FExplorer->RefreshCounts();
     // Exit stopped the running scripts: the window closes once the last one has unwound.
     if (FSQLActiveCount == 0 && FCloseWhenStopped) {
         FCloseWhenStopped = false;

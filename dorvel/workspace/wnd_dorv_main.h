@@ -120,7 +120,7 @@ public:
     QAction *Action(const QString &caption) const;
 
     // TWorkspaceHost
-    void ExecutionStarted() override { ++FSQLActiveCount; }
+    void ExecutionStarted() override;
     void ExecutionFinished() override;
     int ActiveExecutions() const override { return FSQLActiveCount; }
     void SchemaChanged() override;
@@ -156,6 +156,8 @@ private:
     std::unique_ptr<TSQLHistory> FHistory;
     int FSQLEditorCount = 0;
     int FSQLActiveCount = 0;
+    int FChangesBefore = 0; // the connection's total changes when the first execution started
+    bool FInTransactionBefore = false; // and whether a transaction was open then
     bool FShown = false;
     bool FCloseWhenStopped = false;
     bool FSaved = false;

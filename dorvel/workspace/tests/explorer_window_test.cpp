@@ -1,0 +1,154 @@
+// The object explorer in the main window offscreen: columns read on expansion, indexes and
+// columns opening their table window, counts that follow changed rows.
+#include "window_test_application.h"
+#include "explorer_model.h"
+#include "frm_dorv_object_explorer.h"
+#include "sql_settings.h"
+#include "wnd_dorv_main.h"
+#include "wnd_dorv_query.h"
+#include "wnd_dorv_table.h"
+
+#include "message_boxes.h"
+
+#include "workspace_test_support.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+
+namespace dorvel::workspace::test {
+namespace {
+
+class ExplorerWindowTest : public WorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        windowTestApplication();
+        WorkspaceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SQLSettings = TSQLSettings();
+        ui::SetBoxAnswerer([](ui::TBoxKind, const QString &, const QString &) { return false; });
+        main = std::make_unique<Twnd_dorv_Main>(*dm);
+        main->show();
+        ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+        explorer = main->Explorer();
+        ASSERT_NE(explorer, nullptr);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ui::SetBoxAnswerer({});
+        SQLSettings = TSQLSettings();
+        WorkspaceTest::TearDown();
+    }
+
+    QModelIndex focused(const QString &name, db::TObjectType type) const
+    {
+        EXPECT_TRUE(explorer->FocusNode(name, type)) << name.toStdString();
+        return explorer->Tree()->currentIndex();
+    }
+    QString textOf(const QString &name, db::TObjectType type) const
+    {
+        return focused(name, type).data().toString();
+    }
+    void run(const QString &script) const
+    {
+        Twnd_dorv_Query *editor = main->SQLEditors().first();
+        editor->Editor()->setText(script);
+        editor->Execute();
+    }
+    // Waits for the counts under way; fails the test when they never end.
+    void waitForCounts() const
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !explorer->CountsPending(); }, 20000));
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<Twnd_dorv_Main> main;
+    Tfrm_dorv_ObjectExplorer *explorer = nullptr;
+};
+
+TEST_F(ExplorerWindowTest, TablesOpenToTheirColumnsOnFirstExpansion)
+{
+    const TExplorerModel *model = explorer->Model();
+    const QModelIndex track = focused(QStringLiteral("Track"), db::otTable);
+    EXPECT_FALSE(explorer->Tree()->isExpanded(track)) << "tables start closed";
+    EXPECT_TRUE(model->hasChildren(track)) << "but show that they open";
+    EXPECT_EQ(model->rowCount(track), 0) << "columns are not read yet";
+
+    explorer->Tree()->expand(track);
+    ASSERT_EQ(model->rowCount(track), 9);
+    EXPECT_EQ(model->index(0, 0, track).data().toString(), QStringLiteral("TrackId (INTEGER PK NOT NULL)"));
+    EXPECT_EQ(model->index(6, 0, track).data().toString(), QStringLiteral("Milliseconds (INTEGER NOT NULL)"));
+    explorer->Tree()->collapse(track);
+    explorer->Tree()->expand(track);
+    EXPECT_EQ(model->rowCount(track), 9) << "read once";
+
+    const QModelIndex database = model->index(0, 0);
+    EXPECT_EQ(database.data(Qt::ToolTipRole).toString(),
+              QFileInfo(path(QStringLiteral("chinook.sqlite"))).absoluteFilePath());
+    const QModelIndex indexes = model->index(3, 0, database);
+    EXPECT_EQ(indexes.data().toString(), QStringLiteral("Indexes (12)"));
+    EXPECT_TRUE(explorer->Tree()->isExpanded(indexes));
+}
+
+TEST_F(ExplorerWindowTest, AnIndexOrAColumnOpensItsTableOnTheMatchingPage)
+{
+    struct Case {
+        QString name;
+        db::TObjectType type;
+        QString caption;
+        int page;
+    };
+    const Case cases[] = {
+        {QStringLiteral("IFK_TrackGenreId"), db::otIndex, QStringLiteral("main.Track"), tools::Twnd_dorv_Table::pgIndices},
+        {QStringLiteral("sqlite_autoindex_PlaylistTrack_1"), db::otIndex, QStringLiteral("main.PlaylistTrack"),
+         tools::Twnd_dorv_Table::pgIndices},
+        {QStringLiteral("ArtistId"), db::otColumn, QStringLiteral("main.Album"), tools::Twnd_dorv_Table::pgFields},
+    };
+    for (const Case &c : cases) {
+        // Album's columns are there once Album was opened.
+        if (c.type == db::otColumn)
+            explorer->Tree()->expand(focused(QStringLiteral("Album"), db::otTable));
+        const QModelIndex node = focused(c.name, c.type);
+        ASSERT_TRUE(node.isValid());
+        emit explorer->Tree()->activated(node);
+        QMdiSubWindow *active = main->MdiArea()->activeSubWindow();
+        ASSERT_NE(active, nullptr) << c.name.toStdString();
+        auto *table = qobject_cast<tools::Twnd_dorv_Table *>(active->widget());
+        ASSERT_NE(table, nullptr) << c.name.toStdString();
+        EXPECT_EQ(table->windowTitle(), c.caption);
+        EXPECT_EQ(table->Pages()->currentIndex(), c.page) << c.name.toStdString();
+    }
+}
+
+TEST_F(ExplorerWindowTest, CountsFollowRowsThatAScriptChanged)
+{
+    EXPECT_EQ(textOf(QStringLiteral("Track"), db::otTable), QStringLiteral("Track (3503)"));
+    run(QStringLiteral("delete from Track where GenreId = 1;"));
+    waitForCounts();
+    EXPECT_EQ(textOf(QStringLiteral("Track"), db::otTable), QStringLiteral("Track (2206)"));
+
+    // Inside an open transaction only the program's connection sees the change.
+    run(QStringLiteral("begin; delete from Genre where GenreId = 25;"));
+    ASSERT_TRUE(dm->InTransaction());
+    waitForCounts();
+    EXPECT_EQ(textOf(QStringLiteral("Genre"), db::otTable), QStringLiteral("Genre (24)"));
+    run(QStringLiteral("rollback;"));
+    EXPECT_FALSE(dm->InTransaction());
+    waitForCounts();
+    EXPECT_EQ(textOf(QStringLiteral("Genre"), db::otTable), QStringLiteral("Genre (25)"));
+
+    // A script that reads only leaves the counts alone.
+    run(QStringLiteral("select count(*) from Track;"));
+    EXPECT_FALSE(explorer->CountsPending());
+}
+
+} // namespace
+} // namespace dorvel::workspace::test
