@@ -77,6 +77,8 @@ public:
     tools::TRepairReport RepairFile(const QString &fileName);
 
     Twnd_dorv_Query *NewSQLEditor();
+    // The SQL editor that was active last; a new one when none is open.
+    Twnd_dorv_Query *CurrentSQLEditor();
     Twnd_dorv_History *ShowHistory();
     // The first child (active one first) of a kind whose caption equals caption ignoring case;
     // with a blank caption the first of that kind.

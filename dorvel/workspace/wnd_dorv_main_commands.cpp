@@ -447,10 +447,24 @@ Twnd_dorv_Query *Twnd_dorv_Main::NewSQLEditor()
     return editor;
 }
 
+Twnd_dorv_Query *Twnd_dorv_Main::CurrentSQLEditor()
+{
+    const QList<QMdiSubWindow *> frames = FMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto frame = frames.crbegin(); frame != frames.crend(); ++frame)
+        if (auto *editor = qobject_cast<Twnd_dorv_Query *>((*frame)->widget()))
+            return editor;
+    return NewSQLEditor();
+}
+
 Twnd_dorv_History *Twnd_dorv_Main::ShowHistory()
 {
     return static_cast<Twnd_dorv_History *>(ShowChild(QLatin1String(HistoryKind), QStringLiteral("SQL History"), 6, false,
-                                                      [this] { return new Twnd_dorv_History(*FHistory, FStorage.get()); }));
+                                                      [this] {
+                                                          auto *window = new Twnd_dorv_History(*FHistory, FStorage.get());
+                                                          connect(window, &Twnd_dorv_History::statementRequested, this,
+                                                                  [this](const QString &text) { CurrentSQLEditor()->AppendStatement(text); });
+                                                          return window;
+                                                      }));
 }
 
 void Twnd_dorv_Main::CloseSQLWindows()
