@@ -5,6 +5,7 @@
 
 #include "frm_dorv_object_explorer.h"
 #include "open_transaction.h"
+#include "sql_completion.h"
 #include "workspace_host.h"
 
 #include "layout_manager.h"
@@ -146,6 +147,7 @@ private:
     void openSQLEditorIfWanted();
     int focusedDatabase() const;
     void rebuildExplorer();
+    void refreshCompletion();
     QString chooseFile(const QString &title, bool save, bool mustExist);
     void showPreferences();
     void showMessageText(const QString &caption, const QString &text);
@@ -156,6 +158,7 @@ private:
     std::unique_ptr<ui::TLayoutManager> FLayout;
     ui::TLayoutManagerMRU FMRU{15};
     std::unique_ptr<TSQLHistory> FHistory;
+    TSQLCompletion FCompletion; // the SQL editors' words, read again with the explorer
     int FSQLEditorCount = 0;
     int FSQLActiveCount = 0;
     int FChangesBefore = 0; // the connection's total changes when the first execution started

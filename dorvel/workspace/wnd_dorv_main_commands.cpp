@@ -196,8 +196,21 @@ int Twnd_dorv_Main::focusedDatabase() const
     return 0;
 }
 
+void Twnd_dorv_Main::refreshCompletion()
+{
+    // The editors complete the names of the schema as it is now.
+    try {
+        FCompletion.Refresh(FDataModule);
+    } catch (...) {
+        // Names that cannot be read are not offered; keywords and functions stay.
+    }
+    for (Twnd_dorv_Query *editor : SQLEditors())
+        editor->SetCompletion(&FCompletion);
+}
+
 void Twnd_dorv_Main::rebuildExplorer()
 {
+    refreshCompletion();
     if (!FExplorer)
         return;
     try {
@@ -444,6 +457,7 @@ Twnd_dorv_Query *Twnd_dorv_Main::NewSQLEditor()
         return new Twnd_dorv_Query(FDataModule, *FHistory, this, FStorage.get());
     }));
     editor->SetWndIdx(number);
+    editor->SetCompletion(&FCompletion);
     return editor;
 }
 
@@ -500,6 +514,7 @@ void Twnd_dorv_Main::CheckWindows()
 void Twnd_dorv_Main::ShowObjectExplorer()
 {
     if (!FExplorer) {
+        refreshCompletion();
         FExplorer = new Tfrm_dorv_ObjectExplorer(FDataModule, FExplorerPanel);
         FExplorerPanel->layout()->addWidget(FExplorer);
         connect(FExplorer, &Tfrm_dorv_ObjectExplorer::propertiesRequested, this,
