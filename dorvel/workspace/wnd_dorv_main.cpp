@@ -17,6 +17,7 @@
 #include "toolbar_icons.h"
 
 #include "settings_ini.h"
+#include "sqlite_api.h"
 #include "sqlite_library.h"
 
 #include <QAbstractEventDispatcher>
@@ -140,6 +141,16 @@ Twnd_dorv_Main::Twnd_dorv_Main(db::Tdm_dorv_Main &dataModule, QWidget *parent)
     statusBar()->addWidget(FUserPanel);
     statusBar()->addWidget(FVersionPanel);
     statusBar()->addWidget(FThirdPanel, 1);
+    // Beside the mark of an open transaction: end it without a script.
+    FCommitButton = new QPushButton(QStringLiteral("Commit"), this);
+    FRollbackButton = new QPushButton(QStringLiteral("Roll back"), this);
+    for (QPushButton *button : {FCommitButton, FRollbackButton}) {
+        button->setFlat(true);
+        button->setVisible(false);
+        statusBar()->addWidget(button);
+    }
+    connect(FCommitButton, &QPushButton::clicked, this, [this] { EndTransaction(true); });
+    connect(FRollbackButton, &QPushButton::clicked, this, [this] { EndTransaction(false); });
 
     // The caption is the whole title: an application display name would be appended to every
     // title by the desktop, and a maximized child's title already begins with the caption.
@@ -375,13 +386,43 @@ void Twnd_dorv_Main::SetControls()
         item->setEnabled(open);
     FRepair->setVisible(FRepairShell);
     FRepair->setEnabled(FRepairShell);
-    FThirdPanel->setText(FDataModule.InTransaction() ? QLatin1String(TransactionOpenNotice) : QString());
+    updateTransactionMark();
     FWindowBar->SetControls();
     for (Twnd_dorv_Query *editor : SQLEditors())
         editor->SetControls();
     if (FExplorer)
         FExplorer->SetControls();
     FInSetControls = false;
+}
+
+void Twnd_dorv_Main::updateTransactionMark()
+{
+    const bool open = FDataModule.Connection() && FDataModule.InTransaction();
+    FThirdPanel->setText(open ? QLatin1String(TransactionOpenNotice) : QString());
+    // A running script owns its transaction until it has finished.
+    for (QPushButton *button : {FCommitButton, FRollbackButton}) {
+        button->setVisible(open);
+        button->setEnabled(FSQLActiveCount == 0);
+    }
+}
+
+bool Twnd_dorv_Main::EndTransaction(bool commit)
+{
+    if (!FDataModule.InTransaction() || FSQLActiveCount > 0)
+        return false;
+    const bool ended = FDataModule.EndTransaction(commit);
+    if (!ended) {
+        QString error = db::LastErrorText();
+        if (error.isEmpty())
+            error = commit ? QStringLiteral("The transaction could not be committed.")
+                           : QStringLiteral("The transaction could not be rolled back.");
+        ui::ErrorBox(error);
+    } else if (FExplorer) {
+        // A rollback puts rows back; either way the counts are read again.
+        FExplorer->RefreshCounts();
+    }
+    SetControls();
+    return ended;
 }
 
 void Twnd_dorv_Main::showEvent(QShowEvent *event)
@@ -418,6 +459,7 @@ void Twnd_dorv_Main::ExecutionStarted()
         FChangesBefore = db::SQLite().sqlite3_total_changes(FDataModule.Connection());
         FInTransactionBefore = FDataModule.InTransaction();
     }
+    updateTransactionMark();
 }
 
 void Twnd_dorv_Main::ExecutionFinished()
@@ -430,6 +472,7 @@ void Twnd_dorv_Main::ExecutionFinished()
         (db::SQLite().sqlite3_total_changes(FDataModule.Connection()) != FChangesBefore ||
          (FInTransactionBefore && !FDataModule.InTransaction())))
         FExplorer->RefreshCounts();
+    updateTransactionMark();
     // Exit stopped the running scripts: the window closes once the last one has unwound.
     if (FSQLActiveCount == 0 && FCloseWhenStopped) {
         FCloseWhenStopped = false;

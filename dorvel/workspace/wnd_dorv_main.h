@@ -25,6 +25,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPushButton;
 class QSplitter;
 
 namespace dorvel::ui {
@@ -104,6 +105,11 @@ public:
     void ShowTablePage(int database, db::TObjectType type, const QString &table, bool indices);
 
     void SetControls();
+    // The status bar's Commit and Roll back: ends the open transaction (not while a script
+    // runs); a refusal is shown with the engine's message. True when it ended.
+    bool EndTransaction(bool commit);
+    QPushButton *CommitButton() const { return FCommitButton; }
+    QPushButton *RollbackButton() const { return FRollbackButton; }
     // Reads the window's layout and the settings (first show) / writes them with the recent files.
     void RestoreLayoutAndSettings();
     void SaveLayoutAndSettings();
@@ -148,6 +154,7 @@ private:
     int focusedDatabase() const;
     void rebuildExplorer();
     void refreshCompletion();
+    void updateTransactionMark();
     QString chooseFile(const QString &title, bool save, bool mustExist);
     void showPreferences();
     void showMessageText(const QString &caption, const QString &text);
@@ -174,6 +181,7 @@ private:
     QMdiArea *FMdiArea;
     ui::TMDIButtonGroup *FWindowBar;
     QLabel *FUserPanel, *FVersionPanel, *FThirdPanel;
+    QPushButton *FCommitButton = nullptr, *FRollbackButton = nullptr;
     QMenu *FFileMenu, *FWindowsMenu, *FRecentSeparatorHolder = nullptr;
     QList<QAction *> FRecentActions;
     QAction *FNew, *FOpen, *FAttach, *FClose, *FCloseAll, *FCompact, *FIntegrity, *FProperties,

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace dorvel::workspace::test {
@@ -87,6 +88,38 @@ TEST_F(ExplorerWindowTest, CountsFollowRowsThatAScriptChanged)
     // A script that reads only leaves the counts alone.
     run(QStringLiteral("select count(*) from Track;"));
     EXPECT_FALSE(explorer->CountsPending());
+}
+
+// The status bar's transaction mark carries Commit and Roll back; either ends the transaction
+// and the counts follow.
+TEST_F(ExplorerWindowTest, TheTransactionMarkCommitsOrRollsBack)
+{
+    QPushButton *commit = main->CommitButton();
+    QPushButton *rollback = main->RollbackButton();
+    EXPECT_FALSE(commit->isVisibleTo(main.get()));
+
+    struct Case {
+        QPushButton *button;
+        const char *genres;
+    };
+    const Case cases[] = {{rollback, "Genre (25)"}, {commit, "Genre (24)"}};
+    for (const Case &c : cases) {
+        run(QStringLiteral("begin; delete from Genre where GenreId = 25;"));
+        ASSERT_TRUE(dm->InTransaction());
+        EXPECT_TRUE(commit->isVisibleTo(main.get()));
+        EXPECT_TRUE(rollback->isVisibleTo(main.get()));
+        EXPECT_FALSE(main->TransactionPanel().isEmpty());
+        waitForCounts();
+        EXPECT_EQ(textOf(QStringLiteral("Genre"), db::otTable), QStringLiteral("Genre (24)"));
+
+        c.button->click();
+        EXPECT_FALSE(dm->InTransaction());
+        EXPECT_FALSE(commit->isVisibleTo(main.get()));
+        EXPECT_TRUE(main->TransactionPanel().isEmpty());
+        waitForCounts();
+        EXPECT_EQ(textOf(QStringLiteral("Genre"), db::otTable), QLatin1String(c.genres));
+    }
+    EXPECT_FALSE(main->EndTransaction(true)) << "nothing to end";
 }
 
 } // namespace
