@@ -1,7 +1,9 @@
 // The main window: construction, actions, menus, layout and the idle-time controls.
 #include "wnd_dorv_main.h"
 
+#include "database_files.h"
 #include "frm_dorv_object_explorer.h"
+#include "start_page.h"
 #include "sql_history.h"
 #include "sql_settings.h"
 #include "wnd_dorv_history.h"
@@ -78,6 +80,17 @@ Twnd_dorv_Main::Twnd_dorv_Main(db::Tdm_dorv_Main &dataModule, QWidget *parent)
     FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FWindowBar = new ui::TMDIButtonGroup(FMdiArea, this);
+    // Below the child windows, over the whole area, while no database is open.
+    FStartPage = new TStartPage(FMdiArea->viewport());
+    FStartPage->lower();
+    FMdiArea->viewport()->installEventFilter(this);
+    connect(FStartPage, &TStartPage::recentChosen, this, [this](const QString &file) {
+        if (!file.isEmpty())
+            OpenRecentFile(file);
+    });
+    connect(FStartPage, &TStartPage::openRequested, this, [this] { FOpen->trigger(); });
+    connect(FStartPage, &TStartPage::newRequested, this, [this] { FNew->trigger(); });
+    connect(FStartPage, &TStartPage::sampleRequested, this, &Twnd_dorv_Main::openSample);
     connect(FWindowBar, &ui::TMDIButtonGroup::allClosed, this, [this] {
         // Close All of the window bar: numbering starts again at 1.
         if (SQLEditors().isEmpty()) {
@@ -308,6 +321,7 @@ void Twnd_dorv_Main::buildMenus()
 
 void Twnd_dorv_Main::rebuildRecentMenu()
 {
+    updateStartPage();
     for (QAction *item : std::as_const(FRecentActions)) {
         FFileMenu->removeAction(item);
         item->deleteLater();
@@ -387,12 +401,41 @@ void Twnd_dorv_Main::SetControls()
     FRepair->setVisible(FRepairShell);
     FRepair->setEnabled(FRepairShell);
     updateTransactionMark();
+    updateStartPage();
     FWindowBar->SetControls();
     for (Twnd_dorv_Query *editor : SQLEditors())
         editor->SetControls();
     if (FExplorer)
         FExplorer->SetControls();
     FInSetControls = false;
+}
+
+bool Twnd_dorv_Main::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FMdiArea->viewport() && event->type() == QEvent::Resize)
+        FStartPage->setGeometry(FMdiArea->viewport()->rect());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Twnd_dorv_Main::updateStartPage()
+{
+    const bool empty = FDataModule.Connection() == nullptr;
+    if (empty)
+        FStartPage->SetRecentFiles(FMRU.Items());
+    FStartPage->setGeometry(FMdiArea->viewport()->rect());
+    FStartPage->setVisible(empty);
+    FStartPage->lower();
+}
+
+void Twnd_dorv_Main::openSample()
+{
+    // A copy in the data folder: the installed original is never changed.
+    const QString sample = SampleDatabaseCopy(QCoreApplication::applicationDirPath(), FDataModule.dataFolder());
+    if (sample.isEmpty()) {
+        ui::ErrorBox(QStringLiteral("The sample database is not installed."));
+        return;
+    }
+    OpenDatabaseFile(sample);
 }
 
 void Twnd_dorv_Main::updateTransactionMark()

@@ -36,6 +36,7 @@ namespace dorvel::workspace {
 
 class TSQLHistory;
 class Tfrm_dorv_ObjectExplorer;
+class TStartPage;
 class Twnd_dorv_History;
 class Twnd_dorv_Query;
 
@@ -110,6 +111,8 @@ public:
     bool EndTransaction(bool commit);
     QPushButton *CommitButton() const { return FCommitButton; }
     QPushButton *RollbackButton() const { return FRollbackButton; }
+    // What the main area shows while no database is open.
+    TStartPage *StartPage() const { return FStartPage; }
     // Reads the window's layout and the settings (first show) / writes them with the recent files.
     void RestoreLayoutAndSettings();
     void SaveLayoutAndSettings();
@@ -135,6 +138,7 @@ public:
     void SchemaChanged() override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -155,6 +159,8 @@ private:
     void rebuildExplorer();
     void refreshCompletion();
     void updateTransactionMark();
+    void updateStartPage();
+    void openSample();
     QString chooseFile(const QString &title, bool save, bool mustExist);
     void showPreferences();
     void showMessageText(const QString &caption, const QString &text);
@@ -181,6 +187,7 @@ private:
     QMdiArea *FMdiArea;
     ui::TMDIButtonGroup *FWindowBar;
     QLabel *FUserPanel, *FVersionPanel, *FThirdPanel;
+    TStartPage *FStartPage = nullptr;
     QPushButton *FCommitButton = nullptr, *FRollbackButton = nullptr;
     QMenu *FFileMenu, *FWindowsMenu, *FRecentSeparatorHolder = nullptr;
     QList<QAction *> FRecentActions;

@@ -113,6 +113,13 @@ bool Twnd_dorv_Main::attachAndShow(const QString &fileName, bool closeFirst, boo
         ui::ErrorBox(missing);
         return false;
     }
+    // A file that cannot be read as a database leaves the open one open.
+    if (closeFirst && FDataModule.Connection()) {
+        if (const QString unreadable = UnreadableDatabaseText(fileName); !unreadable.isEmpty()) {
+            ui::ErrorBox(unreadable);
+            return false;
+        }
+    }
     if (closeFirst && !CloseAllDatabases())
         return false;
     WaitCursor wait;
@@ -211,6 +218,7 @@ void Twnd_dorv_Main::refreshCompletion()
 void Twnd_dorv_Main::rebuildExplorer()
 {
     refreshCompletion();
+    updateStartPage();
     if (!FExplorer)
         return;
     try {

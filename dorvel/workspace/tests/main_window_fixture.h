@@ -21,6 +21,9 @@ namespace dorvel::workspace::test {
 
 class MainWindowTest : public WorkspaceTest {
 protected:
+    // openChinook: start with a copy of chinook open.
+    explicit MainWindowTest(bool openChinook = true) : FOpenChinook(openChinook) {}
+
     void SetUp() override
     {
         windowTestApplication();
@@ -28,9 +31,14 @@ protected:
         if (HasFatalFailure())
             return;
         SQLSettings = TSQLSettings();
-        ui::SetBoxAnswerer([](ui::TBoxKind, const QString &, const QString &) { return false; });
+        ui::SetBoxAnswerer([this](ui::TBoxKind, const QString &text, const QString &) {
+            boxes << text;
+            return false;
+        });
         main = std::make_unique<Twnd_dorv_Main>(*dm);
         main->show();
+        if (!FOpenChinook)
+            return;
         ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
         explorer = main->Explorer();
         ASSERT_NE(explorer, nullptr);
@@ -67,6 +75,10 @@ protected:
 
     std::unique_ptr<Twnd_dorv_Main> main;
     Tfrm_dorv_ObjectExplorer *explorer = nullptr;
+    QStringList boxes; // the texts of the message boxes shown
+
+private:
+    bool FOpenChinook;
 };
 
 } // namespace dorvel::workspace::test
