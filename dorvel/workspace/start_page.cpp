@@ -1,6 +1,7 @@
 // The start page of the main area.
 #include "start_page.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,9 @@ TStartPage::TStartPage(QWidget *parent)
       FNew(new QPushButton(QStringLiteral("New..."), this)), FSample(new QPushButton(QStringLiteral("Sample database"), this))
 {
     setAutoFillBackground(false);
+    // The area's own colours are those of the frame behind the child windows: the list takes
+    // the ordinary ones.
+    FRecent->setPalette(QApplication::palette(FRecent));
     auto *outer = new QVBoxLayout(this);
     outer->addStretch(1);
     auto *row = new QHBoxLayout;
@@ -54,6 +58,12 @@ TStartPage::TStartPage(QWidget *parent)
 
 void TStartPage::SetRecentFiles(const QStringList &files)
 {
+    // The main window asks on every update of its controls: the list is made again only when
+    // the files changed, so that a click on it is not lost.
+    if (FShown && files == FFiles)
+        return;
+    FShown = true;
+    FFiles = files;
     FRecent->clear();
     for (const QString &file : files) {
         const QFileInfo info(file);
@@ -66,6 +76,7 @@ void TStartPage::SetRecentFiles(const QStringList &files)
     }
     if (files.isEmpty())
         new QListWidgetItem(QStringLiteral("(none yet)"), FRecent);
+
 }
 
 } // namespace dorvel::workspace

@@ -31,6 +31,8 @@ signals:
 private:
     QListWidget *FRecent;
     QPushButton *FOpen, *FNew, *FSample;
+    QStringList FFiles;
+    bool FShown = false;
 };
 
 } // namespace dorvel::workspace

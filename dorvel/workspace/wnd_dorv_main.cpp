@@ -422,9 +422,12 @@ void Twnd_dorv_Main::updateStartPage()
     const bool empty = FDataModule.Connection() == nullptr;
     if (empty)
         FStartPage->SetRecentFiles(FMRU.Items());
-    FStartPage->setGeometry(FMdiArea->viewport()->rect());
-    FStartPage->setVisible(empty);
-    FStartPage->lower();
+    if (FStartPage->geometry() != FMdiArea->viewport()->rect())
+        FStartPage->setGeometry(FMdiArea->viewport()->rect());
+    if (FStartPage->isVisibleTo(FMdiArea->viewport()) != empty) {
+        FStartPage->setVisible(empty);
+        FStartPage->lower();
+    }
 }
 
 void Twnd_dorv_Main::openSample()
