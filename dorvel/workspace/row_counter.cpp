@@ -15,6 +15,7 @@ namespace dorvel::workspace {
 struct TRowCounter::Shared {
     std::atomic<bool> stop{false};
     std::atomic<bool> running{false};
+    std::atomic<bool> delivered{false}; // set on the owner's thread once the last count is handed over
     std::mutex lock;               // guards connection against interrupt while it closes
     sqlite3 *connection = nullptr; // the worker's connection while one is open
 };
@@ -31,7 +32,7 @@ TRowCounter::~TRowCounter()
 
 bool TRowCounter::Running() const
 {
-    return FShared && FShared->running.load();
+    return FShared && !FShared->delivered.load();
 }
 
 void TRowCounter::Stop()
@@ -112,8 +113,13 @@ void TRowCounter::Start(QList<TCountJob> jobs)
             db::CloseDatabase(connection);
         }
         shared->running = false;
-        if (!shared->stop && onFinished)
-            post(onFinished);
+        // Queued after every count: when it runs, all of them have been handed over.
+        if (!shared->stop)
+            post([shared, onFinished] {
+                shared->delivered = true;
+                if (onFinished)
+                    onFinished();
+            });
     });
 }
 

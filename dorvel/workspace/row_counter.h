@@ -40,6 +40,7 @@ public:
     void Start(QList<TCountJob> jobs);
     // Stops the worker: the statement running is interrupted, nothing more is reported.
     void Stop();
+    // True from Start until the last count has been handed to the owner's thread.
     bool Running() const;
 
     // Counts one object on a connection of the calling thread; -1 when that fails.

@@ -90,6 +90,30 @@ TEST_F(ExplorerWindowTest, CountsFollowRowsThatAScriptChanged)
     EXPECT_FALSE(explorer->CountsPending());
 }
 
+// Once no counts are pending every count is shown: the last one is not still on its way.
+TEST_F(ExplorerWindowTest, NoCountsPendingMeansEveryCountIsShown)
+{
+    struct Case {
+        const char *script;
+        const char *table;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"delete from InvoiceLine where InvoiceId < 100;", "InvoiceLine", "InvoiceLine (1706)"},
+        {"delete from PlaylistTrack where PlaylistId = 1;", "PlaylistTrack", "PlaylistTrack (5425)"},
+        {"delete from Track where TrackId > 3500;", "Track", "Track (3500)"},
+        {"delete from Artist where ArtistId > 270;", "Artist", "Artist (270)"},
+    };
+    for (const Case &c : cases) {
+        run(QLatin1String(c.script));
+        ASSERT_TRUE(QTest::qWaitFor([this] {
+            QCoreApplication::processEvents();
+            return !explorer->CountsPending();
+        }, 20000));
+        EXPECT_EQ(textOf(QLatin1String(c.table), db::otTable), QLatin1String(c.text)) << c.script;
+    }
+}
+
 // The status bar's transaction mark carries Commit and Roll back; either ends the transaction
 // and the counts follow.
 TEST_F(ExplorerWindowTest, TheTransactionMarkCommitsOrRollsBack)
