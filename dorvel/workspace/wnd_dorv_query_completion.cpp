@@ -64,9 +64,16 @@ void Twnd_dorv_Query::SetCompletion(const TSQLCompletion *completion)
     if (!FAPIs)
         return;
     FAPIs->clear();
-    if (completion)
+    if (completion) {
         for (const QString &word : completion->Words())
             FAPIs->add(insertable(word));
+        // The list matches the typed letters' case: keywords and functions come in both cases,
+        // so that "se" offers "select" and "SE" offers "SELECT".
+        for (const QString &word : TSQLCompletion::Keywords())
+            FAPIs->add(word.toLower());
+        for (const QString &word : TSQLCompletion::Functions())
+            FAPIs->add(word.toUpper());
+    }
     FAPIs->prepare();
 }
 
