@@ -20,7 +20,8 @@ struct TDatabase {
 };
 using TDatabases = QList<TDatabase>;
 
-enum TObjectType : int { otDatabase, otTable, otView, otProcedure, otTrigger, otIndex, otFK };
+// otColumn: a column of a table or view, as the object explorer lists it.
+enum TObjectType : int { otDatabase, otTable, otView, otProcedure, otTrigger, otIndex, otFK, otColumn };
 
 // One item of a name list: the object's name and its row count or owning table. The name is
 // kept apart so that a name holding "=" stays unambiguous; text() is the "name=value" form.

@@ -3,6 +3,9 @@
 
 #include "atomic_file.h"
 
+#include "sqlite_api.h"
+#include "sqlite_library.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +21,23 @@ QString MissingDatabaseText(const QString &fileName)
     if (!file.isFile())
         return QStringLiteral("Cannot open the database %1: it is not a file.").arg(fileName);
     return QString();
+}
+
+QString UnreadableDatabaseText(const QString &fileName)
+{
+    if (QString missing = MissingDatabaseText(fileName); !missing.isEmpty())
+        return missing;
+    const auto &api = db::SQLite();
+    sqlite3 *probe = nullptr;
+    int result = db::OpenDatabase(fileName, probe);
+    if (result == SQLITE_OK) {
+        api.sqlite3_exec(probe, "pragma query_only = 1;", nullptr, nullptr, nullptr);
+        result = api.sqlite3_exec(probe, "select count(*) from sqlite_master;", nullptr, nullptr, nullptr);
+    }
+    db::CloseDatabase(probe);
+    if (result == SQLITE_OK)
+        return QString();
+    return QStringLiteral("Cannot open the database %1: %2").arg(fileName, db::ResultCodeText(result));
 }
 
 bool ReplaceWithEmptyDatabase(const QString &fileName, QString &error)

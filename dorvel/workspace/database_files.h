@@ -11,6 +11,11 @@ namespace dorvel::workspace {
 // --create) asks for that, because the engine would otherwise make an empty file of a typo.
 QString MissingDatabaseText(const QString &fileName);
 
+// Empty when an existing file reads as a database on a connection of its own (nothing is
+// written); otherwise "Cannot open the database <file>: <reason>". Checked before the open
+// database is closed for another, so that a file that fails leaves the open one open.
+QString UnreadableDatabaseText(const QString &fileName);
+
 // Replaces an existing file by a new empty database: the empty file is written beside it and
 // renamed over it, so the old content stays whole until the new file takes its place. The old
 // database's journal and WAL files go too, so that nothing of it is rolled into the new one.

@@ -43,6 +43,46 @@ const TExplorerNode *TExplorerModel::Node(const QModelIndex &index) const
     return index.isValid() ? &item(index)->node : nullptr;
 }
 
+bool TExplorerModel::SetObjectInfo(int database, const QString &name, const QString &info)
+{
+    for (const auto &top : FRoot->children) {
+        if (top->node.Level != 0 || top->node.DBIndex != database)
+            continue;
+        for (const auto &group : top->children) {
+            if (group->node.ObjectType != db::otTable && group->node.ObjectType != db::otView)
+                continue;
+            for (const auto &object : group->children) {
+                if (object->node.Name != name)
+                    continue;
+                if (object->node.Info != info) {
+                    object->node.Info = info;
+                    const QModelIndex changed = createIndex(object->row, 0, object.get());
+                    emit dataChanged(changed, changed);
+                }
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+const TExplorerModel::Item *TExplorerModel::find(const Item &owner, const QString &name, db::TObjectType type) const
+{
+    for (const auto &child : owner.children) {
+        if (child->node.Name == name && child->node.ObjectType == type)
+            return child.get();
+        if (const Item *found = find(*child, name, type))
+            return found;
+    }
+    return nullptr;
+}
+
+QModelIndex TExplorerModel::FindNode(const QString &name, db::TObjectType type) const
+{
+    const Item *found = find(*FRoot, name, type);
+    return found ? createIndex(found->row, 0, const_cast<Item *>(found)) : QModelIndex();
+}
+
 QModelIndex TExplorerModel::IndexOfPath(const QList<int> &rows) const
 {
     QModelIndex current;
@@ -91,8 +131,9 @@ QVariant TExplorerModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return ExplorerNodeText(*node);
+    case Qt::ToolTipRole:
+        return ExplorerNodeTip(*node);
     case Qt::DecorationRole:
         return ui::ObjectImage(node->ImageIndex);
     case Qt::ForegroundRole:
@@ -111,6 +152,33 @@ QVariant TExplorerModel::data(const QModelIndex &index, int role) const
     case DBIndexRole: return node->DBIndex;
     default: return QVariant();
     }
+}
+
+bool TExplorerModel::hasChildren(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return false;
+    const Item *owner = item(parent);
+    return !owner->children.empty() || (owner->node.ColumnsPending && FColumnReader);
+}
+
+bool TExplorerModel::canFetchMore(const QModelIndex &parent) const
+{
+    return parent.isValid() && item(parent)->node.ColumnsPending && FColumnReader;
+}
+
+void TExplorerModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    Item *owner = item(parent);
+    owner->node.ColumnsPending = false;
+    const QList<TExplorerNode> columns = FColumnReader(owner->node);
+    if (columns.isEmpty())
+        return;
+    beginInsertRows(parent, 0, int(columns.size()) - 1);
+    fill(*owner, columns);
+    endInsertRows();
 }
 
 } // namespace dorvel::workspace

@@ -17,7 +17,9 @@ struct TExplorerNode {
     bool Bold = false;
     db::TObjectType ObjectType = db::otDatabase;
     int DBIndex = -1;         // -1 for the placeholder
-    int Level = 0;            // 0 database, 1 category, 2 object
+    int Level = 0;            // 0 database, 1 category, 2 object, 3 column
+    QString Table;            // the table or view an index or a column belongs to
+    bool ColumnsPending = false; // a table or view whose columns are read when first expanded
     QList<TExplorerNode> Children;
 };
 using TExplorerTree = QList<TExplorerNode>;
@@ -27,6 +29,19 @@ inline constexpr const char *NoDatabaseText = "<no database connected>";
 // Builds the tree of every open database; the placeholder when none is open. A name list that
 // cannot be read leaves its category with what was read.
 TExplorerTree BuildExplorerTree(const db::Tdm_dorv_Main &dataModule);
+
+// What the explorer adds to that tree: an "Indexes" group after each database's Triggers
+// (an index shows its table, an automatic one ", automatic" after it), and table and view nodes
+// marked to read their columns when first expanded.
+void AddExplorerExtras(TExplorerTree &tree, const db::Tdm_dorv_Main &dataModule);
+
+// The column nodes of a table or view node: name, declared type and "PK"/"NOT NULL" as info,
+// the primary key, foreign key or unique image as the table window shows them. Empty when the
+// columns cannot be read.
+QList<TExplorerNode> ReadExplorerColumns(const db::Tdm_dorv_Main &dataModule, const TExplorerNode &object);
+
+// The tip of a node: a database's full file path, else the node's text.
+QString ExplorerNodeTip(const TExplorerNode &node);
 
 // The rows from the top to the first node, in top-down order, whose name and type are those
 // given; empty when there is none.

@@ -2,6 +2,7 @@
 #include "frm_dorv_object_explorer.h"
 
 #include "explorer_model.h"
+#include "row_counter.h"
 
 #include "sqlite_api.h"
 
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -95,6 +97,11 @@ Tfrm_dorv_ObjectExplorer::Tfrm_dorv_ObjectExplorer(db::Tdm_dorv_Main &dataModule
     FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FTree->setContextMenuPolicy(Qt::CustomContextMenu);
     FTree->setStyleSheet(QStringLiteral("QTreeView { border: 5px solid palette(base); }"));
+    FCounter = std::make_unique<TRowCounter>(this, [this](int database, const QString &object, std::int64_t count) {
+        if (count >= 0)
+            FModel->SetObjectInfo(database, object, QString::number(count));
+    });
+    FModel->SetColumnReader([this](const TExplorerNode &object) { return ReadExplorerColumns(FDataModule, object); });
 
     FCopyName = new QAction(QStringLiteral("Copy object name to clipboard"), this);
     FRefresh = new QAction(QStringLiteral("Refresh"), this);
@@ -141,6 +148,13 @@ Tfrm_dorv_ObjectExplorer::Tfrm_dorv_ObjectExplorer(db::Tdm_dorv_Main &dataModule
         const TExplorerNode *node = FocusedNode();
         if (!FProperties->isEnabled() || !node || node->DBIndex < 0 || node->Level == 1)
             return;
+        if (node->ObjectType == db::otIndex || node->ObjectType == db::otColumn) {
+            const TExplorerNode *owner =
+                node->ObjectType == db::otColumn ? FModel->Node(FTree->currentIndex().parent()) : nullptr;
+            emit tablePageRequested(node->DBIndex, int(owner ? owner->ObjectType : db::otTable), node->Table,
+                                    node->ObjectType == db::otIndex);
+            return;
+        }
         emit propertiesRequested(node->DBIndex, int(node->ObjectType), node->Name);
     });
     connect(FTree, &QAbstractItemView::activated, FProperties, &QAction::trigger);
@@ -170,6 +184,72 @@ Tfrm_dorv_ObjectExplorer::Tfrm_dorv_ObjectExplorer(db::Tdm_dorv_Main &dataModule
     Initialize();
 }
 
+Tfrm_dorv_ObjectExplorer::~Tfrm_dorv_ObjectExplorer()
+{
+    stopCounts();
+}
+
+void Tfrm_dorv_ObjectExplorer::stopCounts()
+{
+    FCounter->Stop();
+    FConnectionCounts.clear();
+}
+
+bool Tfrm_dorv_ObjectExplorer::CountsPending() const
+{
+    return FCounter->Running() || !FConnectionCounts.isEmpty();
+}
+
+void Tfrm_dorv_ObjectExplorer::RefreshCounts()
+{
+    stopCounts();
+    if (!FDataModule.Connection())
+        return;
+    const bool uncommitted = FDataModule.InTransaction();
+    QList<TCountJob> jobs;
+    for (const TExplorerNode &database : FTreeData) {
+        if (database.Level != 0 || database.DBIndex < 0 || database.DBIndex >= int(FDataModule.DatabaseCount()))
+            continue;
+        TCountJob job;
+        job.DBIndex = database.DBIndex;
+        job.FileName = FDataModule.GetDatabase(database.DBIndex).FileName;
+        for (const TExplorerNode &group : database.Children)
+            if (group.ObjectType == db::otTable || group.ObjectType == db::otView)
+                for (const TExplorerNode &object : group.Children)
+                    job.Objects << object.Name;
+        if (uncommitted) {
+            for (const QString &object : job.Objects)
+                FConnectionCounts.append({database.DBIndex, object});
+        } else {
+            jobs.append(job);
+        }
+    }
+    if (!jobs.isEmpty())
+        FCounter->Start(jobs);
+    if (!FConnectionCounts.isEmpty() && !FConnectionCountQueued) {
+        FConnectionCountQueued = true;
+        QTimer::singleShot(0, this, &Tfrm_dorv_ObjectExplorer::countNextOnConnection);
+    }
+}
+
+void Tfrm_dorv_ObjectExplorer::countNextOnConnection()
+{
+    FConnectionCountQueued = false;
+    if (FConnectionCounts.isEmpty() || !FDataModule.Connection())
+        return;
+    const auto [database, object] = FConnectionCounts.takeFirst();
+    if (database < int(FDataModule.DatabaseCount())) {
+        const std::int64_t count =
+            TRowCounter::CountRows(FDataModule.Connection(), FDataModule.GetDatabase(database).Name, object);
+        if (count >= 0)
+            FModel->SetObjectInfo(database, object, QString::number(count));
+    }
+    if (!FConnectionCounts.isEmpty()) {
+        FConnectionCountQueued = true;
+        QTimer::singleShot(0, this, &Tfrm_dorv_ObjectExplorer::countNextOnConnection);
+    }
+}
+
 const TExplorerNode *Tfrm_dorv_ObjectExplorer::FocusedNode() const
 {
     return FModel->Node(FTree->currentIndex());
@@ -177,7 +257,7 @@ const TExplorerNode *Tfrm_dorv_ObjectExplorer::FocusedNode() const
 
 bool Tfrm_dorv_ObjectExplorer::FocusNode(const QString &name, db::TObjectType type)
 {
-    const QModelIndex index = FModel->IndexOfPath(FindExplorerNode(FTreeData, name, type));
+    const QModelIndex index = FModel->FindNode(name, type);
     if (!index.isValid())
         return false;
     FTree->setCurrentIndex(index);
@@ -196,9 +276,13 @@ void Tfrm_dorv_ObjectExplorer::Initialize()
         focusedType = focused->ObjectType;
     }
     FTree->setUpdatesEnabled(false);
+    // Counts under way belong to the old tree: the new one reads them all.
+    stopCounts();
     FTreeData = BuildExplorerTree(FDataModule);
+    AddExplorerExtras(FTreeData, FDataModule);
     FModel->SetTree(FTreeData);
-    FTree->expandAll();
+    // Databases and their groups open; tables and views read their columns when opened.
+    FTree->expandToDepth(1);
     if (hadFocus)
         FocusNode(focusedName, focusedType);
     FTree->setUpdatesEnabled(true);
@@ -252,7 +336,7 @@ void Tfrm_dorv_ObjectExplorer::SetControls()
     FDelete->setEnabled(object && ObjectStatementAllowed(TObjectStatement::Delete, type));
     FDrop->setEnabled(object && ObjectStatementAllowed(TObjectStatement::Drop, type));
     FDetach->setEnabled(level == 0 && node->DBIndex > 0);
-    FCopyName->setEnabled(level == 0 || level == 2);
+    FCopyName->setEnabled(level == 0 || level >= 2);
 }
 
 } // namespace dorvel::workspace

@@ -2,6 +2,7 @@
 #include "wnd_dorv_history.h"
 #include "window_actions.h"
 
+#include "history_entries.h"
 #include "line_number_margin.h"
 #include "sql_history.h"
 #include "sql_settings.h"
@@ -14,6 +15,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +38,21 @@ Twnd_dorv_History::Twnd_dorv_History(TSQLHistory &history, ui::TLayoutManagerINI
     layout->setSpacing(0);
     FOmniBar = new ui::TOmniBar(this);
     layout->addWidget(FOmniBar);
+    auto *filterBar = new QWidget(this);
+    auto *filterLayout = new QHBoxLayout(filterBar);
+    filterLayout->setContentsMargins(2, 2, 2, 2);
+    FFilterText = new QLineEdit(filterBar);
+    FFilterText->setPlaceholderText(QStringLiteral("Filter statements"));
+    FFilterText->setClearButtonEnabled(true);
+    FFilterDatabase = new QComboBox(filterBar);
+    FFilterDatabase->setEditable(true);
+    FFilterDatabase->setInsertPolicy(QComboBox::NoInsert);
+    FFilterDatabase->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FFilterDatabase->setMinimumContentsLength(16);
+    FFilterDatabase->lineEdit()->setPlaceholderText(QStringLiteral("All databases"));
+    filterLayout->addWidget(FFilterText, 2);
+    filterLayout->addWidget(FFilterDatabase, 1);
+    layout->addWidget(filterBar);
     FText = new QsciScintilla(this);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(10);
@@ -47,6 +66,8 @@ Twnd_dorv_History::Twnd_dorv_History(TSQLHistory &history, ui::TLayoutManagerINI
     FText->setMarginLineNumbers(0, true);
     FText->setText(history.Lines().join(QLatin1Char('\n')));
     FText->setReadOnly(true);
+    FFilterDatabase->addItems(HistoryDatabases(history.Lines()));
+    FFilterDatabase->setCurrentIndex(-1);
     FText->setContextMenuPolicy(Qt::CustomContextMenu);
     FText->installEventFilter(this);
     layout->addWidget(FText, 1);
@@ -60,6 +81,7 @@ Twnd_dorv_History::Twnd_dorv_History(TSQLHistory &history, ui::TLayoutManagerINI
     auto action = [this](const QString &text, const QKeySequence &key = QKeySequence()) {
         return ui::AddWindowAction(this, text, key);
     };
+    FToEditor = action(QStringLiteral("Copy to SQL Editor"));
     FClear = action(QStringLiteral("Clear"));
     FSelectAll = action(QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
     FCopy = action(QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -70,6 +92,8 @@ Twnd_dorv_History::Twnd_dorv_History(TSQLHistory &history, ui::TLayoutManagerINI
     FNormal->setCheckable(true);
     FColumn->setCheckable(true);
     FMenu = new QMenu(this);
+    FMenu->addAction(FToEditor);
+    FMenu->addSeparator();
     for (QAction *item : {FClear, FSelectAll, FCopy, FFind, FFindNext})
         FMenu->addAction(item);
     QMenu *selection = FMenu->addMenu(QStringLiteral("Selection Mode"));
@@ -81,8 +105,31 @@ Twnd_dorv_History::Twnd_dorv_History(TSQLHistory &history, ui::TLayoutManagerINI
         FNormal->setChecked(!column);
         FColumn->setChecked(column);
         FCopy->setEnabled(FText->hasSelectedText());
+        // The entry under the mouse is the one sent.
+        const long position = FText->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINTCLOSE, at.x(), at.y());
+        int line = 0, index = 0;
+        if (position >= 0) {
+            FText->lineIndexFromPosition(int(position), &line, &index);
+            FText->setCursorPosition(line, index);
+        }
+        FText->getCursorPosition(&line, &index);
+        FToEditor->setEnabled(!StatementAt(line).isEmpty());
         FMenu->popup(FText->mapToGlobal(at));
     });
+    connect(FToEditor, &QAction::triggered, this, [this] {
+        int line = 0, index = 0;
+        FText->getCursorPosition(&line, &index);
+        const QString statement = StatementAt(line);
+        if (!statement.isEmpty())
+            emit statementRequested(statement);
+    });
+    connect(FText, &QsciScintilla::SCN_DOUBLECLICK, this, [this](int, int line, int) {
+        const QString statement = StatementAt(line);
+        if (!statement.isEmpty())
+            emit statementRequested(statement);
+    });
+    connect(FFilterText, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+    connect(FFilterDatabase, &QComboBox::currentTextChanged, this, [this] { ApplyFilter(); });
     connect(FClear, &QAction::triggered, this, &Twnd_dorv_History::Clear);
     connect(FSelectAll, &QAction::triggered, this, [this] { if (activeChild()) FText->selectAll(); });
     connect(FCopy, &QAction::triggered, this, [this] { if (activeChild() && FText->hasSelectedText()) FText->copy(); });
@@ -119,8 +166,43 @@ void Twnd_dorv_History::AttachFrame(QMdiSubWindow *frame)
     FOmniBar->Attach(frame);
 }
 
+QString Twnd_dorv_History::StatementAt(int line) const
+{
+    return HistoryStatementAt(FText->text().split(QLatin1Char('\n')), line);
+}
+
+bool Twnd_dorv_History::filtered() const
+{
+    return !FFilterText->text().trimmed().isEmpty() || !FFilterDatabase->currentText().trimmed().isEmpty();
+}
+
+void Twnd_dorv_History::showLines(const QStringList &lines)
+{
+    FText->setReadOnly(false);
+    FText->setText(lines.join(QLatin1Char('\n')));
+    FText->setReadOnly(true);
+}
+
+void Twnd_dorv_History::ApplyFilter()
+{
+    showLines(FilterHistory(FHistory.Lines(), FFilterText->text(), FFilterDatabase->currentText()));
+}
+
 void Twnd_dorv_History::EntryAdded(const QStringList &entry)
 {
+    const THistoryEntry added = SplitHistoryEntries(entry).value(0);
+    if (!added.Database.isEmpty() && FFilterDatabase->findText(added.Database) < 0) {
+        const QString current = FFilterDatabase->currentText();
+        FFilterDatabase->blockSignals(true);
+        FFilterDatabase->addItem(added.Database);
+        FFilterDatabase->setCurrentIndex(-1);
+        FFilterDatabase->setEditText(current);
+        FFilterDatabase->blockSignals(false);
+    }
+    if (filtered()) {
+        ApplyFilter();
+        return;
+    }
     FText->setReadOnly(false);
     FText->insertAt(entry.join(QLatin1Char('\n')) + (FText->text().isEmpty() ? QString() : QStringLiteral("\n")), 0, 0);
     FText->setReadOnly(true);
@@ -134,6 +216,7 @@ void Twnd_dorv_History::Clear()
     FText->clear();
     FText->setReadOnly(true);
     FHistory.Clear();
+    FFilterDatabase->clear();
 }
 
 QString Twnd_dorv_History::StatusText() const

@@ -1,4 +1,5 @@
-// The SQL history window: the shared history, read-only, newest entry first.
+// The SQL history window: the shared history, read-only, newest entry first; a filter over
+// the statements' text and database, and an entry's statement sent to the current SQL editor.
 #pragma once
 
 #include "lm_form.h"
@@ -6,7 +7,9 @@
 #include <QPointer>
 
 class QAction;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMdiSubWindow;
 class QMenu;
 class QsciScintilla;
@@ -34,6 +37,18 @@ public:
     QsciScintilla *Text() const { return FText; }
     QString StatusText() const;
     QMenu *ContextMenu() const { return FMenu; }
+    QAction *CopyToEditorAction() const { return FToEditor; }
+    QLineEdit *FilterText() const { return FFilterText; }
+    QComboBox *FilterDatabase() const { return FFilterDatabase; }
+
+    // The statement of the entry that holds line (of the lines shown); empty when none.
+    QString StatementAt(int line) const;
+    // Shows the entries that hold the filter's text and database (all when both are blank).
+    void ApplyFilter();
+
+signals:
+    // Double-click or "Copy to SQL Editor" on an entry: its statement for the current editor.
+    void statementRequested(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -41,6 +56,8 @@ protected:
 
 private:
     void updateStatus();
+    void showLines(const QStringList &lines);
+    bool filtered() const;
     bool activeChild() const;
 
     TSQLHistory &FHistory;
@@ -48,6 +65,9 @@ private:
     QsciScintilla *FText;
     QLabel *FStatus;
     QMenu *FMenu;
+    QLineEdit *FFilterText;
+    QComboBox *FFilterDatabase;
+    QAction *FToEditor;
     QAction *FClear, *FSelectAll, *FCopy, *FFind, *FFindNext, *FNormal, *FColumn;
     QPointer<ui::TFindReplaceDialog> FFindDialog;
 };

@@ -1,7 +1,9 @@
 // The main window: construction, actions, menus, layout and the idle-time controls.
 #include "wnd_dorv_main.h"
 
+#include "database_files.h"
 #include "frm_dorv_object_explorer.h"
+#include "start_page.h"
 #include "sql_history.h"
 #include "sql_settings.h"
 #include "wnd_dorv_history.h"
@@ -17,6 +19,7 @@
 #include "toolbar_icons.h"
 
 #include "settings_ini.h"
+#include "sqlite_api.h"
 #include "sqlite_library.h"
 
 #include <QAbstractEventDispatcher>
@@ -77,6 +80,17 @@ Twnd_dorv_Main::Twnd_dorv_Main(db::Tdm_dorv_Main &dataModule, QWidget *parent)
     FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FWindowBar = new ui::TMDIButtonGroup(FMdiArea, this);
+    // Below the child windows, over the whole area, while no database is open.
+    FStartPage = new TStartPage(FMdiArea->viewport());
+    FStartPage->lower();
+    FMdiArea->viewport()->installEventFilter(this);
+    connect(FStartPage, &TStartPage::recentChosen, this, [this](const QString &file) {
+        if (!file.isEmpty())
+            OpenRecentFile(file);
+    });
+    connect(FStartPage, &TStartPage::openRequested, this, [this] { FOpen->trigger(); });
+    connect(FStartPage, &TStartPage::newRequested, this, [this] { FNew->trigger(); });
+    connect(FStartPage, &TStartPage::sampleRequested, this, &Twnd_dorv_Main::openSample);
     connect(FWindowBar, &ui::TMDIButtonGroup::allClosed, this, [this] {
         // Close All of the window bar: numbering starts again at 1.
         if (SQLEditors().isEmpty()) {
@@ -140,6 +154,16 @@ Twnd_dorv_Main::Twnd_dorv_Main(db::Tdm_dorv_Main &dataModule, QWidget *parent)
     statusBar()->addWidget(FUserPanel);
     statusBar()->addWidget(FVersionPanel);
     statusBar()->addWidget(FThirdPanel, 1);
+    // Beside the mark of an open transaction: end it without a script.
+    FCommitButton = new QPushButton(QStringLiteral("Commit"), this);
+    FRollbackButton = new QPushButton(QStringLiteral("Roll back"), this);
+    for (QPushButton *button : {FCommitButton, FRollbackButton}) {
+        button->setFlat(true);
+        button->setVisible(false);
+        statusBar()->addWidget(button);
+    }
+    connect(FCommitButton, &QPushButton::clicked, this, [this] { EndTransaction(true); });
+    connect(FRollbackButton, &QPushButton::clicked, this, [this] { EndTransaction(false); });
 
     // The caption is the whole title: an application display name would be appended to every
     // title by the desktop, and a maximized child's title already begins with the caption.
@@ -297,6 +321,7 @@ void Twnd_dorv_Main::buildMenus()
 
 void Twnd_dorv_Main::rebuildRecentMenu()
 {
+    updateStartPage();
     for (QAction *item : std::as_const(FRecentActions)) {
         FFileMenu->removeAction(item);
         item->deleteLater();
@@ -375,13 +400,75 @@ void Twnd_dorv_Main::SetControls()
         item->setEnabled(open);
     FRepair->setVisible(FRepairShell);
     FRepair->setEnabled(FRepairShell);
-    FThirdPanel->setText(FDataModule.InTransaction() ? QLatin1String(TransactionOpenNotice) : QString());
+    updateTransactionMark();
+    updateStartPage();
     FWindowBar->SetControls();
     for (Twnd_dorv_Query *editor : SQLEditors())
         editor->SetControls();
     if (FExplorer)
         FExplorer->SetControls();
     FInSetControls = false;
+}
+
+bool Twnd_dorv_Main::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FMdiArea->viewport() && event->type() == QEvent::Resize)
+        FStartPage->setGeometry(FMdiArea->viewport()->rect());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Twnd_dorv_Main::updateStartPage()
+{
+    const bool empty = FDataModule.Connection() == nullptr;
+    if (empty)
+        FStartPage->SetRecentFiles(FMRU.Items());
+    if (FStartPage->geometry() != FMdiArea->viewport()->rect())
+        FStartPage->setGeometry(FMdiArea->viewport()->rect());
+    if (FStartPage->isVisibleTo(FMdiArea->viewport()) != empty) {
+        FStartPage->setVisible(empty);
+        FStartPage->lower();
+    }
+}
+
+void Twnd_dorv_Main::openSample()
+{
+    // A copy in the data folder: the installed original is never changed.
+    const QString sample = SampleDatabaseCopy(QCoreApplication::applicationDirPath(), FDataModule.dataFolder());
+    if (sample.isEmpty()) {
+        ui::ErrorBox(QStringLiteral("The sample database is not installed."));
+        return;
+    }
+    OpenDatabaseFile(sample);
+}
+
+void Twnd_dorv_Main::updateTransactionMark()
+{
+    const bool open = FDataModule.Connection() && FDataModule.InTransaction();
+    FThirdPanel->setText(open ? QLatin1String(TransactionOpenNotice) : QString());
+    // A running script owns its transaction until it has finished.
+    for (QPushButton *button : {FCommitButton, FRollbackButton}) {
+        button->setVisible(open);
+        button->setEnabled(FSQLActiveCount == 0);
+    }
+}
+
+bool Twnd_dorv_Main::EndTransaction(bool commit)
+{
+    if (!FDataModule.InTransaction() || FSQLActiveCount > 0)
+        return false;
+    const bool ended = FDataModule.EndTransaction(commit);
+    if (!ended) {
+        QString error = db::LastErrorText();
+        if (error.isEmpty())
+            error = commit ? QStringLiteral("The transaction could not be committed.")
+                           : QStringLiteral("The transaction could not be rolled back.");
+        ui::ErrorBox(error);
+    } else if (FExplorer) {
+        // A rollback puts rows back; either way the counts are read again.
+        FExplorer->RefreshCounts();
+    }
+    SetControls();
+    return ended;
 }
 
 void Twnd_dorv_Main::showEvent(QShowEvent *event)
@@ -412,10 +499,26 @@ void Twnd_dorv_Main::SaveLayoutAndSettings()
     FStorage->Flush();
 }
 
+void Twnd_dorv_Main::ExecutionStarted()
+{
+    if (FSQLActiveCount++ == 0 && FDataModule.Connection()) {
+        FChangesBefore = db::SQLite().sqlite3_total_changes(FDataModule.Connection());
+        FInTransactionBefore = FDataModule.InTransaction();
+    }
+    updateTransactionMark();
+}
+
 void Twnd_dorv_Main::ExecutionFinished()
 {
     if (FSQLActiveCount > 0)
         --FSQLActiveCount;
+    // Statements that changed rows, and the end of a transaction (a rollback changes rows back
+    // without counting as a change), leave the explorer's counts behind: read them again.
+    if (FSQLActiveCount == 0 && FExplorer && FDataModule.Connection() &&
+        (db::SQLite().sqlite3_total_changes(FDataModule.Connection()) != FChangesBefore ||
+         (FInTransactionBefore && !FDataModule.InTransaction())))
+        FExplorer->RefreshCounts();
+    updateTransactionMark();
     // Exit stopped the running scripts: the window closes once the last one has unwound.
     if (FSQLActiveCount == 0 && FCloseWhenStopped) {
         FCloseWhenStopped = false;

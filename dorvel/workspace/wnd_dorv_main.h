@@ -5,6 +5,7 @@
 
 #include "frm_dorv_object_explorer.h"
 #include "open_transaction.h"
+#include "sql_completion.h"
 #include "workspace_host.h"
 
 #include "layout_manager.h"
@@ -24,6 +25,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPushButton;
 class QSplitter;
 
 namespace dorvel::ui {
@@ -34,6 +36,7 @@ namespace dorvel::workspace {
 
 class TSQLHistory;
 class Tfrm_dorv_ObjectExplorer;
+class TStartPage;
 class Twnd_dorv_History;
 class Twnd_dorv_Query;
 
@@ -77,6 +80,8 @@ public:
     tools::TRepairReport RepairFile(const QString &fileName);
 
     Twnd_dorv_Query *NewSQLEditor();
+    // The SQL editor that was active last; a new one when none is open.
+    Twnd_dorv_Query *CurrentSQLEditor();
     Twnd_dorv_History *ShowHistory();
     // The first child (active one first) of a kind whose caption equals caption ignoring case;
     // with a blank caption the first of that kind.
@@ -97,8 +102,17 @@ public:
     void CheckWindows();
     void ShowObjectExplorer();
     void ShowObjectProps(int database, db::TObjectType type, const QString &name);
+    // The window of a table or view, on its Indices page (indices) or its Fields page.
+    void ShowTablePage(int database, db::TObjectType type, const QString &table, bool indices);
 
     void SetControls();
+    // The status bar's Commit and Roll back: ends the open transaction (not while a script
+    // runs); a refusal is shown with the engine's message. True when it ended.
+    bool EndTransaction(bool commit);
+    QPushButton *CommitButton() const { return FCommitButton; }
+    QPushButton *RollbackButton() const { return FRollbackButton; }
+    // What the main area shows while no database is open.
+    TStartPage *StartPage() const { return FStartPage; }
     // Reads the window's layout and the settings (first show) / writes them with the recent files.
     void RestoreLayoutAndSettings();
     void SaveLayoutAndSettings();
@@ -118,12 +132,13 @@ public:
     QAction *Action(const QString &caption) const;
 
     // TWorkspaceHost
-    void ExecutionStarted() override { ++FSQLActiveCount; }
+    void ExecutionStarted() override;
     void ExecutionFinished() override;
     int ActiveExecutions() const override { return FSQLActiveCount; }
     void SchemaChanged() override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -142,6 +157,10 @@ private:
     void openSQLEditorIfWanted();
     int focusedDatabase() const;
     void rebuildExplorer();
+    void refreshCompletion();
+    void updateTransactionMark();
+    void updateStartPage();
+    void openSample();
     QString chooseFile(const QString &title, bool save, bool mustExist);
     void showPreferences();
     void showMessageText(const QString &caption, const QString &text);
@@ -152,8 +171,11 @@ private:
     std::unique_ptr<ui::TLayoutManager> FLayout;
     ui::TLayoutManagerMRU FMRU{15};
     std::unique_ptr<TSQLHistory> FHistory;
+    TSQLCompletion FCompletion; // the SQL editors' words, read again with the explorer
     int FSQLEditorCount = 0;
     int FSQLActiveCount = 0;
+    int FChangesBefore = 0; // the connection's total changes when the first execution started
+    bool FInTransactionBefore = false; // and whether a transaction was open then
     bool FShown = false;
     bool FCloseWhenStopped = false;
     bool FSaved = false;
@@ -165,6 +187,8 @@ private:
     QMdiArea *FMdiArea;
     ui::TMDIButtonGroup *FWindowBar;
     QLabel *FUserPanel, *FVersionPanel, *FThirdPanel;
+    TStartPage *FStartPage = nullptr;
+    QPushButton *FCommitButton = nullptr, *FRollbackButton = nullptr;
     QMenu *FFileMenu, *FWindowsMenu, *FRecentSeparatorHolder = nullptr;
     QList<QAction *> FRecentActions;
     QAction *FNew, *FOpen, *FAttach, *FClose, *FCloseAll, *FCompact, *FIntegrity, *FProperties,

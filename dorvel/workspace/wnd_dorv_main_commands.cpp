@@ -31,6 +31,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTreeView>
 
 namespace dorvel::workspace {
@@ -111,6 +112,13 @@ bool Twnd_dorv_Main::attachAndShow(const QString &fileName, bool closeFirst, boo
     if (const QString missing = MissingDatabaseText(fileName); !missing.isEmpty()) {
         ui::ErrorBox(missing);
         return false;
+    }
+    // A file that cannot be read as a database leaves the open one open.
+    if (closeFirst && FDataModule.Connection()) {
+        if (const QString unreadable = UnreadableDatabaseText(fileName); !unreadable.isEmpty()) {
+            ui::ErrorBox(unreadable);
+            return false;
+        }
     }
     if (closeFirst && !CloseAllDatabases())
         return false;
@@ -195,8 +203,22 @@ int Twnd_dorv_Main::focusedDatabase() const
     return 0;
 }
 
+void Twnd_dorv_Main::refreshCompletion()
+{
+    // The editors complete the names of the schema as it is now.
+    try {
+        FCompletion.Refresh(FDataModule);
+    } catch (...) {
+        // Names that cannot be read are not offered; keywords and functions stay.
+    }
+    for (Twnd_dorv_Query *editor : SQLEditors())
+        editor->SetCompletion(&FCompletion);
+}
+
 void Twnd_dorv_Main::rebuildExplorer()
 {
+    refreshCompletion();
+    updateStartPage();
     if (!FExplorer)
         return;
     try {
@@ -443,13 +465,28 @@ Twnd_dorv_Query *Twnd_dorv_Main::NewSQLEditor()
         return new Twnd_dorv_Query(FDataModule, *FHistory, this, FStorage.get());
     }));
     editor->SetWndIdx(number);
+    editor->SetCompletion(&FCompletion);
     return editor;
+}
+
+Twnd_dorv_Query *Twnd_dorv_Main::CurrentSQLEditor()
+{
+    const QList<QMdiSubWindow *> frames = FMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto frame = frames.crbegin(); frame != frames.crend(); ++frame)
+        if (auto *editor = qobject_cast<Twnd_dorv_Query *>((*frame)->widget()))
+            return editor;
+    return NewSQLEditor();
 }
 
 Twnd_dorv_History *Twnd_dorv_Main::ShowHistory()
 {
     return static_cast<Twnd_dorv_History *>(ShowChild(QLatin1String(HistoryKind), QStringLiteral("SQL History"), 6, false,
-                                                      [this] { return new Twnd_dorv_History(*FHistory, FStorage.get()); }));
+                                                      [this] {
+                                                          auto *window = new Twnd_dorv_History(*FHistory, FStorage.get());
+                                                          connect(window, &Twnd_dorv_History::statementRequested, this,
+                                                                  [this](const QString &text) { CurrentSQLEditor()->AppendStatement(text); });
+                                                          return window;
+                                                      }));
 }
 
 void Twnd_dorv_Main::CloseSQLWindows()
@@ -485,11 +522,16 @@ void Twnd_dorv_Main::CheckWindows()
 void Twnd_dorv_Main::ShowObjectExplorer()
 {
     if (!FExplorer) {
+        refreshCompletion();
         FExplorer = new Tfrm_dorv_ObjectExplorer(FDataModule, FExplorerPanel);
         FExplorerPanel->layout()->addWidget(FExplorer);
         connect(FExplorer, &Tfrm_dorv_ObjectExplorer::propertiesRequested, this,
                 [this](int database, int type, const QString &name) {
                     ShowObjectProps(database, db::TObjectType(type), name);
+                });
+        connect(FExplorer, &Tfrm_dorv_ObjectExplorer::tablePageRequested, this,
+                [this](int database, int type, const QString &table, bool indices) {
+                    ShowTablePage(database, db::TObjectType(type), table, indices);
                 });
         connect(FExplorer, &Tfrm_dorv_ObjectExplorer::detachRequested, this, &Twnd_dorv_Main::CloseDatabase);
         connect(FExplorer, &Tfrm_dorv_ObjectExplorer::statementRequested, this, [this](const QString &text) {
@@ -530,6 +572,19 @@ void Twnd_dorv_Main::ShowObjectProps(int database, db::TObjectType type, const Q
             window->RefreshData(database, type, name);
         }
     }
+}
+
+void Twnd_dorv_Main::ShowTablePage(int database, db::TObjectType type, const QString &table, bool indices)
+{
+    if ((type != db::otTable && type != db::otView) || !FDataModule.Connection())
+        return;
+    auto *window = qobject_cast<tools::Twnd_dorv_Table *>(ShowDatabaseChild(
+        QLatin1String(TableKind), database, table, type == db::otTable ? 7 : 8,
+        [this] { return new tools::Twnd_dorv_Table(FDataModule, FStorage.get()); }));
+    if (!window)
+        return;
+    window->RefreshData(database, type, table);
+    window->Pages()->setCurrentIndex(indices ? tools::Twnd_dorv_Table::pgIndices : tools::Twnd_dorv_Table::pgFields);
 }
 
 void Twnd_dorv_Main::SchemaChanged()

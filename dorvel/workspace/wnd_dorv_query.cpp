@@ -142,6 +142,7 @@ Twnd_dorv_Query::Twnd_dorv_Query(db::Tdm_dorv_Main &dataModule, TSQLHistory &his
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
     buildActions();
+    setupCompletion();
     // Activating the window puts the caret into the script.
     setFocusProxy(FEditorWidget);
     FSink = std::make_unique<TScintillaResultSink>(FBuffer, FList);

@@ -19,6 +19,7 @@ class QSplitter;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
+class QsciAPIs;
 class QsciScintilla;
 
 namespace dorvel::ui {
@@ -29,6 +30,7 @@ class TOmniBar;
 namespace dorvel::workspace {
 
 class TScintillaResultSink;
+class TSQLCompletion;
 class TSQLHistory;
 class TWorkspaceHost;
 
@@ -62,6 +64,14 @@ public:
     // the script has text, the text at the start of the line after the last, an empty line after.
     void AppendStatement(const QString &text);
 
+    // The words the script editor completes (shared, owned by the main window; may be null).
+    // Called again after the schema changed: the editor's word list is rebuilt.
+    void SetCompletion(const TSQLCompletion *completion);
+    // What completion offers at the caret now (forced: as Ctrl+Space asks, before two characters).
+    QStringList CompletionCandidates(bool forced) const;
+    // Shows the completion list at the caret: the columns after "name.", else the words.
+    void ShowCompletion(bool forced);
+
     QsciScintilla *Editor() const { return FEditorWidget; }
     QsciScintilla *Buffer() const { return FBuffer; }
     QTreeWidget *MessageList() const { return FList; }
@@ -82,6 +92,8 @@ protected:
 private:
     void buildActions();
     void buildControls();
+    void setupCompletion();
+    void insertCompletion(const QString &word);
     QsciScintilla *current() const;
     void updateStatusLine();
     void setStatus(const QString &text);
@@ -119,6 +131,9 @@ private:
     QAction *FCollapseAll, *FExpandAll, *FNormalMode, *FColumnMode, *FSwitchPage;
     QAction *FStopOnError, *FClearBuffer, *FColumnFormat, *FCollapseResults;
     QPointer<ui::TFindReplaceDialog> FFindDialog;
+
+    const TSQLCompletion *FCompletion = nullptr;
+    QsciAPIs *FAPIs = nullptr;
 
     std::unique_ptr<TScintillaResultSink> FSink;
     std::unique_ptr<TSQLExecutor> FExecutor;

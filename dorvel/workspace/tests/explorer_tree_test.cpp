@@ -5,6 +5,8 @@
 
 #include "workspace_test_support.h"
 
+#include <QFileInfo>
+
 namespace dorvel::workspace::test {
 namespace {
 
@@ -82,6 +84,90 @@ TEST_F(ExplorerTreeTest, ChinookWithAnAttachedDatabase)
     EXPECT_EQ(FindExplorerNode(tree, QStringLiteral("Track"), db::otTable), (QList<int>{0, 0, 10}));
     EXPECT_EQ(FindExplorerNode(tree, QStringLiteral("Tables"), db::otTable), (QList<int>{0, 0}));
     EXPECT_TRUE(FindExplorerNode(tree, QStringLiteral("Track"), db::otView).isEmpty());
+}
+
+TEST_F(ExplorerTreeTest, ExtrasAddIndexesAfterTriggersAndMarkTablesAndViewsForColumns)
+{
+    const QString chinook = copyChinook();
+    ASSERT_EQ(dm->AttachDatabase(chinook), 0);
+    exec(QStringLiteral("create view Long as select * from Track where Milliseconds > 600000;"));
+    TExplorerTree tree = BuildExplorerTree(*dm);
+    AddExplorerExtras(tree, *dm);
+    ASSERT_EQ(tree.size(), 1);
+    const TExplorerNode &main = tree.first();
+    ASSERT_EQ(main.Children.size(), 4);
+    EXPECT_EQ(main.Children.at(2).Name, QStringLiteral("Triggers")) << "the designed groups keep their places";
+    const TExplorerNode &indexes = main.Children.at(3);
+    EXPECT_EQ(ExplorerNodeText(indexes), QStringLiteral("Indexes (12)"));
+    EXPECT_EQ(indexes.ObjectType, db::otIndex);
+    EXPECT_EQ(indexes.Level, 1);
+    const QStringList texts = childTexts(indexes);
+    EXPECT_EQ(texts.first(), QStringLiteral("IFK_AlbumArtistId (Album)"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("IFK_TrackGenreId (Track)")));
+    EXPECT_EQ(texts.last(), QStringLiteral("sqlite_autoindex_PlaylistTrack_1 (PlaylistTrack, automatic)"))
+        << "an index the engine made is marked";
+    for (const TExplorerNode &index : indexes.Children) {
+        EXPECT_EQ(index.Level, 2);
+        EXPECT_EQ(index.DBIndex, 0);
+        EXPECT_FALSE(index.Table.isEmpty()) << index.Name.toStdString();
+        EXPECT_FALSE(index.ColumnsPending);
+    }
+    for (int group : {0, 1})
+        for (const TExplorerNode &object : main.Children.at(group).Children) {
+            EXPECT_TRUE(object.ColumnsPending) << object.Name.toStdString();
+            EXPECT_TRUE(object.Children.isEmpty()) << "columns are read when first expanded";
+        }
+    for (const TExplorerNode &trigger : main.Children.at(2).Children)
+        EXPECT_FALSE(trigger.ColumnsPending);
+
+    EXPECT_EQ(ExplorerNodeTip(main), QFileInfo(chinook).absoluteFilePath());
+    EXPECT_EQ(ExplorerNodeTip(indexes.Children.first()), QStringLiteral("IFK_AlbumArtistId (Album)"));
+}
+
+TEST_F(ExplorerTreeTest, ColumnsOfATableAndAViewWithTypesMarksAndImages)
+{
+    ASSERT_EQ(dm->AttachDatabase(copyChinook()), 0);
+    exec(QStringLiteral("create view Long as select TrackId, Name from Track;"
+                        "create table \"Odd \"\"name\"\"\" (k integer primary key, u text unique, plain);"));
+    TExplorerTree tree = BuildExplorerTree(*dm);
+    AddExplorerExtras(tree, *dm);
+    const TExplorerNode &tables = tree.first().Children.at(0);
+    const TExplorerNode &track = tables.Children.at(FindExplorerNode(tree, QStringLiteral("Track"), db::otTable).last());
+    const QList<TExplorerNode> columns = ReadExplorerColumns(*dm, track);
+    QStringList texts;
+    for (const TExplorerNode &column : columns)
+        texts << ExplorerNodeText(column);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("TrackId (INTEGER PK NOT NULL)"), QStringLiteral("Name (NVARCHAR(200) NOT NULL)"),
+                                  QStringLiteral("AlbumId (INTEGER)"), QStringLiteral("MediaTypeId (INTEGER NOT NULL)"),
+                                  QStringLiteral("GenreId (INTEGER)"), QStringLiteral("Composer (NVARCHAR(220))"),
+                                  QStringLiteral("Milliseconds (INTEGER NOT NULL)"), QStringLiteral("Bytes (INTEGER)"),
+                                  QStringLiteral("UnitPrice (NUMERIC(10,2) NOT NULL)")}));
+    ASSERT_EQ(columns.size(), 9);
+    EXPECT_EQ(columns.at(0).ImageIndex, 8) << "primary key";
+    EXPECT_EQ(columns.at(2).ImageIndex, 19) << "foreign key";
+    EXPECT_EQ(columns.at(5).ImageIndex, -1);
+    for (const TExplorerNode &column : columns) {
+        EXPECT_EQ(column.ObjectType, db::otColumn);
+        EXPECT_EQ(column.Level, 3);
+        EXPECT_EQ(column.Table, QStringLiteral("Track"));
+        EXPECT_EQ(column.DBIndex, 0);
+    }
+
+    const TExplorerNode &odd = tables.Children.at(FindExplorerNode(tree, QStringLiteral("Odd \"name\""), db::otTable).last());
+    const QList<TExplorerNode> oddColumns = ReadExplorerColumns(*dm, odd);
+    ASSERT_EQ(oddColumns.size(), 3) << "a name holding a quote is read all the same";
+    EXPECT_EQ(oddColumns.at(1).ImageIndex, 20) << "a column of an index";
+    EXPECT_EQ(ExplorerNodeText(oddColumns.at(2)), QStringLiteral("plain")) << "no type, no marks: no info";
+
+    const TExplorerNode &view = tree.first().Children.at(1).Children.first();
+    EXPECT_EQ(ExplorerNodeText(view), QStringLiteral("Long (3503)"));
+    const QList<TExplorerNode> viewColumns = ReadExplorerColumns(*dm, view);
+    ASSERT_EQ(viewColumns.size(), 2);
+    EXPECT_EQ(viewColumns.at(1).Name, QStringLiteral("Name"));
+
+    TExplorerNode gone = track;
+    gone.Name = QStringLiteral("NoSuchTable");
+    EXPECT_TRUE(ReadExplorerColumns(*dm, gone).isEmpty());
 }
 
 TEST(ExplorerStatementTest, TextsQuoteNamesAndSuitTheType)

@@ -2,6 +2,7 @@
 #include "workspace_test_support.h"
 
 #include "atomic_file.h"
+#include "history_entries.h"
 #include "number_text.h"
 
 #include <QFile>
@@ -126,6 +127,52 @@ TEST_F(HistoryTest, AnUnwritableFileLeavesTheHistoryInMemory)
     EXPECT_EQ(history->Lines().size(), 2);
     EXPECT_FALSE(history->Save());
     EXPECT_TRUE(QFileInfo(history->FileName()).isDir());
+}
+
+TEST(HistoryEntriesTest, StatementOfALineAndFiltersByTextAndDatabase)
+{
+    // Newest first, as the history keeps them; a file name may hold " - " and parentheses.
+    const QStringList lines{
+        QStringLiteral("--[05.03.2024 14:07:09 - /data/a - b (1).db (0.1 s / 2 rows)]"),
+        QStringLiteral("update Genre"),
+        QStringLiteral("set Name = Name;"),
+        QStringLiteral("--[05.03.2024 14:07:08 - /data/chinook.sqlite (0.0 s / 1 rows)]"),
+        QStringLiteral("select * from Track;"),
+        QStringLiteral("--[05.03.2024 14:07:07 - /data/chinook.sqlite (0.0 s / 0 rows)]"),
+        QStringLiteral("delete from Genre;"),
+    };
+    struct StatementCase {
+        int line;
+        QString statement;
+    };
+    const StatementCase statements[] = {
+        {0, QStringLiteral("update Genre\nset Name = Name;")}, {2, QStringLiteral("update Genre\nset Name = Name;")},
+        {3, QStringLiteral("select * from Track;")},          {6, QStringLiteral("delete from Genre;")},
+        {7, QString()},                                        {-1, QString()},
+    };
+    for (const StatementCase &c : statements)
+        EXPECT_EQ(HistoryStatementAt(lines, c.line), c.statement) << c.line;
+
+    struct FilterCase {
+        QString text;
+        QString database;
+        QList<int> kept; // line numbers
+    };
+    const FilterCase filters[] = {
+        {QString(), QString(), {0, 1, 2, 3, 4, 5, 6}},
+        {QStringLiteral("GENRE"), QString(), {0, 1, 2, 5, 6}},
+        {QStringLiteral("genre"), QStringLiteral("chinook"), {5, 6}},
+        {QString(), QStringLiteral("a - b (1)"), {0, 1, 2}},
+        {QStringLiteral("07:08"), QString(), {}}, // the header is not the statement
+        {QStringLiteral("nothing like this"), QString(), {}},
+    };
+    for (const FilterCase &c : filters) {
+        QStringList expected;
+        for (int line : c.kept)
+            expected << lines.at(line);
+        EXPECT_EQ(FilterHistory(lines, c.text, c.database), expected) << c.text.toStdString() << " / " << c.database.toStdString();
+    }
+    EXPECT_EQ(HistoryDatabases(lines), (QStringList{QStringLiteral("/data/a - b (1).db"), QStringLiteral("/data/chinook.sqlite")}));
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+// Completion in the SQL editor's script offscreen.
+#include "main_window_fixture.h"
+
+namespace dorvel::workspace::test {
+namespace {
+
+using EditorCompletionTest = MainWindowTest;
+
+// Puts text into the editor with the caret at the "|" in it.
+void type(QsciScintilla *editor, QString text)
+{
+    const qsizetype caret = text.indexOf(QLatin1Char('|'));
+    text.remove(caret, 1);
+    editor->setText(text);
+    editor->SendScintilla(QsciScintilla::SCI_GOTOPOS, long(text.left(caret).toUtf8().size()));
+}
+
+TEST_F(EditorCompletionTest, NamesAndColumnsOfTheOpenDatabaseFollowingTheSchema)
+{
+    Twnd_dorv_Query *query = main->SQLEditors().first();
+    QsciScintilla *editor = query->Editor();
+    type(editor, QStringLiteral("select * from Tr|"));
+    EXPECT_TRUE(query->CompletionCandidates(false).contains(QStringLiteral("Track")));
+
+    type(editor, QStringLiteral("select t.| from Track t"));
+    EXPECT_TRUE(query->CompletionCandidates(false).contains(QStringLiteral("Milliseconds")));
+    query->ShowCompletion(false);
+    EXPECT_TRUE(editor->isListActive()) << "the columns are listed at the caret";
+    emit editor->userListActivated(1, QStringLiteral("Milliseconds"));
+    EXPECT_EQ(editor->text(), QStringLiteral("select t.Milliseconds from Track t"));
+
+    run(QStringLiteral("create table \"Zebra Stripes\" (\"Stripe Count\" integer);"));
+    type(editor, QStringLiteral("select z.| from \"Zebra Stripes\" z"));
+    EXPECT_EQ(query->CompletionCandidates(false), QStringList{QStringLiteral("Stripe Count")}) << "read again after DDL";
+    emit editor->userListActivated(1, QStringLiteral("Stripe Count"));
+    EXPECT_EQ(editor->text(), QStringLiteral("select z.\"Stripe Count\" from \"Zebra Stripes\" z"))
+        << "a name that needs quotes gets them";
+
+    Twnd_dorv_Query *second = main->NewSQLEditor();
+    type(second->Editor(), QStringLiteral("select * from Zeb|"));
+    EXPECT_TRUE(second->CompletionCandidates(false).contains(QStringLiteral("Zebra Stripes"))) << "a new editor has the words";
+}
+
+} // namespace
+} // namespace dorvel::workspace::test
