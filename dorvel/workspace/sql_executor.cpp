@@ -93,6 +93,8 @@ void TSQLExecutor::Run(const QString &text)
     const qint64 runStarted = Clock();
     const auto &api = db::SQLite();
     bool started = false;
+    // The history file is written once when the script has run, not after every statement.
+    const TSQLHistory::TDeferredSave historySave(FHistory);
     try {
         FSink.SetCodeFolding(false);
         FSink.UpdateResult(QVariant(), euaClearMsg);
