@@ -297,9 +297,16 @@ bool TSQLExecutor::fetchRows()
     layout.Describe(FStmt, result == SQLITE_ROW);
     for (const QString &header : layout.HeaderLines())
         line(header);
-    const TEditorUpdateAction rowAction = layout.TableLayout() ? euaLine : euaLines;
+    const bool tableLayout = layout.TableLayout();
+    QByteArray rowBytes;
     while (result == SQLITE_ROW) {
-        FSink.UpdateResult(layout.FormatRow(FStmt), rowAction);
+        if (tableLayout) {
+            rowBytes.clear();
+            layout.AppendTableRowUtf8(rowBytes, FStmt);
+            FSink.AppendUtf8Line(rowBytes);
+        } else {
+            FSink.UpdateResult(layout.FormatRow(FStmt), euaLines);
+        }
         ++FRecCount;
         ++FCount;
         if (FCount % ProgressRowStep == 0)
