@@ -40,6 +40,16 @@ const char *const NoDatabaseText = "No database is open.";
 
 } // namespace
 
+std::function<void()> PacedProcessMessages(std::function<void()> process, int intervalMs)
+{
+    return [process = std::move(process), intervalMs, last = QElapsedTimer()]() mutable {
+        if (last.isValid() && last.elapsed() < intervalMs)
+            return;
+        process();
+        last.start();
+    };
+}
+
 TSQLExecutor::TSQLExecutor(db::Tdm_dorv_Main &dataModule, TResultSink &sink, TSQLHistory &history,
                            const TSQLSettings &settings)
     : FDataModule(dataModule), FSink(sink), FHistory(history), FSettings(settings)
