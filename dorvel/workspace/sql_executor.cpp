@@ -311,7 +311,7 @@ bool TSQLExecutor::fetchRows()
     QByteArray rowBytes;
     while (result == SQLITE_ROW) {
         if (tableLayout) {
-            rowBytes.clear();
+            rowBytes.resize(0); // keeps its capacity: no allocation per row
             layout.AppendTableRowUtf8(rowBytes, FStmt);
             FSink.AppendUtf8Line(rowBytes);
         } else {
