@@ -6,6 +6,7 @@
 #include "sqlite_library.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dorvel::workspace {
 
@@ -30,21 +31,29 @@ bool isPlainAscii(const unsigned char *text, int size)
 }
 
 // A value of width bytes or fewer, aligned, two spaces after; a longer one cut ("...").
+// Written into room made at the end of out: QByteArray's appends all take the general insert
+// path, which costs more than the cell's text itself.
 void appendAsciiCell(QByteArray &out, const char *text, qsizetype length, int width, bool numeric)
 {
-    if (length > width) {
-        out.append(text, std::max(width - 3, 0));
-        out.append("...  ", 5);
+    const bool cut = length > width;
+    const qsizetype shown = cut ? std::max(width - 3, 0) : length;
+    const qsizetype total = cut ? shown + 5 : qsizetype(width) + 2;
+    const qsizetype at = out.size();
+    out.resize(at + total);
+    char *p = out.data() + at;
+    if (cut) {
+        std::memcpy(p, text, size_t(shown));
+        std::memcpy(p + shown, "...  ", 5);
         return;
     }
     const qsizetype padding = width - length;
     if (numeric) {
-        out.append(padding, ' ');
-        out.append(text, length);
-        out.append("  ", 2);
+        std::memset(p, ' ', size_t(padding));
+        std::memcpy(p + padding, text, size_t(length));
+        std::memcpy(p + width, "  ", 2);
     } else {
-        out.append(text, length);
-        out.append(padding + 2, ' ');
+        std::memcpy(p, text, size_t(length));
+        std::memset(p + length, ' ', size_t(padding + 2));
     }
 }
 
