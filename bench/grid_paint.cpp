@@ -1,12 +1,17 @@
 // The table sheet's grid painting its visible page while scrolling through 1,000,000 rows x
-// 12 columns, against the same number of "get" calls made directly through callFunction.
-// Every page is rendered offscreen; the sheet counts its "get" calls, so the reference makes
-// exactly as many. Prints the time per page, both times, their ratio (goal: at most 2) and
-// the peak memory after a 1,000-row sheet and after the 1,000,000-row sheet (it must not
-// grow with the row count).
+// 12 columns. The sheet answers "get" (a third of its texts hold 8-bit characters that need a
+// conversion) and "?cell_status" (some cells read-only). Every page is rendered offscreen.
+// References, each printed with its ratio:
+//   (a) the bare callbacks: as many "get" and "?cell_status" calls as the grid made, directly
+//       through callFunction (the sheet counts its calls);
+//   (b) Qt's own floor: a plain QTableView with Qt's default delegate over a model that
+//       returns the same texts, the same size and pages.
+// Also prints the peak memory after a 1,000-row sheet and after the 1,000,000-row sheet.
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
+#include <QHeaderView>
 #include <QTableView>
 #include <chrono>
 #include <clocale>
@@ -42,22 +47,52 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// "Gr\366\337e" is "Größe" in the 8-bit code page of the scripts.
 std::string sheetModule(long rows) {
-    return "local calls = 0\n"
+    return "local calls, statuses = 0, 0\n"
            "return { sheet_type = 'table', open = function(grid) end,\n"
            "  row_count = function() return " + std::to_string(rows) + " end,\n"
            "  col_count = function() return 12 end,\n"
-           "  get = function(row, col) calls = calls + 1 return string.format('%.2f', row * 0.25 + col) end,\n"
-           "  calls = function() return calls end }\n";
+           "  get = function(row, col) calls = calls + 1\n"
+           "    if (row + col) % 3 == 0 then return string.format('Gr\\246\\223e %.2f', row * 0.25 + col) end\n"
+           "    return string.format('%.2f', row * 0.25 + col) end,\n"
+           "  cell_status = function(row, col) statuses = statuses + 1\n"
+           "    if (row + col) % 7 == 0 then return 'r' end return '' end,\n"
+           "  calls = function() return calls end,\n"
+           "  statuses = function() return statuses end }\n";
 }
 
-long getCalls(const char* sheetName) {
+// The reference model: the same texts as the sheet's "get", made in C++.
+class ReferenceModel : public QAbstractTableModel {
+public:
+    explicit ReferenceModel(int rows) : m_rows(rows) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 12; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole)
+            return {};
+        ++displayCalls;
+        const int row = index.row() + 1;
+        const int column = index.column() + 1;
+        const double value = row * 0.25 + column;
+        if ((row + column) % 3 == 0)
+            return QStringLiteral("Gr\u00f6\u00dfe %1").arg(value, 0, 'f', 2);
+        return QString::number(value, 'f', 2);
+    }
+
+    mutable long displayCalls = 0;
+
+private:
+    int m_rows;
+};
+
+long sheetCount(const char* sheetName, const char* counter) {
     lua_State* L = mainLua().state();
     lua_getglobal(L, "tool");
     lua_getfield(L, -1, "sheet_interface");
     lua_pushstring(L, sheetName);
     lua_call(L, 1, 1);
-    lua_getfield(L, -1, "calls");
+    lua_getfield(L, -1, counter);
     lua_call(L, 0, 1);
     const long calls = static_cast<long>(lua_tointeger(L, -1));
     lua_pop(L, 3);
@@ -125,10 +160,30 @@ int main(int argc, char** argv) {
 
         mainLua().doString("tool.sheet_load('Lua/Big', 'Big')");
         grid = gridOf(window);
-        const long callsBefore = getCalls("Big");
+        const long callsBefore = sheetCount("Big", "calls");
+        const long statusesBefore = sheetCount("Big", "statuses");
         const double gridTime = renderPages(grid);
-        const long calls = getCalls("Big") - callsBefore;
+        const long calls = sheetCount("Big", "calls") - callsBefore;
+        const long statuses = sheetCount("Big", "statuses") - statusesBefore;
         const long bigPeak = peakKilobytes();
+
+        // (b) A plain QTableView of the same viewport size over the reference model.
+        ReferenceModel model(1000000);
+        QTableView plain;
+        plain.setModel(&model);
+        // The same geometry as the grid: row height, column widths, headers shown or not.
+        plain.verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+        plain.verticalHeader()->setVisible(grid->verticalHeader()->isVisible());
+        plain.horizontalHeader()->setVisible(grid->horizontalHeader()->isVisible());
+        for (int column = 0; column < 12; ++column)
+            plain.setColumnWidth(column, grid->columnWidth(column));
+        plain.resize(grid->size());
+        plain.show();
+        QApplication::processEvents();
+        const long displayBefore = model.displayCalls;
+        const double plainTime = renderPages(&plain);
+        const long plainCells = model.displayCalls - displayBefore;
+        plain.hide();
 
         // The reference: as many "get" calls through callFunction on the same sheet table.
         lua_State* L = mainLua().state();
@@ -148,6 +203,13 @@ int main(int argc, char** argv) {
             text.assign(cell);  // the grid keeps a copy of the last cell text as well
             checksum += text.size();
         }
+        for (long i = 0; i < statuses; ++i) {
+            const char* status = "";
+            sheet.callFunction(ref, "?cell_status", "ii>s", static_cast<int>(i % 1000000) + 1,
+                               static_cast<int>(i % 12) + 1, &status);
+            text.assign(status);
+            checksum += text.size();
+        }
         const double directTime = seconds(start);
         luaL_unref(L, LUA_REGISTRYINDEX, ref);
 
@@ -155,12 +217,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "grid_paint: the grid asked for no cells\n");
             status = 1;
         } else {
-            std::printf("pages rendered:         %d (%ld get calls, %.1f per page)\n", kPages, calls,
-                        static_cast<double>(calls) / kPages);
+            std::printf("pages rendered:         %d (%ld get calls, %.1f per page; %ld cell_status calls)\n", kPages,
+                        calls, static_cast<double>(calls) / kPages, statuses);
             std::printf("grid time per page:     %.3f ms\n", gridTime * 1000 / kPages);
             std::printf("grid time:              %.3f s\n", gridTime);
-            std::printf("direct get calls time:  %.3f s (checksum %zu)\n", directTime, checksum);
-            std::printf("ratio grid / direct:    %.2f (goal: at most 2)\n", gridTime / directTime);
+            std::printf("(a) bare callbacks:     %.3f s (checksum %zu)\n", directTime, checksum);
+            std::printf("(b) plain QTableView:   %.3f s (%.3f ms per page, %.1f texts asked per page)\n", plainTime,
+                        plainTime * 1000 / kPages, static_cast<double>(plainCells) / kPages);
+            std::printf("ratio grid / (a):       %.2f (goal: at most 4)\n", gridTime / directTime);
+            std::printf("ratio grid / (b):       %.2f (goal: at most 1.0)\n", gridTime / plainTime);
             std::printf("peak memory, 1,000 rows:     %ld KiB\n", smallPeak);
             std::printf("peak memory, 1,000,000 rows: %ld KiB (growth %ld KiB)\n", bigPeak, bigPeak - smallPeak);
         }

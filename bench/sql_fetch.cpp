@@ -1,18 +1,18 @@
-// Times the SQL editor's executor fetching a large table in table layout against the sqlite3
-// shell's column mode on the same query, and compares their peak memory.
+// Times Dorvel's SQL results against the sqlite3 shell on the same query, and compares their
+// peak memory.
 //
-// Builds a table of 300,000 rows and 6 columns (integers, reals, short and long texts, NULLs)
+// Builds a table of 1,000,000 rows and 6 columns (integers, reals, short and long texts, NULLs)
 // in a temporary folder, then measures, each in a process of its own, from start to exit:
-//   ours:  a forked child binds the engine, opens the file as the data module does and runs
-//          "select * from bench;" through the executor in table layout into a sink that only
-//          counts lines; its peak memory is VmHWM, reset just before the run (clear_refs) and
-//          read right after it;
-//   shell: the sqlite3 shell (beside this program, else on PATH), started with an argument
-//          vector (-column, the file, the query) and its output sent to /dev/null; its peak
-//          memory comes from wait4's resource usage.
-// Prints the best times of several rounds, the time ratio (goal: at most 0.5) and both peaks
-// with their ratio (goal: at most 0.1; the shell's column mode holds the whole result to size
-// its columns, the executor streams and sizes from the first row).
+//   (a) dorvel --run: the program itself, table layout, standard output sent to /dev/null,
+//       exactly as the batch mode writes; peak memory from wait4's resource usage;
+//   (b) the result buffer: a forked child binds the engine, opens the file as the data module
+//       does and runs "select * from bench;" through the executor into the SQL editor's result
+//       buffer (QScintilla, offscreen), letting events through as the editor window does
+//       (PacedProcessMessages); peak memory is VmHWM of the child;
+//   references: the sqlite3 shell (beside this program, else on PATH) in -list mode (streams
+//       its rows) and in -column mode (holds the whole result to size its columns), started
+//       with an argument vector and their output sent to /dev/null.
+// Prints the best times of several rounds and the ratios against both references.
 #include "bench_table.h"
 #include "process_status.h"
 #include "result_sink.h"
@@ -35,7 +35,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QList>
+
 #include <algorithm>
+#include <vector>
 #include <memory>
 #include <cstdio>
 #include <fcntl.h>
@@ -50,20 +53,9 @@ using namespace dorvel;
 
 namespace {
 
-constexpr int rowCount = 300000;
-constexpr int rounds = 5;
+constexpr int rowCount = 1000000;
+constexpr int rounds = 3;
 const char *const query = "select * from bench;";
-
-class CountingSink : public workspace::TResultSink {
-public:
-    int UpdateResult(const QVariant &, workspace::TEditorUpdateAction action) override
-    {
-        if (action == workspace::euaLine || action == workspace::euaLines)
-            ++lines;
-        return lines;
-    }
-    int lines = 0;
-};
 
 bool buildDatabase(const QString &file)
 {
@@ -81,31 +73,25 @@ struct Measure {
     long lines = 0;
 };
 
-// Where ours writes: a sink that only counts lines, or the SQL editor's result buffer (a
-// QScintilla editor and the message list, on the offscreen platform).
-enum class Target { NullSink, ResultBuffer };
-
 // The child of ours: reports lines, peak and peak rise through the pipe, then exits.
-[[noreturn]] void runOursInChild(const QString &file, const QString &dataFolder, int reportFd, Target target)
+[[noreturn]] void runOursInChild(const QString &file, const QString &dataFolder, int reportFd)
 {
     long report[3] = {-1, -1, -1};
     std::unique_ptr<QApplication> app;
     std::unique_ptr<QsciScintilla> buffer;
     std::unique_ptr<QTreeWidget> messages;
     std::unique_ptr<workspace::TResultSink> sinkOwner;
-    if (target == Target::ResultBuffer) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "sql_fetch";
-        static char *argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-        buffer = std::make_unique<QsciScintilla>();
-        buffer->setReadOnly(true);
-        messages = std::make_unique<QTreeWidget>();
-        sinkOwner = std::make_unique<workspace::TScintillaResultSink>(buffer.get(), messages.get());
-    } else {
-        sinkOwner = std::make_unique<CountingSink>();
-    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "sql_fetch";
+    static char *argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+    buffer = std::make_unique<QsciScintilla>();
+    buffer->setReadOnly(true);
+    buffer->resize(800, 600);
+    buffer->show();
+    messages = std::make_unique<QTreeWidget>();
+    sinkOwner = std::make_unique<workspace::TScintillaResultSink>(buffer.get(), messages.get());
     if (db::LoadSQLiteLibrary(QLatin1String(db::SQLiteLibraryFileName))) {
         db::Tdm_dorv_Main dataModule(dataFolder);
         if (dataModule.AttachDatabase(file) == 0) {
@@ -113,6 +99,8 @@ enum class Target { NullSink, ResultBuffer };
             workspace::TResultSink &sink = *sinkOwner;
             workspace::TSQLHistory history(dataModule);
             workspace::TSQLExecutor executor(dataModule, sink, history, settings);
+            executor.Hooks.ProcessMessages = workspace::PacedProcessMessages(
+                [] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
             // Restart the peak from what the process holds now, so the run's own rise shows.
             const long before = statusKiB("VmRSS");
             int clear = open("/proc/self/clear_refs", O_WRONLY);
@@ -121,8 +109,7 @@ enum class Target { NullSink, ResultBuffer };
                 close(clear);
             }
             executor.Run(QString::fromLatin1(query));
-            report[0] = target == Target::ResultBuffer ? buffer->lines()
-                                                       : static_cast<CountingSink &>(sink).lines;
+            report[0] = buffer->lines();
             report[1] = statusKiB("VmHWM");
             report[2] = report[1] - before;
         }
@@ -131,7 +118,7 @@ enum class Target { NullSink, ResultBuffer };
     _exit(report[0] > 0 ? 0 : 1);
 }
 
-bool measureOurs(const QString &file, const QString &dataFolder, Target target, Measure &measure)
+bool measureBuffer(const QString &file, const QString &dataFolder, Measure &measure)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -143,7 +130,7 @@ bool measureOurs(const QString &file, const QString &dataFolder, Target target, 
         return false;
     if (child == 0) {
         close(pipeFds[0]);
-        runOursInChild(file, dataFolder, pipeFds[1], target);
+        runOursInChild(file, dataFolder, pipeFds[1]);
     }
     close(pipeFds[1]);
     long report[3] = {-1, -1, -1};
@@ -166,12 +153,14 @@ QString shellPath()
     return QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
 }
 
-bool measureShell(const QString &shell, const QString &file, Measure &measure)
+// Runs argv with its standard output sent to /dev/null: wall time and peak memory.
+bool measureProgram(const QString &path, const QList<QByteArray> &arguments, Measure &measure)
 {
-    const QByteArray program = QFile::encodeName(shell);
-    const QByteArray database = QFile::encodeName(file);
-    char *const argv[] = {const_cast<char *>("sqlite3"), const_cast<char *>("-column"),
-                          const_cast<char *>(database.constData()), const_cast<char *>(query), nullptr};
+    const QByteArray program = QFile::encodeName(path);
+    std::vector<char *> argv;
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -179,7 +168,7 @@ bool measureShell(const QString &shell, const QString &file, Measure &measure)
     QElapsedTimer timer;
     timer.start();
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.constData(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&child, program.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return false;
@@ -214,9 +203,26 @@ int main()
     if (!buildDatabase(file))
         return 1;
 
-    Measure ours{1e9, 0, 0, 0};
+    // dorvel --run keeps its history and settings in the temporary folder, not in the home.
+    qputenv("HOME", QFile::encodeName(folder.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path()));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString script = folder.filePath(QStringLiteral("query.sql"));
+    {
+        QFile scriptFile(script);
+        if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(query) < 0)
+            return 1;
+    }
+    const QByteArray database = QFile::encodeName(file);
+    const QList<QByteArray> dorvelArguments{"dorvel", "--run", QFile::encodeName(script), database, "--table-format"};
+    const QList<QByteArray> listArguments{"sqlite3", "-list", database, query};
+    const QList<QByteArray> columnArguments{"sqlite3", "-column", database, query};
+
+    Measure batch{1e9, 0, 0, 0};
     Measure widget{1e9, 0, 0, 0};
-    Measure shell_{1e9, 0, 0, 0};
+    Measure list{1e9, 0, 0, 0};
+    Measure column{1e9, 0, 0, 0};
     const auto keepBest = [](Measure &best, const Measure &one) {
         best.seconds = std::min(best.seconds, one.seconds);
         best.peakKiB = std::max(best.peakKiB, one.peakKiB);
@@ -225,36 +231,40 @@ int main()
     };
     for (int round = 0; round < rounds; ++round) {
         Measure one;
-        if (!measureOurs(file, dataFolder, Target::NullSink, one)) {
-            std::fprintf(stderr, "the executor's run failed\n");
+        if (!measureProgram(QStringLiteral(DORVEL_PATH), dorvelArguments, one)) {
+            std::fprintf(stderr, "dorvel --run failed\n");
             return 1;
         }
-        keepBest(ours, one);
-        if (!measureOurs(file, dataFolder, Target::ResultBuffer, one)) {
+        keepBest(batch, one);
+        if (!measureBuffer(file, dataFolder, one)) {
             std::fprintf(stderr, "the executor's run into the result buffer failed\n");
             return 1;
         }
         keepBest(widget, one);
-        if (!measureShell(shell, file, one)) {
-            std::fprintf(stderr, "the sqlite3 shell failed\n");
+        if (!measureProgram(shell, listArguments, one)) {
+            std::fprintf(stderr, "sqlite3 -list failed\n");
             return 1;
         }
-        shell_.seconds = std::min(shell_.seconds, one.seconds);
-        shell_.peakKiB = std::max(shell_.peakKiB, one.peakKiB);
+        keepBest(list, one);
+        if (!measureProgram(shell, columnArguments, one)) {
+            std::fprintf(stderr, "sqlite3 -column failed\n");
+            return 1;
+        }
+        keepBest(column, one);
     }
 
-    std::printf("ours  (executor, table layout, null sink): %.3f s, peak %ld KiB (rise during the run %ld KiB), "
-                "%ld lines\n",
-                ours.seconds, ours.peakKiB, ours.runPeakKiB, ours.lines);
-    std::printf("ours  (executor, table layout, result buffer offscreen): %.3f s, peak %ld KiB (rise during the "
-                "run %ld KiB), %ld lines\n",
+    std::printf("(a) dorvel --run, table layout > /dev/null: %.3f s, peak %ld KiB\n", batch.seconds, batch.peakKiB);
+    std::printf("(b) executor into the result buffer (offscreen, paced events): %.3f s, peak %ld KiB "
+                "(rise during the run %ld KiB), %ld lines\n",
                 widget.seconds, widget.peakKiB, widget.runPeakKiB, widget.lines);
-    std::printf("shell (%s -column > /dev/null):  %.3f s, peak %ld KiB\n", qPrintable(shell), shell_.seconds,
-                shell_.peakKiB);
-    std::printf("(a) null sink:     time ratio ours/shell %.3f (goal <= 0.5)\n", ours.seconds / shell_.seconds);
-    std::printf("(b) result buffer: time ratio ours/shell %.3f (goal <= 2), peak memory ratio %.3f\n",
-                widget.seconds / shell_.seconds, double(widget.peakKiB) / double(shell_.peakKiB));
-    std::printf("(a) peak memory ratio ours/shell: %.3f (goal <= 0.1); counting only the run's rise: %.3f\n",
-                double(ours.peakKiB) / double(shell_.peakKiB), double(ours.runPeakKiB) / double(shell_.peakKiB));
+    std::printf("    sqlite3 -list   > /dev/null: %.3f s, peak %ld KiB\n", list.seconds, list.peakKiB);
+    std::printf("    sqlite3 -column > /dev/null: %.3f s, peak %ld KiB\n", column.seconds, column.peakKiB);
+    std::printf("(a) time / sqlite3 -list %.3f (goal <= 1.2), time / sqlite3 -column %.3f, "
+                "peak / sqlite3 -column %.3f (goal <= 0.1)\n",
+                batch.seconds / list.seconds, batch.seconds / column.seconds,
+                double(batch.peakKiB) / double(column.peakKiB));
+    std::printf("(b) time / sqlite3 -column %.3f (goal <= 2), time / sqlite3 -list %.3f, peak / sqlite3 -column %.3f\n",
+                widget.seconds / column.seconds, widget.seconds / list.seconds,
+                double(widget.peakKiB) / double(column.peakKiB));
     return 0;
 }

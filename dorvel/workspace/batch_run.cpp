@@ -154,6 +154,7 @@ int TBatchRun::Run(const TBatchOptions &options, const QString &dataFolder, std:
         };
     }
     executor.Run(text);
+    sink.Flush();
     std::fflush(out);
     writeLine(err, sink.Status());
     return executor.ErrorCount() == 0 ? ExitSuccess : ExitFailure;

@@ -6,6 +6,7 @@
 #include "sqlite_library.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dorvel::workspace {
 
@@ -14,6 +15,46 @@ namespace {
 bool containsNoCase(const QString &text, const char *part)
 {
     return text.contains(QLatin1String(part), Qt::CaseInsensitive);
+}
+
+// True when the bytes are printable ASCII that EngineText and AppendCell would keep as they
+// are: no control characters, no line breaks, no NUL, no blank to trim at either end.
+bool isPlainAscii(const unsigned char *text, int size)
+{
+    if (size > 0 && (text[0] == ' ' || text[size - 1] == ' '))
+        return false;
+    for (int i = 0; i < size; ++i) {
+        if (text[i] < 0x20 || text[i] > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+// A value of width bytes or fewer, aligned, two spaces after; a longer one cut ("...").
+// Written into room made at the end of out: QByteArray's appends all take the general insert
+// path, which costs more than the cell's text itself.
+void appendAsciiCell(QByteArray &out, const char *text, qsizetype length, int width, bool numeric)
+{
+    const bool cut = length > width;
+    const qsizetype shown = cut ? std::max(width - 3, 0) : length;
+    const qsizetype total = cut ? shown + 5 : qsizetype(width) + 2;
+    const qsizetype at = out.size();
+    out.resize(at + total);
+    char *p = out.data() + at;
+    if (cut) {
+        std::memcpy(p, text, size_t(shown));
+        std::memcpy(p + shown, "...  ", 5);
+        return;
+    }
+    const qsizetype padding = width - length;
+    if (numeric) {
+        std::memset(p, ' ', size_t(padding));
+        std::memcpy(p + padding, text, size_t(length));
+        std::memcpy(p + width, "  ", 2);
+    } else {
+        std::memcpy(p, text, size_t(length));
+        std::memset(p + length, ' ', size_t(padding + 2));
+    }
 }
 
 } // namespace
@@ -169,6 +210,33 @@ QString TResultLayout::ValueText(sqlite3_stmt *stmt, int column, bool blobColumn
     if (blobColumn)
         return QStringLiteral("(BLOB)");
     return db::EngineText(api.sqlite3_column_text(stmt, column));
+}
+
+void TResultLayout::AppendTableRowUtf8(QByteArray &out, sqlite3_stmt *stmt) const
+{
+    const auto &api = db::SQLite();
+    const int count = int(FFields.size());
+    for (int column = 0; column < count; ++column) {
+        const int width = FWidths[column];
+        const bool numeric = FNumeric[column];
+        if (api.sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+            appendAsciiCell(out, "(null)", 6, width, numeric);
+            continue;
+        }
+        if (FBlob[column]) {
+            appendAsciiCell(out, "(BLOB)", 6, width, numeric);
+            continue;
+        }
+        const unsigned char *text = api.sqlite3_column_text(stmt, column);
+        const int size = text ? api.sqlite3_column_bytes(stmt, column) : 0;
+        if (text && isPlainAscii(text, size)) {
+            appendAsciiCell(out, reinterpret_cast<const char *>(text), size, width, numeric);
+            continue;
+        }
+        QString cell;
+        AppendCell(cell, db::EngineText(text), width, numeric);
+        out += cell.toUtf8();
+    }
 }
 
 QString TResultLayout::FormatRow(sqlite3_stmt *stmt) const

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,10 @@ public:
     // The current row of stmt: one line in table layout; in column layout a block of
     // "name: value" lines, each ended by a line break, and one more line break.
     QString FormatRow(sqlite3_stmt *stmt) const;
+    // Table layout only: the same line as FormatRow, appended to out as UTF-8. Values of
+    // printable ASCII go from the engine's bytes straight into out; only the others take the
+    // way through QString.
+    void AppendTableRowUtf8(QByteArray &out, sqlite3_stmt *stmt) const;
 
     // The text of one value: "(null)", "(BLOB)" for columns declared as BLOB, else the text.
     static QString ValueText(sqlite3_stmt *stmt, int column, bool blobColumn);

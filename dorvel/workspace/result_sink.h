@@ -2,6 +2,7 @@
 // the batch mode's standard output, or a test's in-memory buffer.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -36,6 +37,12 @@ public:
 
     // Carries out one request; returns the buffer's line count afterwards.
     virtual int UpdateResult(const QVariant &AData, TEditorUpdateAction AAction) = 0;
+    // euaLine for a line given as UTF-8 without line breaks (a fetched row in table layout):
+    // a sink that writes bytes takes it without a conversion.
+    virtual int AppendUtf8Line(QByteArrayView line)
+    {
+        return UpdateResult(QString::fromUtf8(line), euaLine);
+    }
 
     // Folding is off while an execution writes and on again afterwards; CollapseAll follows
     // when the results are to be shown collapsed.

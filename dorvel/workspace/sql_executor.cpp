@@ -40,6 +40,16 @@ const char *const NoDatabaseText = "No database is open.";
 
 } // namespace
 
+std::function<void()> PacedProcessMessages(std::function<void()> process, int intervalMs)
+{
+    return [process = std::move(process), intervalMs, last = QElapsedTimer()]() mutable {
+        if (last.isValid() && last.elapsed() < intervalMs)
+            return;
+        process();
+        last.start();
+    };
+}
+
 TSQLExecutor::TSQLExecutor(db::Tdm_dorv_Main &dataModule, TResultSink &sink, TSQLHistory &history,
                            const TSQLSettings &settings)
     : FDataModule(dataModule), FSink(sink), FHistory(history), FSettings(settings)
@@ -93,6 +103,8 @@ void TSQLExecutor::Run(const QString &text)
     const qint64 runStarted = Clock();
     const auto &api = db::SQLite();
     bool started = false;
+    // The history file is written once when the script has run, not after every statement.
+    const TSQLHistory::TDeferredSave historySave(FHistory);
     try {
         FSink.SetCodeFolding(false);
         FSink.UpdateResult(QVariant(), euaClearMsg);
@@ -295,9 +307,16 @@ bool TSQLExecutor::fetchRows()
     layout.Describe(FStmt, result == SQLITE_ROW);
     for (const QString &header : layout.HeaderLines())
         line(header);
-    const TEditorUpdateAction rowAction = layout.TableLayout() ? euaLine : euaLines;
+    const bool tableLayout = layout.TableLayout();
+    QByteArray rowBytes;
     while (result == SQLITE_ROW) {
-        FSink.UpdateResult(layout.FormatRow(FStmt), rowAction);
+        if (tableLayout) {
+            rowBytes.resize(0); // keeps its capacity: no allocation per row
+            layout.AppendTableRowUtf8(rowBytes, FStmt);
+            FSink.AppendUtf8Line(rowBytes);
+        } else {
+            FSink.UpdateResult(layout.FormatRow(FStmt), euaLines);
+        }
         ++FRecCount;
         ++FCount;
         if (FCount % ProgressRowStep == 0)

@@ -37,6 +37,11 @@ struct TExecutorHooks {
     std::function<void()> RefreshExplorer;
 };
 
+// A ProcessMessages hook that calls process at most once per intervalMs: the executor asks
+// after every fetched row, and letting the event loop run a million times would take most of
+// a long fetch's time, while a pace of 50 per second keeps the window live (paint, Stop, Exit).
+std::function<void()> PacedProcessMessages(std::function<void()> process, int intervalMs = 20);
+
 class TSQLExecutor {
 public:
     TSQLExecutor(db::Tdm_dorv_Main &dataModule, TResultSink &sink, TSQLHistory &history,

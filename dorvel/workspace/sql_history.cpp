@@ -58,23 +58,53 @@ void TSQLHistory::UpdateHistory(const QString &AText, qint64 AET, qint64 AR)
     entry << SplitLines(AText);
     for (QString &line : entry)
         line = db::TrimControl(line);
+    // Prepending keeps the cost of an entry independent of the history's length (a list that
+    // has room at its front), where entry + buffer copied the whole history every time.
     QStringList &buffer = FDataModule.SQLHistoryBuffer;
-    buffer = entry + buffer;
+    for (auto line = entry.crbegin(); line != entry.crend(); ++line)
+        buffer.prepend(*line);
     if (OnEntryAdded)
         OnEntryAdded(entry);
-    Save();
+    FUnsaved = true;
+    if (FDeferrals == 0)
+        SaveIfChanged();
 }
 
 void TSQLHistory::Clear()
 {
     FDataModule.SQLHistoryBuffer.clear();
+    FUnsaved = false;
     Save();
+}
+
+bool TSQLHistory::SaveIfChanged()
+{
+    if (!FUnsaved)
+        return true;
+    // A failed write is not tried again after every entry: the next run or entry tries.
+    FUnsaved = false;
+    return Save();
+}
+
+TSQLHistory::TDeferredSave::TDeferredSave(TSQLHistory &history) : FHistory(history)
+{
+    ++FHistory.FDeferrals;
+}
+
+TSQLHistory::TDeferredSave::~TDeferredSave()
+{
+    if (--FHistory.FDeferrals == 0)
+        FHistory.SaveIfChanged();
 }
 
 bool TSQLHistory::Save() const
 {
     // A text file in the locale's 8-bit encoding, one line per line.
     QByteArray content;
+    qsizetype size = 0;
+    for (const QString &line : FDataModule.SQLHistoryBuffer)
+        size += line.size() + 1;
+    content.reserve(size);
     for (const QString &line : FDataModule.SQLHistoryBuffer) {
         content += line.toLocal8Bit();
         content += '\n';

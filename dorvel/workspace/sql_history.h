@@ -19,13 +19,32 @@ public:
     explicit TSQLHistory(db::Tdm_dorv_Main &dataModule);
 
     // Adds one entry at the top: the header line, then the statement's lines, each trimmed;
-    // then rewrites the history file (a failure leaves the history in memory only).
+    // then rewrites the history file (a failure leaves the history in memory only), or, while
+    // a TDeferredSave is alive, leaves that to its end.
     // AET is the execution time in milliseconds, AR the row count.
     void UpdateHistory(const QString &AText, qint64 AET, qint64 AR);
     // Empties the history and writes the empty file.
     void Clear();
     // Writes the whole history to the file; false when that failed.
     bool Save() const;
+
+    // Writes the file when entries were added since the last write; false when that failed.
+    bool SaveIfChanged();
+
+    // While one of these lives, new entries are kept in memory only; the last one to end
+    // writes the file once. A script run holds one, so that a script of many statements
+    // rewrites the file once and not after every statement: a crash during the run loses
+    // only the entries of that run, and the file stays the old one (it is replaced whole).
+    class TDeferredSave {
+    public:
+        explicit TDeferredSave(TSQLHistory &history);
+        ~TDeferredSave();
+        TDeferredSave(const TDeferredSave &) = delete;
+        TDeferredSave &operator=(const TDeferredSave &) = delete;
+
+    private:
+        TSQLHistory &FHistory;
+    };
 
     const QStringList &Lines() const;
     QString FileName() const;
@@ -43,6 +62,8 @@ public:
 
 private:
     db::Tdm_dorv_Main &FDataModule;
+    int FDeferrals = 0;
+    bool FUnsaved = false;
 };
 
 } // namespace dorvel::workspace

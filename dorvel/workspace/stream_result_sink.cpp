@@ -8,12 +8,31 @@ QString TStreamResultSink::MessageRowText(const TFailureData &failure)
     return QStringLiteral("#%1: %2 [%3]").arg(QString::number(failure.number), failure.message, failure.statement);
 }
 
+TStreamResultSink::~TStreamResultSink()
+{
+    Flush();
+}
+
+void TStreamResultSink::Flush()
+{
+    if (!FPending.isEmpty())
+        std::fwrite(FPending.constData(), 1, std::size_t(FPending.size()), FLinesOut);
+    FPending.clear();
+}
+
 void TStreamResultSink::writeLine(const QString &text)
 {
-    QByteArray bytes = text.toUtf8();
-    bytes += '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), FLinesOut);
+    AppendUtf8Line(text.toUtf8());
+}
+
+int TStreamResultSink::AppendUtf8Line(QByteArrayView line)
+{
+    FPending += line;
+    FPending += '\n';
     ++FLineCount;
+    if (FPending.size() >= PendingLimit)
+        Flush();
+    return FLineCount;
 }
 
 int TStreamResultSink::UpdateResult(const QVariant &AData, TEditorUpdateAction AAction)
@@ -34,6 +53,7 @@ int TStreamResultSink::UpdateResult(const QVariant &AData, TEditorUpdateAction A
         TFailureData failure;
         if (TFailureData::fromVariant(AData, failure)) {
             // The lines written so far come first when both streams go to one place.
+            Flush();
             std::fflush(FLinesOut);
             const QByteArray row = MessageRowText(failure).toUtf8() + '\n';
             std::fwrite(row.constData(), 1, std::size_t(row.size()), FMessagesOut);
@@ -42,6 +62,9 @@ int TStreamResultSink::UpdateResult(const QVariant &AData, TEditorUpdateAction A
         }
         break;
     }
+    case euaEndUpdate:
+        Flush();
+        break;
     default:
         // A stream starts empty and cannot take back lines, marks or the caret.
         break;

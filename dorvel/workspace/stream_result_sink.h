@@ -4,6 +4,8 @@
 
 #include "result_sink.h"
 
+#include <QByteArray>
+
 #include <cstdio>
 
 namespace dorvel::workspace {
@@ -11,8 +13,15 @@ namespace dorvel::workspace {
 class TStreamResultSink : public TResultSink {
 public:
     TStreamResultSink(std::FILE *lines, std::FILE *messages) : FLinesOut(lines), FMessagesOut(messages) {}
+    ~TStreamResultSink() override;
+    TStreamResultSink(const TStreamResultSink &) = delete;
+    TStreamResultSink &operator=(const TStreamResultSink &) = delete;
 
     int UpdateResult(const QVariant &AData, TEditorUpdateAction AAction) override;
+    int AppendUtf8Line(QByteArrayView line) override;
+    // Writes the lines collected so far to the stream (done at the end of every execution,
+    // before a message row and when the sink goes).
+    void Flush();
 
     // "#<n>: <message> [<statement>]"
     static QString MessageRowText(const TFailureData &failure);
@@ -24,6 +33,9 @@ public:
 private:
     void writeLine(const QString &text);
 
+    // Lines go out in large blocks: one write per PendingLimit bytes, not one per line.
+    static constexpr qsizetype PendingLimit = 256 * 1024;
+    QByteArray FPending;
     std::FILE *FLinesOut;
     std::FILE *FMessagesOut;
     QString FStatus;

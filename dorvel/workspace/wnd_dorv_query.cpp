@@ -149,7 +149,8 @@ Twnd_dorv_Query::Twnd_dorv_Query(db::Tdm_dorv_Main &dataModule, TSQLHistory &his
     FSink->OnStatus = [this](const QString &text) { setStatus(text); };
     FSink->OnClearMessages = [this] { FList->hide(); };
     FExecutor = std::make_unique<TSQLExecutor>(dataModule, *FSink, history, SQLSettings);
-    FExecutor->Hooks.ProcessMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    FExecutor->Hooks.ProcessMessages =
+        PacedProcessMessages([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     FExecutor->Hooks.ExecutionStarted = [this] {
         FRunning = true;
         if (FHost)

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 namespace dorvel::workspace::test {
 namespace {
 
@@ -173,6 +175,61 @@ TEST(HistoryEntriesTest, StatementOfALineAndFiltersByTextAndDatabase)
         EXPECT_EQ(FilterHistory(lines, c.text, c.database), expected) << c.text.toStdString() << " / " << c.database.toStdString();
     }
     EXPECT_EQ(HistoryDatabases(lines), (QStringList{QStringLiteral("/data/a - b (1).db"), QStringLiteral("/data/chinook.sqlite")}));
+}
+
+// A script of many statements: the file keeps its old content while the script runs and is
+// written once, whole, when it ends.
+class HistoryScriptTest : public HistoryTest {
+protected:
+    void SetUp() override
+    {
+        HistoryTest::SetUp();
+        exec(QStringLiteral("create table t(a);"));
+        history->UpdateHistory(QStringLiteral("select 'before';"), 0, 1);
+        before = fileContent(history->FileName());
+        for (int i = 0; i < StatementCount; ++i)
+            script += QStringLiteral("insert into t values (%1);\n").arg(i);
+    }
+    static constexpr int StatementCount = 40;
+    QByteArray before;
+    QString script;
+};
+
+TEST_F(HistoryScriptTest, AScriptRunWritesTheFileOnceWhenItEnds)
+{
+    int unchangedDuringRun = 0;
+    int changedDuringRun = 0;
+    executor->Hooks.ProcessMessages = [&] {
+        ++(fileContent(history->FileName()) == before ? unchangedDuringRun : changedDuringRun);
+    };
+    executor->Run(script);
+
+    EXPECT_EQ(changedDuringRun, 0);
+    EXPECT_GT(unchangedDuringRun, 0);
+    EXPECT_EQ(history->Lines().size(), 2 * (StatementCount + 1));
+    EXPECT_EQ(fileContent(history->FileName()), history->Lines().join(QLatin1Char('\n')).toUtf8() + '\n');
+    EXPECT_EQ(history->Lines().at(1), QStringLiteral("insert into t values (%1);").arg(StatementCount - 1));
+}
+
+TEST_F(HistoryScriptTest, AProgramEndingInTheMiddleOfARunLeavesTheOldFile)
+{
+    // Forked, so that the child works on this test's folder and history.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    // The program ends abruptly after some statements: no destructor, no flush runs.
+    EXPECT_EXIT(
+        {
+            int statements = 0;
+            executor->Hooks.ProcessMessages = [&] {
+                if (++statements == StatementCount / 2)
+                    ::_exit(7);
+            };
+            executor->Run(script);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(fileContent(history->FileName()), before);
+    db::Tdm_dorv_Main restarted(dataFolder());
+    EXPECT_EQ(restarted.SQLHistoryBuffer.size(), 2);
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "sql_executor.h"
 #include "workspace_test_support.h"
 
+#include "sqlite_api.h"
+#include "sqlite_library.h"
+
 namespace dorvel::workspace::test {
 namespace {
 
@@ -128,6 +131,39 @@ TEST(TableLayout, ARowStaysOneBufferLine)
     EXPECT_EQ(buffer.UpdateResult(QStringLiteral("one\ntwo"), euaLine), 2);
     buffer.UpdateResult(QVariant(), euaSetOKStart);
     EXPECT_EQ(buffer.Marks(), (QMap<int, int>{{3, OKMarkImage}}));
+}
+
+// Rows written straight as bytes must be the very lines that FormatRow writes, for the
+// values that take the byte path and for those that must go through QString.
+TEST_F(ExecutorTest, ATableRowAsBytesIsTheFormattedRow)
+{
+    exec(QStringLiteral("create table t(a text, n int, b blob, c varchar(5), r real)"));
+    const char *const values[] = {
+        "'plain'", "''", "'  lead'", "'trail '", "'tab' || char(9)", "char(9) || 'x'",
+        "'two' || char(10) || 'lines'", "'cr' || char(13) || char(10) || 'lf'", "'caf' || char(233)",
+        "'日本語のテキスト'", "'a' || char(0) || 'b'", "null", "42", "-7.5", "x'00ff'",
+        "'exactly-six'", "replace(hex(zeroblob(30)), '0', 'w')",
+        "'ünïcödé long enough to be cut at fifty characters, really'",
+    };
+    for (const char *value : values) {
+        exec(QStringLiteral("insert into t values (%1, %1, %1, %1, %1)").arg(QString::fromUtf8(value)));
+    }
+    const auto &api = db::SQLite();
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(api.sqlite3_prepare_v2(dm->Connection(), "select a, n, b, c, r, a || '' from t", -1, &stmt, nullptr),
+              SQLITE_OK);
+    int result = api.sqlite3_step(stmt);
+    TResultLayout layout(ftTable, 50);
+    layout.Describe(stmt, result == SQLITE_ROW);
+    int row = 0;
+    for (; result == SQLITE_ROW; result = api.sqlite3_step(stmt), ++row) {
+        const QByteArray expected = layout.FormatRow(stmt).toUtf8();
+        QByteArray bytes("before|");
+        layout.AppendTableRowUtf8(bytes, stmt);
+        EXPECT_EQ(bytes, "before|" + expected) << "row " << row << ": " << values[row];
+    }
+    api.sqlite3_finalize(stmt);
+    EXPECT_EQ(row, int(std::size(values)));
 }
 
 TEST(LineNumberMargin, WideEnoughForTheLargestLineNumber)
