@@ -4,7 +4,8 @@
 #include "FuzzSupport.h"
 #include "IniTableText.h"
 
-#include "lua.hpp"
+#include "lauxlib.h"
+#include "lua.h"
 
 namespace {
 
