@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Raw words, copied into a vector of exactly their size so any overread is caught.
     {
         std::vector<std::uint16_t> words(size / 2);
-        std::memcpy(words.data(), data, words.size() * 2);
+        if (!words.empty())
+            std::memcpy(words.data(), data, words.size() * 2);
         DialogTemplateHeader header;
         std::vector<DialogTemplateItem> items;
         readDialogTemplate(words, header, items);

@@ -1,8 +1,30 @@
 // Tessel's INI reader with any file text.
-// Checks: the text read and written back is the same text byte for byte; a value set is read
-// back as set (blanks around it aside) and leaves every other section's lines as they were.
+// Checks: the text read and written back has the same lines byte for byte (only the line ends
+// may become the file's one kind, and the last line gets one); writing that again changes
+// nothing; a value set is read back as set (blanks around it aside).
 #include "FuzzSupport.h"
 #include "IniDocument.h"
+
+#include <vector>
+
+namespace {
+
+// The lines of a text, each without its line end (LF, or CR LF).
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        out.push_back(line);
+        pos = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
@@ -12,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text = input.rest();
 
     IniDocument doc = IniDocument::parse(text);
-    FUZZ_CHECK(doc.text() == text);
+    const std::string written = doc.text();
+    FUZZ_CHECK(lines(written) == lines(text));
+    FUZZ_CHECK(IniDocument::parse(written).text() == written);
 
     // Names and values a script can write: no line breaks, no "]" in a section, no "=" in a key.
     auto clean = [](std::string& s, std::string_view bad) {

@@ -1,6 +1,6 @@
 // The stored-table text of Tessel's INI objects ({[1]=5, ["name"]="a"}) with any text.
 // Checks: a text that is read as a table is written back by serializeIniTable to a text that
-// reads as the same table (writing that again gives the same text).
+// reads as the same table: the same keys with the same values and types.
 #include "FuzzSupport.h"
 #include "IniTableText.h"
 
@@ -23,6 +23,29 @@ bool serialized(lua_State* L, std::string& out) {
     return lua_pcall(L, 2, 0, 0) == LUA_OK;
 }
 
+// The tables at a and b hold the same keys with raw-equal values of the same type.
+bool sameTable(lua_State* L, int a, int b) {
+    a = lua_absindex(L, a);
+    b = lua_absindex(L, b);
+    for (int pass = 0; pass < 2; ++pass) {
+        const int from = pass == 0 ? a : b, other = pass == 0 ? b : a;
+        lua_pushnil(L);
+        while (lua_next(L, from)) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, other);
+            const bool same = lua_type(L, -1) == lua_type(L, -2) && lua_isinteger(L, -1) == lua_isinteger(L, -2) &&
+                              (lua_rawequal(L, -1, -2) || (lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) != lua_tonumber(L, -1) &&
+                                                          lua_tonumber(L, -2) != lua_tonumber(L, -2)));
+            lua_pop(L, 2);
+            if (!same) {
+                lua_pop(L, 1);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,13 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(lua_istable(L, -1));
         std::string first;
         FUZZ_CHECK(serialized(L, first));
-        lua_pop(L, 1);
         FUZZ_CHECK(pushIniTable(L, first));
-        std::string second;
-        FUZZ_CHECK(serialized(L, second));
-        if (first != second) {
-            std::fprintf(stderr, "first:  %s\nsecond: %s\n", first.c_str(), second.c_str());
-            FUZZ_CHECK(first == second);
+        if (!sameTable(L, -2, -1)) {
+            std::fprintf(stderr, "text:    %.*s\nwritten: %s\n", int(text.size()), text.data(), first.c_str());
+            FUZZ_CHECK(false);
         }
     }
     lua_close(L);
