@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "%s\n", qPrintable(againError));
         FUZZ_CHECK(false);
     }
-    FUZZ_CHECK(again.toPlainText() == document.toPlainText());
+    if (again.toPlainText() != document.toPlainText()) {
+        std::fprintf(stderr, "read:  %s\nagain: %s\nwritten: %s\n", qPrintable(document.toPlainText().toUtf8().toHex(' ')),
+                     qPrintable(again.toPlainText().toUtf8().toHex(' ')), written.constData());
+        FUZZ_CHECK(again.toPlainText() == document.toPlainText());
+    }
     return 0;
 }
