@@ -147,9 +147,12 @@ int killsPerFile() {
     return n > 0 ? n : 200;
 }
 
-TEST(CrashSafeFiles, AKilledWriterLeavesTheOldOrTheNewContentOfEveryFile) {
-    std::mt19937 random(20);
-    for (const Writer& writer : writers()) {
+class CrashSafeFiles : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrashSafeFiles, AKilledWriterLeavesTheOldOrTheNewContent) {
+    std::mt19937 random(20 + GetParam());
+    {
+        const Writer writer = writers()[std::size_t(GetParam())];
         SCOPED_TRACE(writer.name);
         Folder folder;
         ASSERT_FALSE(folder.path().empty());
@@ -192,6 +195,13 @@ TEST(CrashSafeFiles, AKilledWriterLeavesTheOldOrTheNewContentOfEveryFile) {
                     torn, interrupted, changed);
     }
 }
+
+std::string writerName(const ::testing::TestParamInfo<int>& info) {
+    static const char* const names[] = {"DorvelIni", "DorvelHistory", "TesselIni", "PdfReport"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CrashSafeFiles, ::testing::Range(0, 4), writerName);
 
 // The shared helper itself: permissions kept or chosen, a symlink replaced, nothing left over.
 class FileReplacementTest : public ::testing::Test {
