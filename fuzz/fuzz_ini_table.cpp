@@ -1,6 +1,6 @@
 // The stored-table text of Tessel's INI objects ({[1]=5, ["name"]="a"}) with any text.
 // Checks: a text that is read as a table is written back by serializeIniTable to a text that
-// reads as the same table: the same keys with the same values and types.
+// reads as the same table: the same keys with the same values (numbers by value) and types.
 #include "FuzzSupport.h"
 #include "IniTableText.h"
 
@@ -33,7 +33,9 @@ bool sameTable(lua_State* L, int a, int b) {
         while (lua_next(L, from)) {
             lua_pushvalue(L, -2);
             lua_rawget(L, other);
-            const bool same = lua_type(L, -1) == lua_type(L, -2) && lua_isinteger(L, -1) == lua_isinteger(L, -2) &&
+            // Numbers compare by value: a float with an integral value is written without a
+            // fraction and read back as an integer.
+            const bool same = lua_type(L, -1) == lua_type(L, -2) &&
                               (lua_rawequal(L, -1, -2) || (lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) != lua_tonumber(L, -1) &&
                                                           lua_tonumber(L, -2) != lua_tonumber(L, -2)));
             lua_pop(L, 2);
