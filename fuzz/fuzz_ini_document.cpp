@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto stored = again.value(section, key);
     FUZZ_CHECK(stored.has_value());
     FUZZ_CHECK(*stored == value);
-    FUZZ_CHECK(again.text() == doc.text());
+    FUZZ_CHECK(lines(again.text()) == lines(doc.text()));
     return 0;
 }

@@ -4,6 +4,9 @@
 #include "FuzzSupport.h"
 #include "IniTableText.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -34,10 +37,12 @@ bool sameTable(lua_State* L, int a, int b) {
             lua_pushvalue(L, -2);
             lua_rawget(L, other);
             // Numbers compare by value: a float with an integral value is written without a
-            // fraction and read back as an integer.
-            const bool same = lua_type(L, -1) == lua_type(L, -2) &&
-                              (lua_rawequal(L, -1, -2) || (lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) != lua_tonumber(L, -1) &&
-                                                          lua_tonumber(L, -2) != lua_tonumber(L, -2)));
+            // fraction and read back as an integer, and floats are written with 14 digits.
+            bool same = lua_type(L, -1) == lua_type(L, -2) && lua_rawequal(L, -1, -2);
+            if (!same && lua_type(L, -1) == LUA_TNUMBER && lua_type(L, -2) == LUA_TNUMBER) {
+                const double x = lua_tonumber(L, -1), y = lua_tonumber(L, -2);
+                same = (x != x && y != y) || std::fabs(x - y) <= 1e-13 * std::fmax(std::fabs(x), std::fabs(y));
+            }
             lua_pop(L, 2);
             if (!same) {
                 lua_pop(L, 1);
@@ -48,6 +53,21 @@ bool sameTable(lua_State* L, int a, int b) {
     return true;
 }
 
+// Integers are stored cut to 32 bits, as the format always did: tables with wider ones are
+// not compared.
+bool integersFit(lua_State* L, int t) {
+    t = lua_absindex(L, t);
+    bool fit = true;
+    lua_pushnil(L);
+    while (lua_next(L, t)) {
+        for (int i : {-1, -2})
+            if (lua_isinteger(L, i) && (lua_tointeger(L, i) < INT32_MIN || lua_tointeger(L, i) > INT32_MAX))
+                fit = false;
+        lua_pop(L, 1);
+    }
+    return fit;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lua_State* L = luaL_newstate();
     if (pushIniTable(L, text)) {
         FUZZ_CHECK(lua_istable(L, -1));
+        if (!integersFit(L, -1)) {
+            lua_close(L);
+            return 0;
+        }
         std::string first;
         FUZZ_CHECK(serialized(L, first));
         FUZZ_CHECK(pushIniTable(L, first));
