@@ -482,7 +482,15 @@ public:
             qint64 last = start;
             bool any = false;
             while ((step = FRead->step()) == SQLITE_ROW) {
-                last = FRead->integer(0);
+                const qint64 rowid = FRead->integer(0);
+                // A damaged tree can hand rows back out of order, even in a circle: going on
+                // from there would come back to rows already taken and never end. A row below
+                // the start or not above the one before counts as the place where reading fails.
+                if (rowid < start || (any && rowid <= last)) {
+                    step = SQLITE_CORRUPT;
+                    break;
+                }
+                last = rowid;
                 any = true;
                 if (!copyRow(*FRead, insert, result))
                     result.Unreadable = true;

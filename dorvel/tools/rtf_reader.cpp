@@ -126,7 +126,11 @@ private:
         }
         switch (state().destination) {
         case TDestination::Text:
-            FText += c;
+            // Control characters other than the tab are no text: a raw one in the input, a
+            // \'hh or a \uN of one would otherwise sit invisibly in the value, and the writer
+            // leaves them out.
+            if (c.unicode() >= 0x20 || c == QLatin1Char('\t'))
+                FText += c;
             break;
         case TDestination::FontTable:
             if (c == QLatin1Char(';'))

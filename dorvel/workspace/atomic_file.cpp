@@ -1,41 +1,32 @@
-// Atomic file replacement: temporary file in the same folder, fsync, rename.
+// Atomic file replacement over the shared helper (temporary file in the same folder, fsync,
+// rename), with the folder made first and the reasons in words.
 #include "atomic_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstring>
 
 namespace dorvel::workspace {
+
+namespace {
+
+std::string LocalPath(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
 
 bool WriteFileAtomically(const QString &path, const QByteArray &content)
 {
     const QFileInfo target(path);
     if (!QDir().mkpath(target.absolutePath()))
         return false;
-    // The temporary name is created exclusively, so nothing placed there beforehand is used.
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                             + QStringLiteral(".XXXXXX"));
-    if (!temporary.open())
-        return false;
-    struct stat existing {};
-    if (lstat(QFile::encodeName(target.absoluteFilePath()).constData(), &existing) == 0
-        && S_ISREG(existing.st_mode))
-        fchmod(temporary.handle(), existing.st_mode & 07777);
-    if (temporary.write(content) != content.size() || !temporary.flush())
-        return false;
-    if (fsync(temporary.handle()) != 0)
-        return false;
-    // rename replaces the directory entry itself: a symlink there is replaced, not followed.
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData())
-        != 0)
-        return false;
-    temporary.setAutoRemove(false);
-    return true;
+    // A file that did not exist gets 0600, as the temporary files it was always made from.
+    return filereplace::replaceFile(LocalPath(target.absoluteFilePath()),
+                                    std::string_view(content.constData(), static_cast<std::size_t>(content.size())),
+                                    filereplace::NewFileMode::Private);
 }
 
 TAtomicFileWriter::TAtomicFileWriter() = default;
@@ -45,7 +36,7 @@ bool TAtomicFileWriter::fail(const QString &reason)
 {
     if (FError.isEmpty())
         FError = reason;
-    FFile.reset();
+    FFile.abandon();
     return false;
 }
 
@@ -56,41 +47,26 @@ bool TAtomicFileWriter::Open(const QString &path)
     FPath = target.absoluteFilePath();
     if (!QDir().mkpath(target.absolutePath()))
         return fail(QStringLiteral("Cannot create the folder %1.").arg(target.absolutePath()));
-    FFile = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                             + QStringLiteral(".XXXXXX"));
-    if (!FFile->open())
-        return fail(FFile->errorString());
-    struct stat existing {};
-    if (lstat(QFile::encodeName(FPath).constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        fchmod(FFile->handle(), existing.st_mode & 07777);
-    } else {
-        // A new file gets the permissions any new file of the user gets, not the temporary's 0600.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(FFile->handle(), 0666 & ~mask);
-    }
+    if (!FFile.open(LocalPath(FPath)))
+        return fail(QString::fromLocal8Bit(std::strerror(FFile.error())));
     return true;
 }
 
 bool TAtomicFileWriter::Write(QByteArrayView bytes)
 {
-    if (!FFile)
+    if (!FFile.isOpen())
         return false;
-    if (FFile->write(bytes.data(), bytes.size()) != bytes.size())
-        return fail(FFile->errorString());
+    if (!FFile.write(bytes.data(), static_cast<std::size_t>(bytes.size())))
+        return fail(QString::fromLocal8Bit(std::strerror(FFile.error())));
     return true;
 }
 
 bool TAtomicFileWriter::Commit()
 {
-    if (!FFile)
+    if (!FFile.isOpen())
         return false;
-    if (!FFile->flush() || fsync(FFile->handle()) != 0)
-        return fail(FFile->errorString());
-    if (std::rename(QFile::encodeName(FFile->fileName()).constData(), QFile::encodeName(FPath).constData()) != 0)
+    if (!FFile.commit())
         return fail(QStringLiteral("Cannot write %1.").arg(FPath));
-    FFile->setAutoRemove(false);
-    FFile.reset();
     return true;
 }
 

@@ -5,9 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <memory>
-
-class QTemporaryFile;
+#include "FileReplacement.h"
 
 namespace dorvel::workspace {
 
@@ -36,7 +34,7 @@ private:
     bool fail(const QString &reason);
 
     QString FPath;
-    std::unique_ptr<QTemporaryFile> FFile;
+    filereplace::FileReplacement FFile;
     QString FError;
 };
 

@@ -1,8 +1,6 @@
 #include "CPdf.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileReplacement.h"
 #include "StringDistance.h"
 
 namespace {
@@ -63,50 +62,6 @@ std::string withoutZeros(std::string_view text) {
     std::string s(text);
     std::replace(s.begin(), s.end(), '\0', '?');
     return s;
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A new file beside path, renamed over it: readers never see half a file, and a symlink at
-// path is replaced rather than written through.
-bool replaceFile(const std::string& path, const std::vector<char>& bytes, int& error) {
-    std::size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmpl = dir + "." + base + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes.data(), bytes.size());
-    if (!ok)
-        error = errno;
-    if (::close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
-    if (ok && ::rename(name.data(), path.c_str()) == 0)
-        return true;
-    if (ok)
-        error = errno;
-    ::unlink(name.data());
-    return false;
 }
 
 }  // namespace
@@ -675,7 +630,8 @@ bool CPdf::save(const std::string& path, std::string* reason) {
         return false;
     }
     int error = 0;
-    if (replaceFile(path, bytes, error))
+    if (filereplace::replaceFile(path, std::string_view(bytes.data(), bytes.size()),
+                                 filereplace::NewFileMode::Usual, &error))
         return true;
     if (reason)
         *reason = std::strerror(error);

@@ -21,6 +21,16 @@ bool decodeBase64(std::string_view text, std::string& out) {
     text = trimmed(text);
     if (text.empty() || text.size() % 4 != 0)
         return false;
+    // Only the alphabet, with at most two "=" at the end: OpenSSL would pass over blanks inside
+    // and take a "-" as the end, and the padding below would then be counted wrong.
+    const std::size_t padding = text.size() - (text.find_last_not_of('=') + 1);
+    if (padding > 2)
+        return false;
+    for (std::size_t i = 0; i < text.size() - padding; ++i) {
+        const char c = text[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'))
+            return false;
+    }
     std::string buffer(text.size() / 4 * 3, '\0');
     int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(buffer.data()),
                             reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));

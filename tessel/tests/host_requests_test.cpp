@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -130,6 +131,49 @@ TEST_F(HostRequestsOverSocket, ReplyNeverWritesThroughASymlink) {
     EXPECT_EQ(readFile(dir / "victim.txt"), "keep me");
     EXPECT_FALSE(std::filesystem::is_symlink(requests.replyPath()));
     EXPECT_EQ(reply(), "OK");
+}
+
+// Five senders at once while misbehaving clients hold connections: half a frame, a byte
+// count of 0xFFFFFFFF, a whole frame from a client that then never reads. Every well-formed
+// request is run, the event loop keeps serving, and memory does not grow with the byte count.
+TEST_F(HostRequestsOverSocket, FiveSendersBesideMisbehavingClientsAllServed) {
+    const std::string path = dir / "Tessel-CLASS-V6";
+    rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+
+    trace::UniqueFd half = trace::connectTo(path);
+    const std::string halfFrame = trace::encodeRequest(trace::kRequestRunCommand, 4242, "=1").substr(0, 6);
+    trace::writeAll(half.get(), halfFrame.data(), halfFrame.size());
+    trace::UniqueFd huge = trace::connectTo(path);
+    std::string hugeFrame = trace::encodeRequest(trace::kRequestRunCommand, 4242, "").substr(0, 8);
+    hugeFrame += std::string(4, '\xff');
+    trace::writeAll(huge.get(), hugeFrame.data(), hugeFrame.size());
+    trace::UniqueFd deaf = trace::connectTo(path);
+    const std::string deafFrame = trace::encodeRequest(trace::kRequestRunCommand, 4242, "deaf = true");
+    trace::writeAll(deaf.get(), deafFrame.data(), deafFrame.size());
+
+    constexpr int kSenders = 5, kRequests = 20;
+    std::atomic<int> delivered = 0, finished = 0;
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s)
+        senders.emplace_back([&] {
+            for (int i = 0; i < kRequests; ++i)
+                if (trace::sendRequest(path, trace::kRequestRunCommand, 4242, "loadCount = (loadCount or 0) + 1", 10000))
+                    ++delivered;
+            ++finished;
+        });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (finished < kSenders && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (auto& t : senders)
+        t.join();
+    EXPECT_EQ(delivered, kSenders * kRequests);
+    ASSERT_TRUE(send(trace::kRequestRunCommand, 4242, "=string.format('%d %s', loadCount, tostring(deaf))"));
+    EXPECT_EQ(trace.take(), std::to_string(kSenders * kRequests) + " true\n");
+
+    rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes grown";
 }
 
 TEST(PeerCheck, SameUserOnASocketPair) {

@@ -183,4 +183,35 @@ TEST(Signatures, Ed25519Check) {
     EXPECT_FALSE(ed25519Verify(text, key.signBase64(text), ""));
 }
 
+// Base64 as keys and signatures are written: blanks and line ends around the text are
+// ignored; anything else that is not Base64 makes the text unreadable rather than decoded to
+// bytes it does not hold. The last cases were found by fuzzing: OpenSSL takes a "-" after the
+// padding as the end, and the padding was then not counted.
+TEST(Signatures, Base64DecodesOnlyBase64) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"AA==", true, std::string(1, '\0')},
+        {"AAE=", true, std::string("\0\1", 2)},
+        {"QUJD", true, "ABC"},
+        {" \r\n QUJD \r\n", true, "ABC"},
+        {"", false, ""},
+        {"QUJ", false, ""},
+        {"QU=D", false, ""},
+        {"Q JD", false, ""},
+        {"AA==\r\r\r-", false, ""},
+        {"QUJD-", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string out = "untouched";
+        EXPECT_EQ(decodeBase64(c.text, out), c.ok);
+        if (c.ok)
+            EXPECT_EQ(out, c.bytes);
+    }
+}
+
 }  // namespace

@@ -174,6 +174,27 @@ TEST_F(RepairTest, ATruncatedCopyKeepsTheRowsBeforeTheCut)
     EXPECT_EQ(contents(report.DamagedCopy), damaged);
 }
 
+// Cut at this length, the Track table's pages hand rows back out of rowid order; the salvage
+// once went back to rows it had taken and read them again without end.
+TEST_F(RepairTest, ACutThatLeavesRowsOutOfOrderStillEnds)
+{
+    const QString file = damagedChinook([](QByteArray bytes) {
+        bytes.truncate(382152);
+        return bytes;
+    });
+    const QByteArray damaged = contents(file);
+    TDatabaseRepair repair(file);
+    // The salvage asks every 256 rows and at every probe; far more questions than the file
+    // has rows means it reads rows again, and the repair is stopped.
+    int questions = 0;
+    repair.SetCancel([&questions] { return ++questions > 5000; });
+    const TRepairReport report = repair.Run();
+    EXPECT_LE(questions, 5000) << "the salvage read rows again and again";
+    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+    EXPECT_EQ(value(file, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(contents(report.DamagedCopy), damaged);
+}
+
 TEST_F(RepairTest, TwoRepairsInARowKeepBothDamagedFiles)
 {
     const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); });

@@ -80,6 +80,18 @@ TEST_F(RtfTest, UnicodeSkipCountsFollowUc)
     EXPECT_EQ(document.toPlainText(), QString(QChar(char16_t(65536 - 3913))));
 }
 
+// Found by fuzzing: a control character in the text was kept invisibly, and a document read
+// and written again lost it, so the two readings differed.
+TEST_F(RtfTest, ControlCharactersAreNoText)
+{
+    QTextDocument document;
+    ASSERT_TRUE(ReadRtf("{\\rtf1 a\x15" "b\\'01c\\u27?d\tz}", document));
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("abcd\tz"));
+    QTextDocument again;
+    ASSERT_TRUE(ReadRtf(WriteRtf(document), again));
+    EXPECT_EQ(again.toPlainText(), document.toPlainText());
+}
+
 TEST_F(RtfTest, MalformedInputFailsClearly)
 {
     struct Case {
