@@ -209,8 +209,9 @@ TEST(Signatures, Base64DecodesOnlyBase64) {
         SCOPED_TRACE(c.text);
         std::string out = "untouched";
         EXPECT_EQ(decodeBase64(c.text, out), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(out, c.bytes);
+        }
     }
 }
 
