@@ -80,7 +80,9 @@ TRowOrder sortCodePoints(const TTableRows &rows, int column, bool ascending,
     for (int row = 0; row < rows.RowCount(); ++row) {
         const QByteArrayView text = rows.Bytes(row, column);
         unsigned char head[8] = {};
-        std::memcpy(head, text.data(), std::min<std::size_t>(8, std::size_t(text.size())));
+        // A NULL or empty cell has no bytes at all (its data pointer may be null).
+        if (!text.isEmpty())
+            std::memcpy(head, text.data(), std::min<std::size_t>(8, std::size_t(text.size())));
         std::uint64_t prefix = 0;
         for (unsigned char byte : head)
             prefix = (prefix << 8) | byte;
