@@ -11,35 +11,11 @@ namespace dorvel::tools {
 
 namespace {
 
-// Binds one value as the literal that the import writes for it would read: "null" for an
+// Binds one UTF-8 value as the literal that the import writes for it would read: "null" for an
 // empty value, a text for text types and non-numbers, a number as the engine parses it.
-void bindText(sqlite3_stmt *stmt, int parameter, const QString &value, bool textType)
-{
-    const auto &api = db::SQLite();
-    if (value.isEmpty()) {
-        api.sqlite3_bind_null(stmt, parameter);
-        return;
-    }
-    if (!textType && IsNumberText(value)) {
-        bool whole = false;
-        const qlonglong integer = value.toLongLong(&whole);
-        if (whole) {
-            api.sqlite3_bind_int64(stmt, parameter, integer);
-            return;
-        }
-        bool real = false;
-        const double number = value.toDouble(&real);
-        if (real) {
-            api.sqlite3_bind_double(stmt, parameter, number);
-            return;
-        }
-    }
-    const QByteArray utf8 = value.toUtf8();
-    api.sqlite3_bind_text(stmt, parameter, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
-// The same from UTF-8 that stays in place until the statement has run.
-void bindUtf8(sqlite3_stmt *stmt, int parameter, const QByteArray &value, bool textType)
+// SQLITE_STATIC when the bytes stay in place until the statement has run.
+void bindUtf8(sqlite3_stmt *stmt, int parameter, const QByteArray &value, bool textType,
+              sqlite3_destructor_type lifetime = SQLITE_STATIC)
 {
     const auto &api = db::SQLite();
     if (value.isEmpty()) {
@@ -60,7 +36,13 @@ void bindUtf8(sqlite3_stmt *stmt, int parameter, const QByteArray &value, bool t
             return;
         }
     }
-    api.sqlite3_bind_text(stmt, parameter, value.constData(), int(value.size()), SQLITE_STATIC);
+    api.sqlite3_bind_text(stmt, parameter, value.constData(), int(value.size()), lifetime);
+}
+
+// The same for a text held as QString: the engine copies it.
+void bindText(sqlite3_stmt *stmt, int parameter, const QString &value, bool textType)
+{
+    bindUtf8(stmt, parameter, value.toUtf8(), textType, SQLITE_TRANSIENT);
 }
 
 bool inTransaction(sqlite3 *db)
