@@ -16,6 +16,7 @@
 // Prints the best of the rounds and:
 //   (a) load / read and save / write (goal: each at most 2);
 //   (b) the child's peak memory above its memory before loading, against 3 x the value's size.
+#include "bench_shell.h"
 #include "process_status.h"
 #include "wnd_dorv_blob_edit.h"
 
@@ -158,29 +159,6 @@ bool measureOurs(const QString &self, const QString &file, OursMeasure &measure)
     return measure.size == valueSize;
 }
 
-QString shellPath()
-{
-    const QString beside = QFileInfo(db::ProgramFolder() + QStringLiteral("/sqlite3")).absoluteFilePath();
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    return QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-}
-
-double timeShellRead(const QString &shell, const QString &file)
-{
-    QProcess process;
-    process.setProgram(shell);
-    process.setArguments({file, QStringLiteral("select writefile('/dev/null', b) from t")});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start();
-    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return -1;
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -195,7 +173,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "SQLite library not found.\n");
         return 1;
     }
-    const QString shell = shellPath();
+    const QString shell = benchShellPath();
     if (shell.isEmpty()) {
         std::fprintf(stderr, "the sqlite3 shell was not found\n");
         return 1;
@@ -224,7 +202,7 @@ int main(int argc, char **argv)
         best.loadedPeakKiB = std::max(best.loadedPeakKiB, one.loadedPeakKiB);
         best.savedPeakKiB = std::max(best.savedPeakKiB, one.savedPeakKiB);
 
-        const double read = timeShellRead(shell, file);
+        const double read = timeProgramToNull(shell, {file, QStringLiteral("select writefile('/dev/null', b) from t")});
         sqlite3 *connection = nullptr;
         double write = -1;
         if (db::OpenDatabase(file, connection) == SQLITE_OK)

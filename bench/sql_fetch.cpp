@@ -13,6 +13,7 @@
 //       its rows) and in -column mode (holds the whole result to size its columns), started
 //       with an argument vector and their output sent to /dev/null.
 // Prints the best times of several rounds and the ratios against both references.
+#include "bench_shell.h"
 #include "bench_table.h"
 #include "process_status.h"
 #include "result_sink.h"
@@ -145,14 +146,6 @@ bool measureBuffer(const QString &file, const QString &dataFolder, Measure &meas
     return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-QString shellPath()
-{
-    const QString beside = QFileInfo(db::ProgramFolder() + QStringLiteral("/sqlite3")).absoluteFilePath();
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    return QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-}
-
 // Runs argv with its standard output sent to /dev/null: wall time and peak memory.
 bool measureProgram(const QString &path, const QList<QByteArray> &arguments, Measure &measure)
 {
@@ -188,7 +181,7 @@ int main()
         std::fprintf(stderr, "SQLite library not found.\n");
         return 1;
     }
-    const QString shell = shellPath();
+    const QString shell = benchShellPath();
     if (shell.isEmpty()) {
         std::fprintf(stderr, "the sqlite3 shell was not found\n");
         return 1;

@@ -17,6 +17,7 @@
 //   (a) time ratio ours/shell (goal: at most 1.5);
 //   (b) peak memory against 1.5 x (bytes of the result's texts) + 40 MB;
 //   (c) the sorting times (goal: each at most 1 s).
+#include "bench_shell.h"
 #include "bench_table.h"
 #include "process_status.h"
 #include "table_data_model.h"
@@ -192,30 +193,6 @@ bool measureOurs(const QString &self, const QString &file, OursMeasure &measure)
     return measure.rows == rowCount;
 }
 
-QString shellPath()
-{
-    const QString beside = QFileInfo(db::ProgramFolder() + QStringLiteral("/sqlite3")).absoluteFilePath();
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    return QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-}
-
-// Seconds from the shell's start to its exit; negative on failure.
-double timeShell(const QString &shell, const QString &file, const QString &query)
-{
-    QProcess process;
-    process.setProgram(shell);
-    process.setArguments({QStringLiteral("-list"), file, query});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start();
-    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return -1;
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -230,7 +207,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "SQLite library not found.\n");
         return 1;
     }
-    const QString shell = shellPath();
+    const QString shell = benchShellPath();
     if (shell.isEmpty()) {
         std::fprintf(stderr, "the sqlite3 shell was not found\n");
         return 1;
@@ -267,7 +244,7 @@ int main(int argc, char **argv)
         best.arenaBytes = one.arenaBytes;
         best.rows = one.rows;
         best.paintedPixels = one.paintedPixels;
-        const double seconds = timeShell(shell, file, query);
+        const double seconds = timeProgramToNull(shell, {QStringLiteral("-list"), file, query});
         if (seconds < 0) {
             std::fprintf(stderr, "the sqlite3 shell failed\n");
             return 1;
