@@ -96,7 +96,9 @@ void writeHeader(TOutput &out, const TExportColumns &columns, const TExportSetti
                 continue;
             if (!first)
                 line.append(settings.separator);
-            line.append(column.fieldName.toUtf8());
+            // A name is quoted only when it holds the separator, a quote or a line break, so the
+            // import finds its column again; plain names stay as they are.
+            AppendCsvField(line, column.fieldName.toUtf8(), settings.separator, true, false);
             first = false;
         }
         out.endLine();

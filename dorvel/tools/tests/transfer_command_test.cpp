@@ -65,6 +65,42 @@ TEST_F(TransferCommandTest, ExportsAndImportsChinookTracks)
     EXPECT_EQ(same(QStringLiteral("XmlCopy")), QStringLiteral("0"));
 }
 
+// Column names that hold the separator or a double quote: the CSV header quotes them (with and
+// without "Quote strings"), so the import finds every column again and no value is lost.
+TEST_F(TransferCommandTest, ColumnNamesWithTheSeparatorOrQuotesComeBack)
+{
+    const QString database = path(QStringLiteral("names.db"));
+    dm->AttachDatabase(database);
+    exec(QStringLiteral("create table src (\"a;b\" text, \"say \"\"hi\"\"\" text, n int);"
+                        "insert into src values ('x;--y', 'it''s', 9223372036854775807), ('p', 'q', null);"
+                        "create table dst as select * from src where 0"));
+    dm->DetachAll();
+    for (const bool quote : {true, false}) {
+        QStringList arguments{QStringLiteral("--export"), QStringLiteral("csv"), QStringLiteral("--table"),
+                              QStringLiteral("src"), database, QStringLiteral("out.csv")};
+        if (quote)
+            arguments << QStringLiteral("--quote");
+        const Outcome exported = dorvel(arguments);
+        ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+        EXPECT_TRUE(read(QStringLiteral("out.csv")).startsWith("\"a;b\";\"say \"\"hi\"\"\";n\r\n")) << quote;
+        // Without "Quote strings" a value holding the separator is written as it is, as designed.
+        if (!quote)
+            continue;
+        dm->AttachDatabase(database);
+        exec(QStringLiteral("delete from dst"));
+        dm->DetachAll();
+        const Outcome imported = dorvel({QStringLiteral("--import"), QStringLiteral("out.csv"), database, QStringLiteral("dst")});
+        EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+        dm->AttachDatabase(database);
+        EXPECT_EQ(db::QueryValue(dm->Connection(),
+                                 QStringLiteral("select count(*) from (select * from src except select * from dst)"))
+                      .toText(),
+                  QStringLiteral("0"))
+            << quote;
+        dm->DetachAll();
+    }
+}
+
 TEST_F(TransferCommandTest, ImportMapsCountersAndReportsRefusedRecords)
 {
     const QString database = path(QStringLiteral("t.db"));
