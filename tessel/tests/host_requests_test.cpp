@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,6 +53,18 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         console.join();
         return delivered;
+    }
+
+    // Runs the event loop until the server closes the connection (at most 10 s).
+    static bool waitForClose(int fd) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < limit) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            char byte;
+            if (::recv(fd, &byte, 1, MSG_DONTWAIT) == 0)
+                return true;
+        }
+        return false;
     }
 
     std::string reply() { return readFile(requests.replyPath()); }
@@ -174,6 +187,34 @@ TEST_F(HostRequestsOverSocket, FiveSendersBesideMisbehavingClientsAllServed) {
     rusage after {};
     ::getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes grown";
+}
+
+// The server reads frames as their bytes arrive: a sender that delivers half a frame holds up
+// neither the event loop nor the request itself. Here the second half is written by the event
+// loop; a server that waited for the whole frame inside the loop could never receive it.
+TEST_F(HostRequestsOverSocket, AFrameArrivingInPiecesIsServedWhileTheLoopRuns) {
+    const std::string path = dir / "Tessel-CLASS-V6";
+    const std::string frame = trace::encodeRequest(trace::kRequestRunCommand, 4242, "pieces = 'whole'");
+    trace::UniqueFd client = trace::connectTo(path);
+    ASSERT_TRUE(client.valid());
+    ASSERT_TRUE(trace::writeAll(client.get(), frame.data(), 6));
+    QTimer::singleShot(100, [&] { trace::writeAll(client.get(), frame.data() + 6, frame.size() - 6); });
+    EXPECT_TRUE(waitForClose(client.get()));
+    EXPECT_EQ(server->pendingConnections(), 0u);
+    ASSERT_TRUE(send(trace::kRequestRunCommand, 4242, "=pieces"));
+    EXPECT_EQ(trace.take(), "whole\n");
+}
+
+// A sender that stalls halfway is dropped once its time is up, unheard.
+TEST_F(HostRequestsOverSocket, AStalledSenderIsDroppedUnheard) {
+    const std::string path = dir / "Tessel-CLASS-V6";
+    const std::string frame = trace::encodeRequest(trace::kRequestRunCommand, 4242, "stalled = true");
+    trace::UniqueFd client = trace::connectTo(path);
+    ASSERT_TRUE(trace::writeAll(client.get(), frame.data(), frame.size() - 1));
+    EXPECT_TRUE(waitForClose(client.get()));
+    EXPECT_EQ(server->pendingConnections(), 0u);
+    ASSERT_TRUE(send(trace::kRequestRunCommand, 4242, "=tostring(stalled)"));
+    EXPECT_EQ(trace.take(), "nil\n");
 }
 
 TEST(PeerCheck, SameUserOnASocketPair) {
