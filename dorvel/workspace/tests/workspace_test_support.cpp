@@ -20,6 +20,9 @@ QString MaskedLine(const QString &line)
         return line;
     QString masked = line;
     masked.replace(figure, QStringLiteral("# \\2"));
+    // An execution that passes one second on a loaded machine is written in seconds; the
+    // tests compare the layout, not the speed.
+    masked.replace(QLatin1String("Exec time: # s"), QLatin1String("Exec time: # ms"));
     return masked;
 }
 
