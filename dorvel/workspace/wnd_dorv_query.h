@@ -19,7 +19,6 @@ class QSplitter;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
-class QsciAPIs;
 class QsciScintilla;
 
 namespace dorvel::ui {
@@ -30,6 +29,7 @@ class TOmniBar;
 namespace dorvel::workspace {
 
 class TScintillaResultSink;
+class TCompletionWords;
 class TSQLCompletion;
 class TSQLHistory;
 class TWorkspaceHost;
@@ -133,7 +133,7 @@ private:
     QPointer<ui::TFindReplaceDialog> FFindDialog;
 
     const TSQLCompletion *FCompletion = nullptr;
-    QsciAPIs *FAPIs = nullptr;
+    TCompletionWords *FAPIs = nullptr;
 
     std::unique_ptr<TScintillaResultSink> FSink;
     std::unique_ptr<TSQLExecutor> FExecutor;

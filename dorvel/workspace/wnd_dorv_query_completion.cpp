@@ -1,13 +1,13 @@
-// Completion in the SQL editor's script: QScintilla's own auto-completion over an API list of
+// Completion in the SQL editor's script: QScintilla's own auto-completion over a word list of
 // keywords, functions and the connection's names, and after "name." a list of that table's
 // columns.
 #include "wnd_dorv_query.h"
 
+#include "completion_words.h"
 #include "sql_completion.h"
 
 #include "sql_text.h"
 
-#include <Qsci/qsciapis.h>
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -40,7 +40,7 @@ std::pair<QString, QString> splitAtCaret(QsciScintilla *editor)
 
 void Twnd_dorv_Query::setupCompletion()
 {
-    FAPIs = new QsciAPIs(FEditorWidget->lexer());
+    FAPIs = new TCompletionWords(FEditorWidget->lexer());
     FEditorWidget->setAutoCompletionSource(QsciScintilla::AcsAPIs);
     FEditorWidget->setAutoCompletionThreshold(TSQLCompletion::Threshold);
     FEditorWidget->setAutoCompletionCaseSensitivity(false);
@@ -63,18 +63,18 @@ void Twnd_dorv_Query::SetCompletion(const TSQLCompletion *completion)
     FCompletion = completion;
     if (!FAPIs)
         return;
-    FAPIs->clear();
+    QStringList words;
     if (completion) {
         for (const QString &word : completion->Words())
-            FAPIs->add(insertable(word));
+            words << insertable(word);
         // The list matches the typed letters' case: keywords and functions come in both cases,
         // so that "se" offers "select" and "SE" offers "SELECT".
         for (const QString &word : TSQLCompletion::Keywords())
-            FAPIs->add(word.toLower());
+            words << word.toLower() << word;
         for (const QString &word : TSQLCompletion::Functions())
-            FAPIs->add(word.toUpper());
+            words << word.toUpper() << word;
     }
-    FAPIs->prepare();
+    FAPIs->SetWords(std::move(words));
 }
 
 QStringList Twnd_dorv_Query::CompletionCandidates(bool forced) const

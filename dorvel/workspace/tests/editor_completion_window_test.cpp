@@ -1,6 +1,13 @@
 // Completion in the SQL editor's script offscreen.
 #include "main_window_fixture.h"
 
+#include "completion_words.h"
+
+#include <Qsci/qscilexersql.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 namespace dorvel::workspace::test {
 namespace {
 
@@ -39,6 +46,50 @@ TEST_F(EditorCompletionTest, NamesAndColumnsOfTheOpenDatabaseFollowingTheSchema)
     Twnd_dorv_Query *second = main->NewSQLEditor();
     type(second->Editor(), QStringLiteral("select * from Zeb|"));
     EXPECT_TRUE(second->CompletionCandidates(false).contains(QStringLiteral("Zebra Stripes"))) << "a new editor has the words";
+}
+
+// The word list offers the words that begin with the typed word, in the typed letters' case,
+// each once.
+TEST(CompletionWordsTest, WordsBeginningWithTheTypedWordInItsCase)
+{
+    QsciLexerSQL lexer;
+    TCompletionWords words(&lexer);
+    words.SetWords({QStringLiteral("select"), QStringLiteral("SELECT"), QStringLiteral("Track"),
+                    QStringLiteral("TrackId"), QStringLiteral("sum"), QStringLiteral("select"),
+                    QStringLiteral("\"Zebra Stripes\"")});
+    const struct {
+        QString typed;
+        QStringList offered;
+    } cases[] = {
+        {QStringLiteral("se"), {QStringLiteral("select")}},
+        {QStringLiteral("SE"), {QStringLiteral("SELECT")}},
+        {QStringLiteral("Tr"), {QStringLiteral("Track"), QStringLiteral("TrackId")}},
+        {QStringLiteral("tr"), {}},
+        {QStringLiteral("\"Ze"), {QStringLiteral("\"Zebra Stripes\"")}},
+        {QStringLiteral("zz"), {}},
+    };
+    for (const auto &c : cases) {
+        QStringList offered;
+        words.updateAutoCompletionList({c.typed}, offered);
+        EXPECT_EQ(offered, c.offered) << c.typed.toStdString();
+    }
+}
+
+// The words are ready as soon as they are set, and an editor closed at once leaves no work
+// behind: a preparation thread cut short when its editor closed used to end the program.
+TEST_F(EditorCompletionTest, WordsAreReadyAtOnceAndAnEditorClosesRightAfterThemBeingSet)
+{
+    for (int round = 0; round < 20; ++round) {
+        Twnd_dorv_Query *query = main->NewSQLEditor();
+        type(query->Editor(), QStringLiteral("select * from Trac|"));
+        query->ShowCompletion(true);
+        EXPECT_TRUE(query->Editor()->isListActive()) << "round " << round;
+        for (QMdiSubWindow *frame : main->MdiArea()->subWindowList())
+            if (frame->widget() == query)
+                frame->close();
+        // Only the deletion, no other event: whatever the editor started is still under way.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
