@@ -1,10 +1,11 @@
 // The stored-table text of Tessel's INI objects ({[1]=5, ["name"]="a"}) with any text.
 // Checks: a text that is read as a table is written back by serializeIniTable to a text that
-// reads as the same table: the same keys with the same values (numbers by value) and types.
+// reads as the same table: the same keys with the same values and types (floats to the six
+// significant digits the format keeps), and that table written and read again is unchanged.
 #include "FuzzSupport.h"
 #include "IniTableText.h"
+#include "NumberText.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "lauxlib.h"
@@ -36,13 +37,12 @@ bool sameTable(lua_State* L, int a, int b) {
         while (lua_next(L, from)) {
             lua_pushvalue(L, -2);
             lua_rawget(L, other);
-            // Numbers compare by value: a float with an integral value is written without a
-            // fraction and read back as an integer, and floats are written with 14 digits.
+            // Numbers compare as the format keeps them: floats are written with "%g" (six
+            // significant digits), and a float with an integral value is written without a
+            // fraction and read back as an integer.
             bool same = lua_type(L, -1) == lua_type(L, -2) && lua_rawequal(L, -1, -2);
-            if (!same && lua_type(L, -1) == LUA_TNUMBER && lua_type(L, -2) == LUA_TNUMBER) {
-                const double x = lua_tonumber(L, -1), y = lua_tonumber(L, -2);
-                same = (x != x && y != y) || std::fabs(x - y) <= 1e-13 * std::fmax(std::fabs(x), std::fabs(y));
-            }
+            if (!same && lua_type(L, -1) == LUA_TNUMBER && lua_type(L, -2) == LUA_TNUMBER)
+                same = numtext::formatG(lua_tonumber(L, -1)) == numtext::formatG(lua_tonumber(L, -2));
             lua_pop(L, 2);
             if (!same) {
                 lua_pop(L, 1);
@@ -86,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "text:    %.*s\nwritten: %s\n", int(text.size()), text.data(), first.c_str());
             FUZZ_CHECK(false);
         }
+        std::string second;
+        FUZZ_CHECK(serialized(L, second));
+        FUZZ_CHECK(pushIniTable(L, second));
+        FUZZ_CHECK(sameTable(L, -2, -1));
     }
     lua_close(L);
     return 0;

@@ -179,7 +179,9 @@ TEST_F(IniTest, StoredTablesMergeIntoTheDefault) {
               "[Tessel]\n"
               "t={[\"on\"]=\"true\", [\"off\"]=\"yes\", [\"n\"]=\"\\\"12\", [\"f\"]=\"2.5\", [\"x\"]=1.5, "
               "[\"s\"]=3, [\"extra\"]=1, [1]=false}\n"
-              "q={[\"a\\\"b\"]=\"c\\\\d\"}\n");
+              "q={[\"a\\\"b\"]=\"c\\\\d\"}\n"
+              // A key given twice keeps its last value; floats keep six significant digits.
+              "u={[1]=5, [\"0ame\"]=\"q\\\"b\", [1]=-7777777777771.e53, [\"x\"]=false}\n");
     run(R"(
         local ini = Ini('t.ini')
         local d = ini:get('t', {on = false, off = true, n = 0, f = 0.0, x = 0.0, s = 'str', missing = 7, [1] = true})
@@ -189,7 +191,13 @@ TEST_F(IniTest, StoredTablesMergeIntoTheDefault) {
         ini:set('r', {['a"b'] = 'c\\d', [3] = -4, f = 0.5})
         local r = ini:get('r', {['a"b'] = '', [3] = 0, f = 0.0})
         assert(r['a"b'] == 'c\\d' and r[3] == -4 and r.f == 0.5)
+        local u = ini:get('u', {[1] = 0.0, ['0ame'] = '', x = true})
+        assert(u[1] == -7777777777771.e53 and u['0ame'] == 'q"b' and u.x == false)
+        ini:set('u', u)
+        local again = ini:get('u', {[1] = 0.0})
+        assert(string.format('%g', again[1]) == '-7.77778e+65', string.format('%.17g', again[1]))
     )");
+    EXPECT_NE(readFile(dir / "t.ini").find("[1]=-7.77778e+65"), std::string::npos) << readFile(dir / "t.ini");
 }
 
 TEST_F(IniTest, MalformedStoredTablesAreIgnored) {
