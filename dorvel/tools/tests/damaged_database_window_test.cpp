@@ -44,6 +44,13 @@ void Progress(const QString &text)
     std::fflush(stdout);
 }
 
+// The summary is one line for the parent: line breaks of messages become blanks.
+QString OneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+}
+
 class DamagedDatabaseWindowChild : public MainWindowTest {
 protected:
     DamagedDatabaseWindowChild() : MainWindowTest(false) {}
@@ -150,7 +157,14 @@ protected:
         QStringList messages;
         for (int i = 0; i < editor->MessageList()->topLevelItemCount(); ++i)
             messages << editor->MessageList()->topLevelItem(i)->text(2);
-        return QStringLiteral("%1 lines, %2").arg(editor->Buffer()->lines()).arg(messages.join(QLatin1Char('/')).left(160));
+        // The buffer's last line: the end of the result, or the engine's error.
+        QsciScintilla *buffer = editor->Buffer();
+        QString last;
+        for (int line = buffer->lines() - 1; line >= 0 && last.isEmpty(); --line)
+            last = buffer->text(line).trimmed();
+        return QStringLiteral("%1 lines, last \"%2\"%3")
+            .arg(buffer->lines())
+            .arg(last.left(100), messages.isEmpty() ? QString() : QStringLiteral(", messages ") + messages.join(QLatin1Char('/')).left(160));
     }
 
     QStringList dialogs; // the titles of the dialogs that were closed
@@ -165,7 +179,7 @@ TEST_F(DamagedDatabaseWindowChild, DrivesTheWindows)
     QStringList summary;
     Progress(QStringLiteral("open ") + file);
     if (!main->OpenDatabaseFile(file)) {
-        std::printf("%sopen failed: %s\n", kSummary, qPrintable(boxes.join(QLatin1Char('|'))));
+        std::printf("%sopen failed: %s\n", kSummary, qPrintable(OneLine(boxes.join(QLatin1Char('|')))));
         return;
     }
     explorer = main->Explorer();
@@ -206,7 +220,7 @@ TEST_F(DamagedDatabaseWindowChild, DrivesTheWindows)
     QCoreApplication::processEvents();
     summary << QStringLiteral("dialogs: ") + dialogs.join(QLatin1Char('|'));
     summary << QStringLiteral("boxes: ") + boxes.join(QLatin1Char('|'));
-    std::printf("%sopened; %s\n", kSummary, qPrintable(summary.join(QStringLiteral("; "))));
+    std::printf("%sopened; %s\n", kSummary, qPrintable(OneLine(summary.join(QStringLiteral("; ")))));
 }
 
 // What the child said about its copy: the summary line, or the end of its output.
