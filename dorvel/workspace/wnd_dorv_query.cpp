@@ -184,7 +184,12 @@ Twnd_dorv_Query::Twnd_dorv_Query(db::Tdm_dorv_Main &dataModule, TSQLHistory &his
     SetControls();
 }
 
-Twnd_dorv_Query::~Twnd_dorv_Query() = default;
+Twnd_dorv_Query::~Twnd_dorv_Query()
+{
+    // The completion list's preparation thread reads the script editor's lexer, which goes
+    // with the editor below: it is stopped first.
+    stopCompletionPreparation();
+}
 
 void Twnd_dorv_Query::buildControls()
 {

@@ -93,6 +93,8 @@ private:
     void buildActions();
     void buildControls();
     void setupCompletion();
+    // Stops a preparation of the completion list that is under way (it runs on a thread).
+    void stopCompletionPreparation();
     void insertCompletion(const QString &word);
     QsciScintilla *current() const;
     void updateStatusLine();

@@ -58,6 +58,12 @@ void Twnd_dorv_Query::setupCompletion()
     });
 }
 
+void Twnd_dorv_Query::stopCompletionPreparation()
+{
+    if (FAPIs)
+        FAPIs->cancelPreparation();
+}
+
 void Twnd_dorv_Query::SetCompletion(const TSQLCompletion *completion)
 {
     FCompletion = completion;

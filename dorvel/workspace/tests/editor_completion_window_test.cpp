@@ -41,5 +41,25 @@ TEST_F(EditorCompletionTest, NamesAndColumnsOfTheOpenDatabaseFollowingTheSchema)
     EXPECT_TRUE(second->CompletionCandidates(false).contains(QStringLiteral("Zebra Stripes"))) << "a new editor has the words";
 }
 
+// The completion list is prepared on a thread of QScintilla's that reads the editor's lexer:
+// an editor closed while that runs (a database opened, then everything closed at once) must
+// end it first instead of leaving it to read a lexer that is gone.
+TEST_F(EditorCompletionTest, AnEditorClosedWhileItsWordsArePreparedEndsCleanly)
+{
+    // Tables enough for a list whose preparation takes a while.
+    QString script = QStringLiteral("begin;");
+    for (int table = 0; table < 3000; ++table)
+        script += QStringLiteral("create table many_words_%1(first_column_%1, second_column_%1);").arg(table);
+    exec(script + QStringLiteral("commit;"));
+    TSQLCompletion completion;
+    completion.Refresh(*dm);
+    ASSERT_GT(completion.Words().size(), 9000);
+    // The thread's start and the window's end race: many rounds give it many chances.
+    for (int round = 0; round < 100; ++round) {
+        auto editor = std::make_unique<Twnd_dorv_Query>(*dm, main->History(), nullptr, &main->Storage());
+        editor->SetCompletion(&completion);
+    }
+}
+
 } // namespace
 } // namespace dorvel::workspace::test
