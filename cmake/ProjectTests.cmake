@@ -1,4 +1,4 @@
-# project_test(NAME SOURCES... LIBS ...)
+# project_test(NAME SOURCES... LIBS ... [LABEL label])
 # One GoogleTest executable; every test case runs as its own CTest test, in its own process,
 # with the home and XDG folders pointed into the build tree so that no test reaches the real
 # home. Tests that need a folder of their own make one below TMPDIR. TMPDIR and the runtime
@@ -24,7 +24,7 @@ endforeach()
 set(PROJECT_CHINOOK_DB "${_chinook}" CACHE FILEPATH "The chinook.sqlite sample database for the tests")
 
 function(project_test name)
-    cmake_parse_arguments(PT "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(PT "" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PT_SOURCES})
     target_link_libraries(${name} PRIVATE ${PT_LIBS} GTest::gtest GTest::gtest_main)
     project_warnings(${name})
@@ -33,7 +33,12 @@ function(project_test name)
     find_program(ENV_PROGRAM env REQUIRED)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
         "${ENV_PROGRAM};HOME=${PROJECT_TEST_HOME};XDG_RUNTIME_DIR=${PROJECT_TEST_SHORT}/runtime;XDG_DATA_HOME=${PROJECT_TEST_HOME}/data;XDG_CONFIG_HOME=${PROJECT_TEST_HOME}/config;XDG_CACHE_HOME=${PROJECT_TEST_HOME}/cache;TMPDIR=${PROJECT_TEST_SHORT}/tmp;QT_QPA_PLATFORM=offscreen")
+    # A label marks the tests that a quick run may leave out (ctest -LE long).
+    set(_properties TIMEOUT 120)
+    if(PT_LABEL)
+        list(APPEND _properties LABELS ${PT_LABEL})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120)
+        PROPERTIES ${_properties})
 endfunction()

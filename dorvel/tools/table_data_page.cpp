@@ -53,11 +53,21 @@ int TTableDataPage::RefreshSet(std::int64_t rowId)
     sqlite3_stmt *stmt = nullptr;
     if (connection && !FName.isEmpty())
         api.sqlite3_prepare_v2(connection, RowsStatement(TableName()).toUtf8().constData(), -1, &stmt, nullptr);
+    FReadError.clear();
+    bool read = false;
     try {
-        FRows.Read(stmt, sizeOnly);
+        read = FRows.Read(stmt, sizeOnly);
     } catch (const std::bad_alloc &) {
         // A table larger than the memory: the page stays empty, as for any failing read.
         FRows.Clear();
+        read = true; // not the file's fault
+    }
+    // The page stays empty whatever failed; a damaged or unreadable file says so, so that the
+    // table does not pass for an empty one.
+    if (!read && connection && !FName.isEmpty()) {
+        const int code = api.sqlite3_errcode(connection) & 0xFF;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_IOERR)
+            FReadError = QString::fromUtf8(api.sqlite3_errmsg(connection));
     }
     if (stmt)
         api.sqlite3_finalize(stmt);
@@ -165,6 +175,8 @@ void TTableDataPage::FillFocusedValues(db::TSQLiteFieldInfo &fields) const
 
 QString TTableDataPage::StatusText() const
 {
+    if (!FReadError.isEmpty())
+        return QStringLiteral("Count: %1   Rows not read: %2").arg(RowCount()).arg(FReadError);
     if (FFocused < 0)
         return QStringLiteral("Count: %1").arg(RowCount());
     return QStringLiteral("Count: %1   RecNo: %2").arg(RowCount()).arg(qlonglong(FRowID));

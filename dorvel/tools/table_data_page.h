@@ -63,8 +63,12 @@ public:
     std::int64_t FLastRowID = -1;
     // The focused row's values as the record editor shows them (Value and isNull per field).
     void FillFocusedValues(db::TSQLiteFieldInfo &fields) const;
-    // "Count: %d", and "   RecNo: %d" behind it while a row is focused.
+    // "Count: %d", and "   RecNo: %d" behind it while a row is focused; after a read that the
+    // damaged file broke off, "   Rows not read: " and the engine's message behind the count.
     QString StatusText() const;
+    // The engine's message when the last read failed because the file is damaged or could not
+    // be read; empty otherwise (a table without rowid fails too, but that is no damage).
+    const QString &ReadError() const { return FReadError; }
 
     // Sets the focused row's cell of a grid column to NULL in the table; when a row changed
     // the cell becomes NULL here too (nothing is read again). True when a row changed.
@@ -93,6 +97,7 @@ private:
     int FSortColumn = -1;
     bool FSortAscending = true;
     int FFocused = -1;
+    QString FReadError;
     QLocale FLocale = QLocale::system();
 };
 

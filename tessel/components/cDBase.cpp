@@ -20,6 +20,12 @@ bool cDBase::canCall() const {
     return !m_stopped && m_state && mainLua().state() && interfaceRef != kNoInterface;
 }
 
+void cDBase::stopCalls() {
+    if (canCall())
+        releaseCallKeys();
+    m_stopped = true;
+}
+
 bool cDBase::guarded(const std::function<void(lua_State*)>& body) {
     return canCall() && runProtected(body);
 }

@@ -29,8 +29,9 @@ public:
     unsigned missing() const { return m_missing; }
     bool remembersMissing(unsigned flag) const { return (m_missing & flag) != 0; }
 
-    // No callback runs any more (the sheet is going, or its state is closed).
-    void stopCalls() { m_stopped = true; }
+    // No callback runs any more (the sheet is going, or its state is closed). While the state
+    // lives, the registry references of the callback names go too.
+    void stopCalls();
     bool canCall() const;
 
     // Runs body on the sheet's thread inside a protected call of its own: a Lua error raised

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,7 +38,8 @@ bool g_processExiting = false;
 struct RunningEntry {
     lua_State* state = nullptr;
     bool hasPendingError = false;
-    std::string pendingError;
+    // Made only when an error is kept: starting and ending a call then touches no string.
+    std::unique_ptr<std::string> pendingError;
 };
 
 // The host protected calls that are running, innermost last. A Lua error raised on a state
@@ -67,7 +69,7 @@ void deferError(lua_State* L, const std::string& message) {
     if (!entry || entry->hasPendingError)
         return;
     entry->hasPendingError = true;
-    entry->pendingError = message;
+    entry->pendingError = std::make_unique<std::string>(message);
     ++g_pendingErrors;
     if (g_deferredErrorListener)
         g_deferredErrorListener(L);
@@ -78,8 +80,8 @@ bool takePendingError(RunningEntry& entry, std::string& message) {
     if (!entry.hasPendingError)
         return false;
     entry.hasPendingError = false;
-    message = std::move(entry.pendingError);
-    entry.pendingError.clear();
+    message = entry.pendingError ? std::move(*entry.pendingError) : std::string();
+    entry.pendingError.reset();
     --g_pendingErrors;
     return true;
 }
@@ -181,7 +183,7 @@ class RunningCall {
 public:
     explicit RunningCall(lua_State* L) : m_L(L), m_previousTarget(g_interruptTarget.load(std::memory_order_relaxed)) {
         g_interruptTarget.store(L, std::memory_order_relaxed);
-        g_runningStates.push_back(RunningEntry{L, false, {}});
+        g_runningStates.push_back(RunningEntry{L, false, nullptr});
         if (!g_handlerInstalled.load(std::memory_order_relaxed)) {
             g_handlerInstalled.store(true, std::memory_order_relaxed);
 #ifdef TESSEL_HAVE_LSQLITE3
@@ -192,8 +194,10 @@ public:
     }
     ~RunningCall() {
         g_interruptTarget.store(m_previousTarget, std::memory_order_relaxed);
-        std::string dropped;
-        takePendingError(g_runningStates.back(), dropped);
+        if (g_pendingErrors > 0) {
+            std::string dropped;
+            takePendingError(g_runningStates.back(), dropped);
+        }
         g_runningStates.pop_back();
         // An interrupt that came after the Lua code finished must not stop the next call.
         if (g_interrupted.load(std::memory_order_relaxed) && lua_gethook(m_L) == interruptHook)
@@ -237,6 +241,9 @@ void clearLastError() { g_lastError[0] = '\0'; }
 cLua::~cLua() { close(); }
 
 void cLua::close() {
+    // The names' references go with an owned state; those in a borrowed state are left to it
+    // (see releaseCallKeys).
+    m_callKeys.forget();
     // When a script ends the process (os.exit), the state may already be closed by Lua or be
     // in the middle of a call: closing it again from a destructor at exit would crash.
     if (m_state && !m_borrowed && !g_processExiting) {
@@ -329,11 +336,13 @@ int cLua::pcallWithHandlerAt(int handlerIndex, int arguments, int results) {
     int status = lua_pcall(L, arguments, results, handlerIndex);
     // An error kept for this call that no function of Tessel raised on its return (the event
     // loop ran in code that does not check) makes the call fail now.
-    std::string message;
-    if (takePendingError(g_runningStates.back(), message) && status == LUA_OK) {
-        lua_settop(L, base);
-        lua_pushlstring(L, message.data(), message.size());
-        status = LUA_ERRRUN;
+    if (g_pendingErrors > 0) {
+        std::string message;
+        if (takePendingError(g_runningStates.back(), message) && status == LUA_OK) {
+            lua_settop(L, base);
+            lua_pushlstring(L, message.data(), message.size());
+            status = LUA_ERRRUN;
+        }
     }
     return status;
 }
@@ -541,15 +550,56 @@ int protectedGet(lua_State* L) {
     return 1;
 }
 
+}  // namespace
+
+void cLua::CallKeys::push(lua_State* L, const char* key) {
+    for (int i = 0; i < m_used; ++i) {
+        Slot& slot = m_slots[i];
+        if (slot.name != key)
+            continue;
+        if (std::strcmp(slot.text, key) == 0) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, slot.ref);
+            return;
+        }
+        // Another text at the same address (a caller's buffer): the slot takes the new one.
+        slot.text = lua_pushstring(L, key);
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, LUA_REGISTRYINDEX, slot.ref);
+        return;
+    }
+    // pushlstring interns through the string table; pushstring's address-keyed cache costs
+    // more here, as the key's address rarely repeats in its slot.
+    const char* text = lua_pushlstring(L, key, std::strlen(key));
+    if (m_used < kSlots) {
+        lua_pushvalue(L, -1);
+        m_slots[m_used++] = Slot{key, text, luaL_ref(L, LUA_REGISTRYINDEX)};
+    }
+}
+
+void cLua::CallKeys::release(lua_State* L) {
+    for (int i = 0; i < m_used; ++i)
+        luaL_unref(L, LUA_REGISTRYINDEX, m_slots[i].ref);
+    m_used = 0;
+}
+
+void cLua::releaseCallKeys() {
+    if (m_state)
+        m_callKeys.release(m_state);
+    else
+        m_callKeys.forget();
+}
+
+namespace {
+
 // Pushes the interface table's function (Found) or nothing. The raw field is read first: a
 // table consults __index only for an absent field, so that read gives the same value in the
 // usual case without the metamethod machinery. An absent field of a table with a metatable
 // is then looked up in full; unless errors may be raised into a running call that lookup is
 // protected, since __index may run Lua code that fails (its failure is reported: Failed).
 // keepTable leaves the table below the function, for callers that empty the stack afterwards
-// anyway.
+// anyway. keys, when given, pushes the name.
 Lookup pushCallback(cLua& host, bool mayRaise, int interfaceRef, const char* key, lua_Integer index,
-                    bool keepTable) {
+                    bool keepTable, cLua::CallKeys* keys = nullptr) {
     lua_State* L = host.state();
     if (lua_rawgeti(L, LUA_REGISTRYINDEX, interfaceRef) != LUA_TTABLE) {
         lua_pop(L, 1);
@@ -559,9 +609,10 @@ Lookup pushCallback(cLua& host, bool mayRaise, int interfaceRef, const char* key
     if (index) {
         type = lua_rawgeti(L, -1, index);
     } else {
-        // pushlstring interns through the string table; pushstring's address-keyed cache
-        // costs more here, as the key's address rarely repeats in its slot.
-        lua_pushlstring(L, key, std::strlen(key));
+        if (keys)
+            keys->push(L, key);
+        else
+            lua_pushlstring(L, key, std::strlen(key));
         type = lua_rawget(L, -2);
     }
     if (type == LUA_TNIL && lua_getmetatable(L, -2)) {
@@ -622,14 +673,15 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
     while (results[resultCount])
         ++resultCount;
 
-    // Room for the handler, the table, the function and the arguments.
-    if (!lua_checkstack(L, argumentCount + 3))
+    // Room for the handler, the table, the function (or its name and a copy of the name while
+    // it is looked up) and the arguments.
+    if (!lua_checkstack(L, argumentCount + 4))
         return failCall(route, "stack overflow (too many arguments)");
     // The message handler goes first, below the function: the stack is emptied at the end
     // anyway, so nothing has to be moved.
     const int handler = lua_gettop(L) + 1;
     lua_pushcfunction(L, messageHandler);
-    switch (pushCallback(*this, route == ErrorRoute::Raise, interfaceRef, key, 0, true)) {
+    switch (pushCallback(*this, route == ErrorRoute::Raise, interfaceRef, key, 0, true, &m_callKeys)) {
     case Lookup::Found: break;
     case Lookup::NoTable: failCall(route, "Interface table not found"); lua_settop(L, 0); return true;
     case Lookup::Failed: m_callFailed = true; lua_settop(L, 0); return true;
@@ -645,11 +697,9 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
 
     va_list args;
     va_start(args, signature);
-    va_list argumentsCopy;  // read again only to name the call in an error text
-    va_copy(argumentsCopy, args);
     char badLetter = 0;
     bool wrongType = false;
-    std::string wrongResult;
+    int wrongResult = 0, wrongResultType = LUA_TNONE;  // which result had the wrong type (from 1)
     for (const char* p = arguments; p < arrow && !badLetter; ++p) {
         switch (*p) {
         case 'b': lua_pushboolean(L, (va_arg(args, int) & 0xFF) != 0); break;
@@ -692,9 +742,10 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
                 case 's': wrongType = type != LUA_TSTRING; break;
                 default: badLetter = results[i];
                 }
-                if (wrongType)
-                    wrongResult = std::string(" returned ") + lua_typename(L, type) + " as result " +
-                                  std::to_string(i + 1) + ", " + typeExpected(results[i]) + " expected";
+                if (wrongType) {
+                    wrongResult = i + 1;
+                    wrongResultType = type;
+                }
             }
             for (int i = 0; i < resultCount && !badLetter && !wrongType; ++i) {
                 const int idx = first + i;
@@ -708,14 +759,17 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
         }
     }
     va_end(args);
-    std::string called;
-    if (wrongType)
-        called = describeCall(key, arguments, arrow, argumentsCopy);
-    va_end(argumentsCopy);
-    if (badLetter)
+    if (badLetter) {
         failCall(route, invalidOption(badLetter));
-    else if (wrongType)
-        failCall(route, "wrong result type: " + called + wrongResult);
+    } else if (wrongType) {
+        // The arguments are read again only to name the call in the error text.
+        va_start(args, signature);
+        const std::string called = describeCall(key, arguments, arrow, args);
+        va_end(args);
+        failCall(route, "wrong result type: " + called + " returned " + lua_typename(L, wrongResultType) +
+                            " as result " + std::to_string(wrongResult) + ", " +
+                            typeExpected(results[wrongResult - 1]) + " expected");
+    }
     lua_settop(L, 0);
     return true;
 }

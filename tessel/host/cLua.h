@@ -62,6 +62,35 @@ public:
     // Calls with arguments the caller has pushed; the results stay on the stack.
     bool callPushed(const char* name, int interfaceRef, int arguments, int results);
 
+    // The callback names of callFunction as Lua strings, each held by a registry reference,
+    // so that a call pushes its name with one registry read instead of hashing and interning
+    // the text again. Only the name is kept: the function is read from the interface table on
+    // every call, so a script may replace or remove it at any time. A slot is found by the
+    // name's address and used only while the text there still equals its string.
+    class CallKeys {
+    public:
+        // Pushes the string key (a cached one, or a new one that is kept while slots are free).
+        void push(lua_State* L, const char* key);
+        // Frees the references (the state must be alive); forget drops them with the state.
+        void release(lua_State* L);
+        void forget() { m_used = 0; }
+        int used() const { return m_used; }
+
+    private:
+        static constexpr int kSlots = 8;
+        struct Slot {
+            const char* name;  // the caller's text
+            const char* text;  // the Lua string's own bytes (the registry reference keeps them)
+            int ref;
+        };
+        Slot m_slots[kSlots];
+        int m_used = 0;
+    };
+    // Frees the registry references of callFunction's names while the state lives. A host
+    // that borrows its state and made callFunction calls does so before the state goes (its
+    // references are otherwise left to the state's end); an owned state takes them along.
+    void releaseCallKeys();
+
     // The message handler of every protected call: appends a traceback.
     static int messageHandler(lua_State* L);
 
@@ -103,6 +132,7 @@ private:
     bool m_callFailed = false;
     bool m_quietCalls = false;
     std::string m_callError;
+    CallKeys m_callKeys;
 
     bool loadAndCall(int loadStatus, int arguments, int results);
     // lua_pcall with the message handler already at handlerIndex, the interrupt armed.

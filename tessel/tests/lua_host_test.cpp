@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -271,6 +272,86 @@ TEST_F(LuaHost, CallPushedUsesIntegerKeysAndKeepsTheStack) {
     EXPECT_NE(std::string(lastError()).find("function absent - not found"), std::string::npos);
     ASSERT_EQ(lua_gettop(L), 1);
     EXPECT_STREQ(lua_tostring(L, 1), "sentinel");
+}
+
+// callFunction keeps the names it looked up, never the functions: each call calls what the
+// interface table holds at that moment, or finds it missing.
+TEST_F(LuaHost, CallbacksAreLookedUpAtEveryCall) {
+    int ref = makeInterface("iface = { get = function() return 'first' end } return iface");
+    struct Step {
+        const char* script;  // run before the call
+        const char* name;
+        bool called;
+        const char* result;  // null: no result (absent, or reported missing)
+    };
+    const Step steps[] = {
+        {"", "get", true, "first"},
+        {"iface.get = function() return 'replaced' end", "get", true, "replaced"},
+        {"iface.get = nil", "?get", false, nullptr},
+        {"", "get", true, nullptr},
+        {"setmetatable(iface, {__index = {get = function() return 'inherited' end}})", "get", true, "inherited"},
+        {"iface.get = function() return 'own again' end", "?get", true, "own again"},
+        {"iface.get = 'no function'", "?get", false, nullptr},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(lua.doString(step.script)) << lastError();
+        clearLastError();
+        const char* out = nullptr;
+        EXPECT_EQ(lua.callFunction(ref, step.name, ">s", &out), step.called) << step.script;
+        if (step.result) {
+            EXPECT_STREQ(out, step.result) << step.script;
+        } else {
+            EXPECT_EQ(out, nullptr) << step.script;
+        }
+        EXPECT_EQ(step.called && !step.result, std::string(lastError()).find("function get - not found") != std::string::npos)
+            << step.script << ": " << lastError();
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+}
+
+// Names kept by their address: a caller's buffer that holds another name each time, more names
+// than are kept, and the same name on other interfaces each call the right function.
+TEST_F(LuaHost, CallbackNamesFromABufferAndManyNamesCallTheirOwnFunctions) {
+    int ref = makeInterface(
+        "local t = {} for i = 1, 20 do t['f' .. tostring(i)] = function() return 'f' .. tostring(i) end end return t");
+    int other = makeInterface("return { f1 = function() return 'other f1' end }");
+    char name[8];
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 20; ++i) {
+            std::snprintf(name, sizeof name, "f%d", i);
+            const char* out = nullptr;
+            ASSERT_TRUE(lua.callFunction(ref, name, ">s", &out));
+            EXPECT_STREQ(out, name);
+            ASSERT_TRUE(lua.callFunction(other, "f1", ">s", &out));
+            EXPECT_STREQ(out, "other f1");
+        }
+    }
+    EXPECT_STREQ(lastError(), "");
+}
+
+// A host on a borrowed thread (a sheet's) frees the references of its names while the state
+// lives: sheets opened one after the other leave the registry as it was.
+TEST_F(LuaHost, SheetHostsReleaseTheirCallbackNames) {
+    lua_State* thread = lua_newthread(L);
+    const int threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int ref = makeInterface("return { get = function() return 'g' end, title = function() return 't' end }");
+    auto nextRef = [&] {
+        lua_pushboolean(L, 1);
+        const int next = luaL_ref(L, LUA_REGISTRYINDEX);
+        luaL_unref(L, LUA_REGISTRYINDEX, next);
+        return next;
+    };
+    const int before = nextRef();
+    for (int sheetNumber = 0; sheetNumber < 50; ++sheetNumber) {
+        cSheet sheet(thread);
+        const char* out = nullptr;
+        ASSERT_TRUE(sheet.callFunction(ref, "get", ">s", &out));
+        ASSERT_TRUE(sheet.callFunction(ref, "title", ">s", &out));
+        EXPECT_STREQ(out, "t");
+        sheet.releaseCallKeys();
+    }
+    EXPECT_EQ(nextRef(), before);
+    luaL_unref(L, LUA_REGISTRYINDEX, threadRef);
 }
 
 TEST_F(LuaHost, LastErrorIsCutTo511Characters) {

@@ -1,10 +1,10 @@
 // Damaged databases: copies of the sample database damaged in the ways files get damaged
-// (pages overwritten, cut short, a flipped header byte, an empty file, a WAL whose database is
-// gone), made with a fixed seed, each driven through the data layer (open, object lists with
+// (see damaged_copies.h), each driven through the data layer (open, object lists with
 // counts, properties, integrity check, a select on every table) and then through the repair.
 // Each copy runs in a child process: a crash is a signal, a hang is a child still running
 // after 10 seconds. Nothing but the repair may change the damaged file's bytes, and the repair
 // keeps them under the damaged copy's name.
+#include "damaged_copies.h"
 #include "database_files.h"
 #include "database_repair.h"
 #include "dm_dorv_main.h"
@@ -19,125 +19,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <random>
 #include <thread>
 
 namespace dorvel::tools {
 namespace {
 
-constexpr int kCopies = 100;
-constexpr auto kHangLimit = std::chrono::seconds(10);
-
-enum class Damage { Pages, Truncated, HeaderByte, Empty, WalWithoutDatabase, SchemaPages, Count };
-
-const char *DamageName(Damage damage)
-{
-    switch (damage) {
-    case Damage::Pages: return "pages overwritten";
-    case Damage::Truncated: return "truncated";
-    case Damage::HeaderByte: return "header byte flipped";
-    case Damage::Empty: return "zero-length";
-    case Damage::WalWithoutDatabase: return "WAL without its database";
-    case Damage::SchemaPages: return "schema pages overwritten";
-    default: return "?";
-    }
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// The damaged copy number index; its file name, and the bytes of the file to check afterwards
-// (the WAL for a WAL without database).
-struct DamagedCopy {
-    Damage damage;
-    QString database;  // the path Dorvel is given
-    QString checked;   // the file whose bytes must not change
-    QByteArray bytes;
-};
-
-DamagedCopy MakeCopy(const QByteArray &original, int index, const QString &folder)
-{
-    std::mt19937 random(1000 + index);
-    const auto damage = Damage(index % int(Damage::Count));
-    DamagedCopy copy{damage, folder + QStringLiteral("/copy%1.sqlite").arg(index), {}, original};
-    copy.checked = copy.database;
-    const int pageSize = (uchar(original[16]) << 8 | uchar(original[17])) == 1 ? 65536
-                                                                               : (uchar(original[16]) << 8 | uchar(original[17]));
-    const int pages = int(original.size() / pageSize);
-    auto overwritePage = [&](int page) {
-        for (int i = 0; i < pageSize; ++i)
-            copy.bytes[qsizetype(page) * pageSize + i] = char(random() & 0xFF);
-    };
-    switch (damage) {
-    case Damage::Pages:
-        for (int n = 1 + int(random() % 4); n > 0; --n)
-            overwritePage(1 + int(random() % uint(pages - 1)));
-        break;
-    case Damage::SchemaPages:
-        overwritePage(int(random() % 4));
-        break;
-    case Damage::Truncated:
-        copy.bytes.truncate(qsizetype(random() % uint(original.size())));
-        break;
-    case Damage::HeaderByte:
-        copy.bytes[qsizetype(random() % 100)] ^= char(1 << (random() % 8));
-        break;
-    case Damage::Empty:
-        copy.bytes.clear();
-        break;
-    case Damage::WalWithoutDatabase: {
-        // A WAL header and frames of real pages, beside a database that is not there.
-        QByteArray wal(32, '\0');
-        const quint32 magic = 0x377f0682;
-        for (int i = 0; i < 4; ++i)
-            wal[i] = char(magic >> (24 - 8 * i));
-        wal[6] = char(0x2d);
-        wal[7] = char(0xe2);
-        wal[10] = char(pageSize >> 8);
-        wal[11] = char(pageSize & 0xFF);
-        for (int frame = 0; frame < 3; ++frame)
-            wal += QByteArray(24, char(frame)) + original.mid(qsizetype(frame) * pageSize, pageSize);
-        copy.bytes = wal;
-        copy.checked = copy.database + QStringLiteral("-wal");
-        break;
-    }
-    default:
-        break;
-    }
-    WriteAll(copy.checked, copy.bytes);
-    return copy;
-}
-
-// Waits for the child at most kHangLimit; its status, or -1 when it had to be killed.
-int WaitWithLimit(pid_t child)
-{
-    const auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() - start > kHangLimit) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return status;
-}
+using namespace dorvel::tools::test;
 
 // What the child found, written to the parent through a pipe.
 QByteArray DriveDataLayer(const QString &database, const QString &dataFolder)
@@ -193,25 +83,14 @@ QByteArray DriveDataLayer(const QString &database, const QString &dataFolder)
 // "dorvel --repair" on the file, as a user runs it: its exit code and output, "crash" or "hang".
 QByteArray RunRepair(const QString &database, const QString &outputFile)
 {
-    const QByteArray program = DORVEL_PROGRAM;
-    const QByteArray file = QFile::encodeName(database);
-    const QByteArray output = QFile::encodeName(outputFile);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        execl(program.constData(), program.constData(), "--repair", file.constData(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    const int status = WaitWithLimit(child);
-    if (status == -1)
+    QByteArray output;
+    const int code = RunProgram(DORVEL_PROGRAM, {"--repair", QFile::encodeName(database)}, {}, outputFile, output);
+    if (code == -1)
         return "hang";
-    QByteArray text = ReadAll(outputFile).simplified().left(200);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        return "crash (status " + QByteArray::number(status) + ") " + text;
-    return (WEXITSTATUS(status) == 0 ? "repaired: " : "not repaired: ") + text;
+    const QByteArray text = output.simplified().left(200);
+    if (code < 0 || code > 1)
+        return "crash (exit " + QByteArray::number(code) + ") " + text;
+    return (code == 0 ? "repaired: " : "not repaired: ") + text;
 }
 
 // Runs work in a child process; "crash", "hang" or the child's text.
@@ -265,8 +144,8 @@ TEST_P(DamagedDatabaseTest, NoCrashNoHangAClearMessageAndTheBytesKept)
     const QString dataFolder = folder.path() + QStringLiteral("/data");
     QDir().mkpath(dataFolder);
     int copies = 0;
-    for (int index = 0; index < kCopies; ++index) {
-        if (Damage(index % int(Damage::Count)) != GetParam())
+    for (int index = 0; index < kDamagedCopies; ++index) {
+        if (DamageOf(index) != GetParam())
             continue;
         ++copies;
         const DamagedCopy copy = MakeCopy(original, index, folder.path());
@@ -308,8 +187,7 @@ TEST_P(DamagedDatabaseTest, NoCrashNoHangAClearMessageAndTheBytesKept)
 
 std::string CaseName(const ::testing::TestParamInfo<Damage> &info)
 {
-    static const char *const names[] = {"Pages", "Truncated", "HeaderByte", "Empty", "LoneWal", "SchemaPages"};
-    return names[int(info.param)];
+    return DamageCaseName(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, DamagedDatabaseTest,

@@ -9,6 +9,7 @@
 #include "dm_dorv_main.h"
 #include "sqlite_api.h"
 
+#include <QFile>
 #include <QPersistentModelIndex>
 
 #include <vector>
@@ -194,6 +195,54 @@ TEST_F(TableDataTest, ATableWithoutRowidHasAnEmptyDataPage)
     EXPECT_EQ(page->StatusText(), QStringLiteral("Count: 0"));
     EXPECT_FALSE(page->SetToNull(0));
     EXPECT_FALSE(page->DeleteFocused());
+}
+
+// A table whose pages are damaged cannot be read: the data page stays empty, as for any
+// failing read, but its status tells why instead of passing for an empty table.
+TEST_F(TableDataTest, ADamagedTableSaysWhyItsDataPageIsEmpty)
+{
+    exec(QStringLiteral("create table t(a integer primary key, b text);"
+                        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000)"
+                        " insert into t select i, printf('row %04d of the table to be damaged', i) from n;"));
+    const qint64 pageSize = value(QStringLiteral("pragma page_size")).integer();
+    const qint64 root = value(QStringLiteral("select rootpage from sqlite_master where name = 't'")).integer();
+    const qint64 pages = value(QStringLiteral("pragma page_count")).integer();
+    ASSERT_GT(pages, root + 2) << "the rows fill several pages";
+    dm->DetachAll();
+
+    struct Case {
+        const char *what;
+        qint64 page; // counted from 1
+    };
+    const Case cases[] = {{"the root page", root}, {"the last leaf page", pages}};
+    const QByteArray original = [&] {
+        QFile file(path(QStringLiteral("data.db")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    for (const Case &c : cases) {
+        QByteArray damaged = original;
+        damaged.replace((c.page - 1) * pageSize, pageSize, QByteArray(pageSize, char(0xEE)));
+        QFile file(path(QStringLiteral("data.db")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        ASSERT_EQ(dm->AttachDatabase(path(QStringLiteral("data.db"))), 0) << c.what;
+
+        show(QStringLiteral("t"));
+        EXPECT_EQ(page->RowCount(), 0) << c.what;
+        EXPECT_EQ(page->StatusText(), QStringLiteral("Count: 0   Rows not read: database disk image is malformed"))
+            << c.what;
+        dm->DetachAll();
+    }
+    // A table read again after a failure has no message left.
+    QFile file(path(QStringLiteral("data.db")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(original);
+    file.close();
+    ASSERT_EQ(dm->AttachDatabase(path(QStringLiteral("data.db"))), 0);
+    show(QStringLiteral("t"));
+    EXPECT_EQ(page->RowCount(), 2000);
+    EXPECT_EQ(page->StatusText(), QStringLiteral("Count: 2000   RecNo: 1"));
 }
 
 TEST_F(TableDataTest, SetToNullAndDeleteQuoteOddNamesAndAimAtTheFocusedRowid)
