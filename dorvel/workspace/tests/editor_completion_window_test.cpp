@@ -89,12 +89,15 @@ TEST_F(EditorCompletionTest, WordsAreReadyAtOnceAndAnEditorClosesRightAfterThemB
                 frame->close();
         // Only the deletion, no other event: whatever the editor started is still under way.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // A long word list set on many editors that go at once (a database opened, then everything
 // closed): QScintilla's own list was prepared on a thread that read the editor's lexer after
 // it was gone.
 TEST_F(EditorCompletionTest, AnEditorClosedWhileItsWordsArePreparedEndsCleanly)
 {
-    // Tables enough for a list whose preparation takes a while.
+    // Tables enough for a list whose preparation on a thread took a while.
     QString script = QStringLiteral("begin;");
     for (int table = 0; table < 3000; ++table)
         script += QStringLiteral("create table many_words_%1(first_column_%1, second_column_%1);").arg(table);
@@ -102,7 +105,7 @@ TEST_F(EditorCompletionTest, AnEditorClosedWhileItsWordsArePreparedEndsCleanly)
     TSQLCompletion completion;
     completion.Refresh(*dm);
     ASSERT_GT(completion.Words().size(), 9000);
-    // The thread's start and the window's end race: many rounds give it many chances.
+    // That thread raced the window's end: many rounds gave it many chances.
     for (int round = 0; round < 100; ++round) {
         auto editor = std::make_unique<Twnd_dorv_Query>(*dm, main->History(), nullptr, &main->Storage());
         editor->SetCompletion(&completion);
