@@ -74,7 +74,7 @@ TEST(GridNavigation, ColumnsInDisplayOrder) {
 }
 
 TEST(GridNavigation, SwapsOfADraggedRow) {
-    using Steps = std::vector<std::pair<int, int>>;
+    using Steps = std::vector<std::pair<std::int64_t, std::int64_t>>;
     // List indexes 1 -> 4 are the rows 2 -> 5.
     EXPECT_EQ(gridnav::swapSteps(1, 4), (Steps{{2, 3}, {3, 4}, {4, 5}}));
     EXPECT_EQ(gridnav::swapSteps(4, 1), (Steps{{5, 4}, {4, 3}, {3, 2}}));
