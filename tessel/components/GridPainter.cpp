@@ -217,7 +217,7 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
                 if (row == dropRow)  // where a dragged row would go
                     painter.fillRect(r, palette.color(QPalette::Highlight));
                 painter.setPen(Qt::black);
-                painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, QString::number(row + 1));
+                painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, model->cellText(row, 0));
                 continue;
             }
             const QRect fill = cell.adjusted(1, 1, 0, -1);

@@ -3,6 +3,9 @@
 // private messages.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -632,6 +635,61 @@ TEST_F(TableSheets, TheGridAsksOnlyForVisibleCells) {
     EXPECT_EQ(grid->currentRow(), 999999);
     grid->viewport()->repaint();
     EXPECT_LE(std::stoi(f.global("gets")), visibleRows * visibleColumns + 1);
+}
+
+// A sheet of 2^31 rows: it opens, Ctrl+End and the scroll bar's end reach its last row, the
+// number column shows that row's number, and cells are asked and stored under their own row
+// numbers. The scroll bar's steps, the arrows and the page keys stay exact at that size.
+TEST_F(TableSheets, RowsBeyondTheIntRangeAreReachedAndNumbered) {
+    ASSERT_TRUE(load("local plainGet = s.get\n"
+                     "function s.get(r, c) if r > maxGet then maxGet = r end return plainGet(r, c) end",
+                     "rows = 2147483648 maxGet = 0"));
+    const std::int64_t rows = std::int64_t{1} << 31;
+    const std::int64_t lastRow = rows - 1;
+    ASSERT_EQ(grid->gridModel()->rows(), rows);
+    EXPECT_EQ(grid->model()->rowCount(), INT_MAX);
+    EXPECT_GT(grid->horizontalHeader()->sectionSize(0), grid->fontMetrics().horizontalAdvance(QStringLiteral("2147483648")));
+
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentRow(), lastRow);
+    EXPECT_EQ(grid->gridModel()->cellText(lastRow, 0).toStdString(), "2147483648");  // the number column's text
+    EXPECT_TRUE(grid->viewport()->rect().contains(grid->cellRect(lastRow, 0)));
+    EXPECT_EQ(editor->text().toStdString(), "r2147483648c1");
+    grid->viewport()->repaint();
+    EXPECT_EQ(f.global("maxGet"), "2147483648");
+    clearLog();
+    type("z");
+    key(Qt::Key_Return);
+    EXPECT_EQ(log(), "set(2147483648,1,z);");
+
+    // Keys move by exact rows.
+    const int page = grid->fullRowsShown();
+    ASSERT_GT(page, 1);
+    key(Qt::Key_Up);
+    EXPECT_EQ(grid->currentRow(), lastRow - 1);
+    key(Qt::Key_PageUp);
+    EXPECT_LT(grid->currentRow(), lastRow - page + 1);
+    EXPECT_GE(grid->currentRow(), lastRow - page - 2);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(grid->topRow(), 0);
+
+    // The scroll bar: its end shows the last row at the bottom; a step or a page back moves
+    // by exactly one row or one page, although each bar value stands for several rows here.
+    QScrollBar* down = grid->verticalScrollBar();
+    down->setValue(down->maximum());
+    const std::int64_t lastTop = rows - page;
+    EXPECT_EQ(grid->topRow(), lastTop);
+    EXPECT_EQ(grid->rowAt(grid->cellRect(lastRow, 1).center().y()), lastRow);
+    ASSERT_TRUE(f.run("maxGet = 0"));
+    grid->viewport()->repaint();
+    EXPECT_EQ(f.global("maxGet"), "2147483648");
+    down->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(grid->topRow(), lastTop - 1);
+    down->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(grid->topRow(), lastTop - 1 - page);
+    down->setValue(0);
+    EXPECT_EQ(grid->topRow(), 0);
 }
 
 TEST_F(TableSheets, TypingInAReadOnlyColumnSearchesIt) {
