@@ -127,11 +127,14 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
         return;
     prepareFont();
     const int h = m_grid.rowHeight();
+    // The rows that meet the exposed area (the one above the top row may show in part).
     const std::int64_t top = m_grid.topRow();
-    const std::int64_t first = top + std::max(0, exposed.top()) / h;
-    const std::int64_t last = std::min(rows - 1, top + std::max(0, exposed.bottom()) / h);
+    const int topY = m_grid.rowViewportPosition(top);
+    const std::int64_t first = std::max<std::int64_t>(0, top + (exposed.top() - topY + h) / h - 1);
+    const std::int64_t last = std::min(rows - 1, top + std::max(0, exposed.bottom() - topY) / h);
     if (first > last)
         return;
+    auto rowY = [&](std::int64_t row) { return topY + static_cast<int>(row - top) * h; };
 
     // The columns that meet the exposed area, in display order.
     std::vector<PageColumn> columns;
@@ -200,7 +203,7 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
     };
     std::vector<LaidOut> laidOut;
     for (std::int64_t row = first; row <= last; ++row) {
-        const int y = static_cast<int>(row - top) * h;
+        const int y = rowY(row);
         const bool selected = row == selectedRow;
         if (selected && highlightRow)
             painter.fillRect(QRect(QPoint(rowLeft, y), QPoint(rowRight, y + h - 2)), palette.brush(group, QPalette::Highlight));
@@ -217,7 +220,19 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
                 if (row == dropRow)  // where a dragged row would go
                     painter.fillRect(r, palette.color(QPalette::Highlight));
                 painter.setPen(Qt::black);
-                painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, model->cellText(row, 0));
+                const std::string number = std::to_string(row + 1);
+                const Shaped& digits = shape(number);
+                if (digits.glyphs && digits.width <= r.width()) {
+                    // Centred as Qt centres a line in a rectangle.
+                    const qreal x = r.left() + (r.width() - digits.width) / 2;
+                    const qreal baseline = r.top() + (r.height() - metrics.height() + 1) / 2 + ascent;
+                    for (std::size_t i = 0; i < digits.indexes.size(); ++i) {
+                        glyphs.push_back(digits.indexes[i]);
+                        positions.push_back(QPointF(x + digits.offsets[i], baseline));
+                    }
+                } else {
+                    painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, model->cellText(row, 0));
+                }
                 continue;
             }
             const QRect fill = cell.adjusted(1, 1, 0, -1);
@@ -264,10 +279,10 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
                     positions.push_back(QPointF(textRect.left() + shaped.offsets[i], baseline));
                 }
             } else {
-                QString text = shaped.text.isEmpty() ? GridModel::fromBytes(bytes) : shaped.text;
-                if (metrics.horizontalAdvance(text) > textRect.width())
-                    text = metrics.elidedText(text, Qt::ElideRight, textRect.width());
-                laidOut.push_back({textRect, text});
+                // Too wide, or characters the glyph path does not draw: Qt lays the text out,
+                // cut with an ellipsis when it does not fit (a text that fits comes back whole).
+                const QString& text = shaped.text.isEmpty() ? GridModel::fromBytes(bytes) : shaped.text;
+                laidOut.push_back({textRect, metrics.elidedText(text, Qt::ElideRight, textRect.width())});
             }
         }
         painter.setPen(Qt::black);
@@ -284,11 +299,11 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
     }
 
     // The background between the data columns, then the grid lines, once for the page.
-    const int pageTop = static_cast<int>(first - top) * h;
-    const int pageBottom = static_cast<int>(last - top) * h + h - 1;
+    const int pageTop = rowY(first);
+    const int pageBottom = rowY(last) + h - 1;
     const QColor background = m_grid.viewport()->palette().color(m_grid.viewport()->backgroundRole());
     const bool splitGaps = highlightRow && selectedRow >= first && selectedRow <= last;
-    const int selectedTop = static_cast<int>(selectedRow - top) * h;
+    const int selectedTop = splitGaps ? rowY(selectedRow) : 0;
     for (const PageColumn& c : columns) {
         if (c.column == 0 || c.x + 1 <= bandLeft)
             continue;
@@ -302,13 +317,15 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
         painter.fillRect(QRect(c.x, selectedTop, 1, h - 1), palette.brush(group, QPalette::Highlight));
     }
     const QColor gridColour = QColor::fromRgba(static_cast<QRgb>(m_grid.style()->styleHint(QStyle::SH_Table_GridLineColor, &option, &m_grid)));
-    painter.setPen(QPen(gridColour, 1, Qt::SolidLine));
+    // One-pixel solid lines are filled as rectangles: the same pixels, without a stroker.
     const int right = std::min(exposed.right(), header->length() - header->offset() - 1);
     const int bottom = std::min(exposed.bottom(), pageBottom);
     for (std::int64_t row = first; row <= last; ++row) {
-        const int y = static_cast<int>(row - top) * h + h - 1;
-        painter.drawLine(exposed.left(), y, right, y);
+        const int y = rowY(row) + h - 1;
+        if (right >= exposed.left())
+            painter.fillRect(QRect(QPoint(exposed.left(), y), QPoint(right, y)), gridColour);
     }
     for (const PageColumn& c : columns)
-        painter.drawLine(c.x + c.width - 1, exposed.top(), c.x + c.width - 1, bottom);
+        if (bottom >= exposed.top())
+            painter.fillRect(QRect(QPoint(c.x + c.width - 1, exposed.top()), QPoint(c.x + c.width - 1, bottom)), gridColour);
 }

@@ -69,6 +69,7 @@ cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent)
         message(kGridFilter, static_cast<std::uintptr_t>(section), reinterpret_cast<std::intptr_t>(bytes.c_str()));
     });
     QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) { m_base.columnClick(column); });
+    QObject::connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) { resizeColumnToContents(column); });
     // The number column stays wide enough for the largest row number, also against a stored
     // layout or a script that narrows it.
     QObject::connect(header, &QHeaderView::sectionResized, this, [this](int column) {

@@ -74,6 +74,10 @@ public:
     std::int64_t topRow() const { return m_top; }
     void setTopRow(std::int64_t row);
     int fullRowsShown() const;
+    // Where a row's top lies in the viewport (clamped to stay an int for rows far away). At
+    // the last top row the rows move down so that the last row ends at the viewport's bottom,
+    // the row above the top row then showing in part.
+    int rowViewportPosition(std::int64_t row) const;
     cLinkedEdit* editor() const;
     QColor themeColour() const;
 
@@ -145,6 +149,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void keyboardSearch(const QString& search);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -168,6 +173,8 @@ private:
     // Moves the selection for Up/Down/PageUp/PageDown; false when it stays.
     bool moveRowByKey(int key);
     void dropRow(std::int64_t dragged, std::int64_t target);
+    // A double click on a column's right edge in the header: wide enough for the texts shown.
+    void resizeColumnToContents(int column);
     void startTyping(QKeyEvent* event);
     bool typingKey(const QKeyEvent* event) const;
     std::vector<int> displayOrder() const;

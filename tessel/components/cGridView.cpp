@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QStyle>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -28,11 +30,22 @@ int cGrid::rowHeight(std::int64_t) const { return m_rowHeight; }
 
 int cGrid::fullRowsShown() const { return std::max(0, viewport()->height() / m_rowHeight); }
 
+namespace {
+
+// Division rounding towards minus infinity (positions above the viewport are negative).
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+
+}  // namespace
+
+int cGrid::rowViewportPosition(std::int64_t row) const {
+    const std::int64_t last = gridscroll::maxTop(m_model->rows(), fullRowsShown());
+    const int offset = m_top == last && last > 0 ? viewport()->height() - fullRowsShown() * m_rowHeight : 0;
+    return static_cast<int>(std::clamp<std::int64_t>((row - m_top) * m_rowHeight + offset, INT_MIN / 2, INT_MAX / 2));
+}
+
 std::int64_t cGrid::rowAt(int y) const {
-    if (y < 0)
-        return -1;
-    const std::int64_t row = m_top + y / m_rowHeight;
-    return row < m_model->rows() ? row : -1;
+    const std::int64_t row = m_top + floorDivide(y - rowViewportPosition(m_top), m_rowHeight);
+    return row >= 0 && row < m_model->rows() ? row : -1;
 }
 
 int cGrid::columnAt(int x) const { return m_header->logicalIndexAt(x); }
@@ -44,10 +57,8 @@ int cGrid::columnWidth(int column) const { return m_header->sectionSize(column);
 QRect cGrid::cellRect(std::int64_t row, int column) const {
     if (row < 0 || row >= m_model->rows() || column < 0 || column >= m_model->columnCount() || m_header->isSectionHidden(column))
         return {};
-    // Rows far from the page lie outside the viewport; their place is clamped to stay an int.
-    const std::int64_t y = std::clamp<std::int64_t>((row - m_top) * m_rowHeight, INT_MIN / 2, INT_MAX / 2);
     // The last pixel column and row belong to the grid lines.
-    return QRect(columnViewportPosition(column), static_cast<int>(y), columnWidth(column) - 1, m_rowHeight - 1);
+    return QRect(columnViewportPosition(column), rowViewportPosition(row), columnWidth(column) - 1, m_rowHeight - 1);
 }
 
 void cGrid::updateGeometries() {
@@ -123,9 +134,9 @@ void cGrid::rowsChanged() {
 void cGrid::ensureRowVisible(std::int64_t row) { setTopRow(gridscroll::topShowing(row, m_top, fullRowsShown())); }
 
 void cGrid::redrawRow(std::int64_t row) {
-    if (row < m_top || row >= m_model->rows() || row > m_top + fullRowsShown() + 1)
+    if (row < m_top - 1 || row < 0 || row >= m_model->rows() || row > m_top + fullRowsShown() + 1)
         return;
-    viewport()->update(QRect(0, static_cast<int>(row - m_top) * m_rowHeight, viewport()->width(), m_rowHeight));
+    viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), m_rowHeight));
 }
 
 void cGrid::redrawCurrentCell() {
@@ -171,14 +182,15 @@ bool cGrid::moveRowByKey(int key) {
     const std::int64_t row = currentRow();
     std::int64_t target = 0;
     if (row >= 0) {
-        // A page: the rows of the viewport's height from the current row's edge.
+        // A page: the row a viewport's height above the current row's bottom edge (the cell's
+        // last pixel above the grid line), or below its top edge.
         const int h = m_rowHeight;
         const int height = viewport()->height();
         switch (key) {
             case Qt::Key_Up: target = row - 1; break;
             case Qt::Key_Down: target = row + 1; break;
-            case Qt::Key_PageUp: target = row - (height + h - 1) / h; break;
-            case Qt::Key_PageDown: target = row + (height + h - 2) / h; break;
+            case Qt::Key_PageUp: target = row + floorDivide(h - 2 - height, h); break;
+            case Qt::Key_PageDown: target = row + height / h; break;
             default: return false;
         }
         target = std::clamp<std::int64_t>(target, 0, rows - 1);
@@ -187,6 +199,25 @@ bool cGrid::moveRowByKey(int key) {
         return false;
     selectListRow(target);
     return true;
+}
+
+void cGrid::inputMethodEvent(QInputMethodEvent* event) {
+    // Text composed by an input method searches the current column, as typed keys do there.
+    if (!event->commitString().isEmpty())
+        keyboardSearch(event->commitString());
+    event->ignore();
+}
+
+void cGrid::resizeColumnToContents(int column) {
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    const std::int64_t first = std::max<std::int64_t>(0, rowAt(0));
+    const std::int64_t last = std::min(m_model->rows() - 1, m_top + fullRowsShown());
+    for (std::int64_t row = first; row <= last; ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(m_model->cellText(row, column)) + margin);
+    // One pixel more for the grid line.
+    m_header->resizeSection(column, std::max(widest + 1, m_header->sectionSizeHint(column)));
 }
 
 // --- mouse ----------------------------------------------------------------------------------
