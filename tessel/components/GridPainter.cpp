@@ -4,6 +4,7 @@
 #include <QGlyphRun>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
@@ -48,6 +49,7 @@ void GridPainter::prepareFont() {
     m_advanceOf.assign(kGlyphLimit, 0);
     m_known.assign(kGlyphLimit, false);
     m_converted.clear();
+    m_laidOut.clear();
 }
 
 bool GridPainter::shapeText(const QString& text, Shaped& into) const {
@@ -199,7 +201,7 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
     QList<QPointF> positions;
     struct LaidOut {
         QRect area;
-        QString text;
+        const QStaticText* text;
     };
     std::vector<LaidOut> laidOut;
     for (std::int64_t row = first; row <= last; ++row) {
@@ -212,6 +214,9 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
         glyphs.clear();
         positions.clear();
         laidOut.clear();
+        // The row's list points into the kept texts: they are let go only between rows.
+        if (m_laidOut.size() >= kConvertedLimit)
+            m_laidOut.clear();
         for (const PageColumn& c : columns) {
             const QRect cell(c.x, y, c.width - 1, h - 1);
             if (c.column == 0) {
@@ -279,10 +284,21 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
                     positions.push_back(QPointF(textRect.left() + shaped.offsets[i], baseline));
                 }
             } else {
-                // Too wide, or characters the glyph path does not draw: Qt lays the text out,
-                // cut with an ellipsis when it does not fit (a text that fits comes back whole).
-                const QString& text = shaped.text.isEmpty() ? GridModel::fromBytes(bytes) : shaped.text;
-                laidOut.push_back({textRect, metrics.elidedText(text, Qt::ElideRight, textRect.width())});
+                // Too wide, or characters the glyph path does not draw: Qt lays the text out
+                // (with its kerning), cut with an ellipsis when it does not fit. Kept per text
+                // and width, so that a repeated cell is laid out once.
+                std::string key = bytes;
+                key.push_back('\0');
+                key += std::to_string(textRect.width());
+                auto found = m_laidOut.find(key);
+                if (found == m_laidOut.end()) {
+                    const QString& text = shaped.text.isEmpty() ? GridModel::fromBytes(bytes) : shaped.text;
+                    QStaticText laid(metrics.elidedText(text, Qt::ElideRight, textRect.width()));
+                    laid.setTextFormat(Qt::PlainText);
+                    laid.prepare(QTransform(), m_font);
+                    found = m_laidOut.emplace(std::move(key), std::move(laid)).first;
+                }
+                laidOut.push_back({textRect, &found->second});
             }
         }
         painter.setPen(Qt::black);
@@ -295,7 +311,7 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
             painter.drawGlyphRun(QPointF(0, 0), run);
         }
         for (const LaidOut& text : laidOut)
-            painter.drawText(QPoint(text.area.left(), text.area.top() + ascent), text.text);
+            painter.drawStaticText(text.area.topLeft(), *text.text);
     }
 
     // The background between the data columns, then the grid lines, once for the page.

@@ -3,11 +3,13 @@
 // the number column, the cell being typed into, then the grid lines once per page.
 // "?cell_status" and "get" are asked once per painted cell. Texts of Latin letters, digits
 // and signs are drawn from the font's glyphs directly (no shaping); plain ASCII texts go from
-// the sheet's bytes to glyphs with no conversion, and other texts are converted once and kept
-// (repeated cells cost a look-up).
+// the sheet's bytes to glyphs with no conversion, and other texts are converted once and kept;
+// texts Qt lays out (cut with an ellipsis) are kept as static texts: repeated cells cost a
+// look-up.
 #pragma once
 
 #include <QRawFont>
+#include <QStaticText>
 #include <QFont>
 #include <QString>
 #include <cstdint>
@@ -51,4 +53,6 @@ private:
     std::vector<bool> m_known;
     Shaped m_ascii;  // reused for ASCII texts
     std::unordered_map<std::string, Shaped> m_converted;
+    // Texts Qt lays out (too wide, or beyond the glyph path), by bytes and cell width.
+    std::unordered_map<std::string, QStaticText> m_laidOut;
 };

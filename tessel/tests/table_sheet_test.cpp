@@ -692,6 +692,21 @@ TEST_F(TableSheets, RowsBeyondTheIntRangeAreReachedAndNumbered) {
     EXPECT_EQ(grid->topRow(), 0);
 }
 
+// Texts too wide for their cells are laid out once and kept; painting pages of thousands of
+// different ones (more than are kept) draws each as cut, never one that was let go.
+TEST_F(TableSheets, ManyDifferentCutTextsArePainted) {
+    ASSERT_TRUE(load("function s.get(r, c) return string.format('A rather long text for row %d and column %d', r, c) end",
+                     "rows = 100000 cols = 12"));
+    grid->resize(1200, 900);
+    const int page = grid->fullRowsShown();
+    ASSERT_GT(page, 20);
+    for (int i = 0; i < 30; ++i) {
+        grid->setTopRow(static_cast<std::int64_t>(i) * page);
+        grid->viewport()->repaint();
+    }
+    EXPECT_EQ(grid->topRow(), 29LL * page);
+}
+
 TEST_F(TableSheets, TypingInAReadOnlyColumnSearchesIt) {
     struct Case {
         int startRow, column;
