@@ -21,8 +21,10 @@ namespace {
 
 // Characters below this code point are drawn from the font's glyphs when it has them all.
 constexpr int kGlyphLimit = 0x250;
-// Converted texts kept; the cache starts again when full.
+// Converted texts and laid-out texts kept (a page holds a few hundred cells); each cache
+// starts again when full.
 constexpr std::size_t kConvertedLimit = 4096;
+constexpr std::size_t kLaidOutLimit = 2048;
 
 QColor toColour(gridstyle::Rgb c) { return QColor(c.r, c.g, c.b); }
 gridstyle::Rgb toRgb(const QColor& c) { return {c.red(), c.green(), c.blue()}; }
@@ -215,7 +217,7 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
         positions.clear();
         laidOut.clear();
         // The row's list points into the kept texts: they are let go only between rows.
-        if (m_laidOut.size() >= kConvertedLimit)
+        if (m_laidOut.size() >= kLaidOutLimit)
             m_laidOut.clear();
         for (const PageColumn& c : columns) {
             const QRect cell(c.x, y, c.width - 1, h - 1);
