@@ -166,12 +166,15 @@ void cGrid::wheelEvent(QWheelEvent* event) {
         QApplication::sendEvent(horizontalScrollBar(), event);
         return;
     }
-    // Whole notches (120) scroll the lines the desktop asks for; finer wheels add up.
+    // Whole notches (120) scroll the lines the desktop asks for, with Ctrl or Shift a page
+    // each; finer wheels add up.
     m_wheelRest += angle.y();
     const int notches = m_wheelRest / 120;
     m_wheelRest -= notches * 120;
+    const bool byPage = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const int rowsPerNotch = byPage ? std::max(1, fullRowsShown()) : QApplication::wheelScrollLines();
     if (notches != 0)
-        setTopRow(m_top - static_cast<std::int64_t>(notches) * QApplication::wheelScrollLines());
+        setTopRow(m_top - static_cast<std::int64_t>(notches) * rowsPerNotch);
     event->accept();
 }
 

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "FilterHeader.h"
 #include "GridKeyCases.h"
@@ -705,6 +706,41 @@ TEST_F(TableSheets, ManyDifferentCutTextsArePainted) {
         grid->viewport()->repaint();
     }
     EXPECT_EQ(grid->topRow(), 29LL * page);
+}
+
+// The wheel scrolls the rows by the desktop's lines per notch, by a page with Ctrl or Shift;
+// half notches add up; the selection stays.
+TEST_F(TableSheets, WheelScrollsLinesOrPages) {
+    ASSERT_TRUE(load({}, "rows = 1000"));
+    const int lines = QApplication::wheelScrollLines();
+    const int page = grid->fullRowsShown();
+    struct Case {
+        const char* name;
+        int delta;  // positive: towards the top
+        Qt::KeyboardModifiers modifiers;
+        std::int64_t top;
+    };
+    const Case cases[] = {
+        {"one notch down", -120, Qt::NoModifier, 100 + lines},
+        {"two notches up", 240, Qt::NoModifier, 100 - 2 * lines},
+        {"a page with Ctrl", -120, Qt::ControlModifier, 100 + page},
+        {"a page with Shift", 120, Qt::ShiftModifier, 100 - page},
+        {"half a notch", -60, Qt::NoModifier, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setTopRow(100);
+        const QPoint at = grid->viewport()->rect().center();
+        QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, c.delta), Qt::NoButton, c.modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &wheel);
+        EXPECT_EQ(grid->topRow(), c.top);
+        EXPECT_EQ(grid->currentRow(), 0);
+        // The rest of a half notch is not carried into the next case.
+        QWheelEvent back(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -c.delta % 120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &back);
+    }
 }
 
 TEST_F(TableSheets, TypingInAReadOnlyColumnSearchesIt) {
