@@ -193,7 +193,7 @@ bool cGrid::moveRowByKey(int key) {
             case Qt::Key_Up: target = row - 1; break;
             case Qt::Key_Down: target = row + 1; break;
             case Qt::Key_PageUp: target = row + floorDivide(h - 2 - height, h); break;
-            case Qt::Key_PageDown: target = row + height / h; break;
+            case Qt::Key_PageDown: target = rows - 1 - row < height / h ? rows - 1 : row + height / h; break;
             default: return false;
         }
         target = std::clamp<std::int64_t>(target, 0, rows - 1);
