@@ -6,10 +6,15 @@
 //       through callFunction (the sheet counts its calls);
 //   (b) Qt's own floor: a plain QTableView with Qt's default delegate over a model that
 //       returns the same texts, the same size and pages.
-// Also prints the peak memory after a 1,000-row sheet and after the 1,000,000-row sheet.
+// Also: the peak memory (VmHWM) of a 100,000,000-row sheet against a 1,000-row sheet, each
+// opened and scrolled through in a process of its own; and a sheet of 2^31 rows opened and
+// scrolled to its end by Ctrl+End and by the scroll bar's maximum, with the row number the
+// number column then shows.
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QTableView>
@@ -19,11 +24,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "GridModel.h"
 #include "Paths.h"
 #include "TesselApp.h"
+#include "cGrid.h"
+#include "process_status.h"
 #include "cLua.h"
 #include "cMainWnd.h"
 #include "lauxlib.h"
@@ -37,18 +44,12 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
 // "Gr\366\337e" is "Größe" in the 8-bit code page of the scripts.
-std::string sheetModule(long rows) {
+std::string sheetModule(long long rows) {
     return "local calls, statuses = 0, 0\n"
            "return { sheet_type = 'table', open = function(grid) end,\n"
            "  row_count = function() return " + std::to_string(rows) + " end,\n"
@@ -99,13 +100,13 @@ long sheetCount(const char* sheetName, const char* counter) {
     return calls;
 }
 
-QTableView* gridOf(cMainWnd& window) {
+cGrid* gridOf(cMainWnd& window) {
     QWidget* sheet = window.currentSheet();
-    return sheet ? sheet->findChild<QTableView*>() : nullptr;
+    return sheet ? sheet->findChild<cGrid*>() : nullptr;
 }
 
 // Renders kPages pages of the current sheet's grid at rows spread over the whole table.
-double renderPages(QTableView* grid) {
+double renderPages(QAbstractScrollArea* grid) {
     QScrollBar* bar = grid->verticalScrollBar();
     const int maximum = bar->maximum();
     const int step = std::max(1, maximum / kPages);
@@ -121,23 +122,87 @@ double renderPages(QTableView* grid) {
     return seconds(start);
 }
 
+// The bench's folder with the sheets, made the current one; removed when it goes.
+struct SheetFolder {
+    SheetFolder() : dir(std::filesystem::temp_directory_path() / ("grid_paint_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(dir / "Lua");
+        writeFile((dir / "Lua/Small.lua").string(), sheetModule(1000));
+        writeFile((dir / "Lua/Big.lua").string(), sheetModule(1000000));
+        writeFile((dir / "Lua/Huge.lua").string(), sheetModule(100000000));
+        writeFile((dir / "Lua/Beyond.lua").string(), sheetModule(1LL << 31));
+        writeFile((dir / "Lua/Tessel.lua").string(), "return { open = function() end }\n");
+        ok = ::chdir(dir.c_str()) == 0;
+        paths::setStartDir(dir.string());
+        installTesselLibraries();
+    }
+    ~SheetFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    std::filesystem::path dir;
+    bool ok = false;
+};
+
+// In a process of its own: opens one sheet, renders pages spread over it and prints its peak
+// memory ("peak <KiB>").
+int memoryChild(const char* module) {
+    SheetFolder folder;
+    if (!folder.ok)
+        return 1;
+    int status = 0;
+    {
+        cMainWnd window;
+        window.resize(1200, 800);
+        window.show();
+        if (!startModule(window, "Lua/Tessel"))
+            return 1;
+        mainLua().doString((std::string("tool.sheet_load('Lua/") + module + "', 'Sheet')").c_str());
+        cGrid* grid = gridOf(window);
+        if (!grid) {
+            status = 1;
+        } else {
+            renderPages(grid);
+            std::printf("peak %ld\n", statusKiB("VmHWM"));
+        }
+    }
+    mainLua().close();
+    return status;
+}
+
+long childPeak(const QString& self, const char* module) {
+    QProcess child;
+    child.setProgram(self);
+    child.setArguments({QStringLiteral("--memory"), QString::fromLatin1(module)});
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.start();
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "grid_paint: the %s child failed: %s\n", module, child.readAllStandardError().constData());
+        return -1;
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("peak "))
+            return line.mid(5).trimmed().toLong();
+    return -1;
+}
+
+// The last row whose number the grid shows (the bottom row of its page).
+QString lastNumberShown(cGrid* grid) {
+    const std::int64_t last = std::min(grid->gridModel()->rows() - 1, grid->topRow() + grid->fullRowsShown() - 1);
+    return grid->gridModel()->cellText(last, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    if (argc == 3 && std::string(argv[1]) == "--memory")
+        return memoryChild(argv[2]);
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("grid_paint_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "Lua");
-    writeFile((dir / "Lua/Small.lua").string(), sheetModule(1000));
-    writeFile((dir / "Lua/Big.lua").string(), sheetModule(1000000));
-    writeFile((dir / "Lua/Tessel.lua").string(), "return { open = function() end }\n");
-    if (::chdir(dir.c_str()) != 0)
+    SheetFolder folder;
+    if (!folder.ok)
         return 1;
-    paths::setStartDir(dir.string());
-    installTesselLibraries();
 
     int status = 0;
     {
@@ -148,32 +213,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "grid_paint: the start module failed: %s\n", lastError());
             return 1;
         }
-        // 1,000 rows first: the peak memory the grid needs for a small sheet.
-        mainLua().doString("tool.sheet_load('Lua/Small', 'Small')");
-        QTableView* grid = gridOf(window);
+        mainLua().doString("tool.sheet_load('Lua/Big', 'Big')");
+        cGrid* grid = gridOf(window);
         if (!grid) {
             std::fprintf(stderr, "grid_paint: no table sheet grid was made\n");
             return 1;
         }
-        renderPages(grid);
-        const long smallPeak = peakKilobytes();
-
-        mainLua().doString("tool.sheet_load('Lua/Big', 'Big')");
-        grid = gridOf(window);
         const long callsBefore = sheetCount("Big", "calls");
         const long statusesBefore = sheetCount("Big", "statuses");
         const double gridTime = renderPages(grid);
         const long calls = sheetCount("Big", "calls") - callsBefore;
         const long statuses = sheetCount("Big", "statuses") - statusesBefore;
-        const long bigPeak = peakKilobytes();
 
         // (b) A plain QTableView of the same viewport size over the reference model.
         ReferenceModel model(1000000);
         QTableView plain;
         plain.setModel(&model);
         // The same geometry as the grid: row height, column widths, headers shown or not.
-        plain.verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
-        plain.verticalHeader()->setVisible(grid->verticalHeader()->isVisible());
+        plain.verticalHeader()->setDefaultSectionSize(grid->rowHeight());
+        plain.verticalHeader()->setVisible(false);
         plain.horizontalHeader()->setVisible(grid->horizontalHeader()->isVisible());
         for (int column = 0; column < 12; ++column)
             plain.setColumnWidth(column, grid->columnWidth(column));
@@ -184,7 +242,6 @@ int main(int argc, char** argv) {
         const double plainTime = renderPages(&plain);
         const long plainCells = model.displayCalls - displayBefore;
         plain.hide();
-
         // The reference: as many "get" calls through callFunction on the same sheet table.
         lua_State* L = mainLua().state();
         lua_getglobal(L, "tool");
@@ -199,13 +256,13 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         for (long i = 0; i < calls; ++i) {
             const char* cell = "";
-            sheet.callFunction(ref, "get", "ii>s", static_cast<int>(i % 1000000) + 1, static_cast<int>(i % 12) + 1, &cell);
+            sheet.callFunction(ref, "get", "li>s", static_cast<long long>(i % 1000000) + 1, static_cast<int>(i % 12) + 1, &cell);
             text.assign(cell);  // the grid keeps a copy of the last cell text as well
             checksum += text.size();
         }
         for (long i = 0; i < statuses; ++i) {
             const char* status = "";
-            sheet.callFunction(ref, "?cell_status", "ii>s", static_cast<int>(i % 1000000) + 1,
+            sheet.callFunction(ref, "?cell_status", "li>s", static_cast<long long>(i % 1000000) + 1,
                                static_cast<int>(i % 12) + 1, &status);
             text.assign(status);
             checksum += text.size();
@@ -226,12 +283,41 @@ int main(int argc, char** argv) {
                         plainTime * 1000 / kPages, static_cast<double>(plainCells) / kPages);
             std::printf("ratio grid / (a):       %.2f (goal: at most 4)\n", gridTime / directTime);
             std::printf("ratio grid / (b):       %.2f (goal: at most 1.0)\n", gridTime / plainTime);
-            std::printf("peak memory, 1,000 rows:     %ld KiB\n", smallPeak);
-            std::printf("peak memory, 1,000,000 rows: %ld KiB (growth %ld KiB)\n", bigPeak, bigPeak - smallPeak);
+        }
+
+        // A sheet of 2^31 rows: Ctrl+End, then the scroll bar's maximum from the top.
+        mainLua().doString("tool.sheet_load('Lua/Beyond', 'Beyond')");
+        cGrid* beyond = gridOf(window);
+        if (!beyond || beyond->gridModel()->rows() != (1LL << 31)) {
+            std::fprintf(stderr, "grid_paint: the 2^31-row sheet did not open with its rows\n");
+            status = 1;
+        } else {
+            QImage image(beyond->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QApplication::sendEvent(beyond, &ctrlEnd);
+            beyond->viewport()->render(&image);
+            const QString selected = beyond->gridModel()->cellText(beyond->currentRow(), 0);
+            const QString afterCtrlEnd = lastNumberShown(beyond);
+            QKeyEvent ctrlHome(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+            QApplication::sendEvent(beyond, &ctrlHome);
+            QScrollBar* bar = beyond->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            beyond->viewport()->render(&image);
+            std::printf("2^31 rows: Ctrl+End selects row %s, last row shown %s; scroll bar maximum %d shows last row %s\n",
+                        qPrintable(selected), qPrintable(afterCtrlEnd), bar->maximum(), qPrintable(lastNumberShown(beyond)));
         }
     }
     mainLua().close();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+
+    // Peak memory, each sheet in a process of its own.
+    const long smallPeak = childPeak(QCoreApplication::applicationFilePath(), "Small");
+    const long hugePeak = childPeak(QCoreApplication::applicationFilePath(), "Huge");
+    if (smallPeak < 0 || hugePeak < 0) {
+        status = 1;
+    } else {
+        std::printf("peak memory (VmHWM), 1,000 rows:       %ld KiB\n", smallPeak);
+        std::printf("peak memory (VmHWM), 100,000,000 rows: %ld KiB (growth %ld KiB; goal: within 5120)\n", hugePeak,
+                    hugePeak - smallPeak);
+    }
     return status;
 }

@@ -1,30 +1,33 @@
 #include "GridModel.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "CodePage.h"
 #include "cDBase.h"
 
-namespace {
+bool GridModel::isAscii(const std::string& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
-QString fromBytes(const std::string& bytes) {
+QString GridModel::fromBytes(const std::string& bytes) {
     // Plain ASCII reads the same in every code page: most cell texts need no conversion.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (isAscii(bytes))
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     return QString::fromStdString(CodePage::toUtf8(bytes));
 }
 
-}  // namespace
-
 GridModel::GridModel(cDBase& base, QObject* parent) : QAbstractTableModel(parent), m_base(base) {}
 
-int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+int GridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(std::min<std::int64_t>(m_rows, INT_MAX));
+}
 
 int GridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_titles.size());
 }
 
-QString GridModel::cellText(int row, int column) const {
+QString GridModel::cellText(std::int64_t row, int column) const {
     if (column == 0)
         return QString::number(row + 1);
     return fromBytes(m_base.cellText(row + 1, column));
@@ -67,15 +70,11 @@ void GridModel::setColumns(int dataColumns) {
     endResetModel();
 }
 
-void GridModel::setRows(int rows) {
-    rows = std::max(0, rows);
-    if (rows > m_rows) {
-        beginInsertRows({}, m_rows, rows - 1);
-        m_rows = rows;
-        endInsertRows();
-    } else if (rows < m_rows) {
-        beginRemoveRows({}, rows, m_rows - 1);
-        m_rows = rows;
-        endRemoveRows();
-    }
+void GridModel::setRows(std::int64_t rows) {
+    rows = std::max<std::int64_t>(0, rows);
+    if (rows == m_rows)
+        return;
+    m_rows = rows;
+    if (m_rowsChanged)
+        m_rowsChanged();
 }

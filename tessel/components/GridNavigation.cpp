@@ -29,15 +29,15 @@ std::optional<int> columnAfterKey(const std::vector<int>& order, int current, St
     return found;
 }
 
-std::vector<std::pair<int, int>> swapSteps(int from, int to) {
-    std::vector<std::pair<int, int>> steps;
+std::vector<std::pair<std::int64_t, std::int64_t>> swapSteps(std::int64_t from, std::int64_t to) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> steps;
     if (from < 0 || to < 0 || from == to)
         return steps;
     if (to > from) {
-        for (int k = from + 1; k <= to; ++k)
+        for (std::int64_t k = from + 1; k <= to; ++k)
             steps.emplace_back(k, k + 1);
     } else {
-        for (int k = from; k >= to + 1; --k)
+        for (std::int64_t k = from; k >= to + 1; --k)
             steps.emplace_back(k + 1, k);
     }
     return steps;

@@ -2,6 +2,7 @@
 // display order, never the number column 0) and the neighbour swaps of a dragged row.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,6 +19,6 @@ std::optional<int> columnAfterKey(const std::vector<int>& order, int current, St
 // The "?swap" calls that move the row at list index from to list index to, as 1-based rows:
 // each pair is (the moving row's current position, its neighbour in the direction of the
 // move). Empty when the row stays where it is or a position is outside the list.
-std::vector<std::pair<int, int>> swapSteps(int from, int to);
+std::vector<std::pair<std::int64_t, std::int64_t>> swapSteps(std::int64_t from, std::int64_t to);
 
 }  // namespace gridnav

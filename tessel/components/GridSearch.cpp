@@ -37,18 +37,19 @@ bool gridCellMatches(const std::string& cell, const std::string& needle, const G
     return CellMatcher(needle, options).matches(cell);
 }
 
-std::optional<GridCellPos> findInGrid(const std::string& needle, const GridSearchOptions& options, int rowCount,
-    int columnCount, GridCellPos current, const std::function<std::string(int, int)>& cellText, bool afterCurrent) {
+std::optional<GridCellPos> findInGrid(const std::string& needle, const GridSearchOptions& options,
+    std::int64_t rowCount, int columnCount, GridCellPos current,
+    const std::function<std::string(std::int64_t, int)>& cellText, bool afterCurrent) {
     const CellMatcher matcher(needle, options);
     if (matcher.empty() || rowCount <= 0 || columnCount <= 0 || current.column < 0 || current.column > columnCount)
         return std::nullopt;
-    auto tryCell = [&](int row, int column) { return matcher.matches(cellText(row, column)); };
+    auto tryCell = [&](std::int64_t row, int column) { return matcher.matches(cellText(row, column)); };
 
     const int c = current.column;
     const int skip = afterCurrent && c >= 1 && current.row >= 0 ? 1 : 0;
     if (options.down) {
         // Without a current row the search covers the grid from its first row.
-        for (int row = current.row < 0 ? 0 : current.row + skip; row < rowCount; ++row) {
+        for (std::int64_t row = current.row < 0 ? 0 : current.row + skip; row < rowCount; ++row) {
             if (c >= 1) {
                 if (tryCell(row, c))
                     return GridCellPos{row, c};
@@ -63,8 +64,8 @@ std::optional<GridCellPos> findInGrid(const std::string& needle, const GridSearc
 
     // Upwards: from column 0 the rows above the current one, from a data column the current
     // row itself first. A current row past the end (the rows shrank) starts at the last row.
-    const int first = c == 0 ? current.row - 1 : current.row - skip;
-    for (int row = first < rowCount ? first : rowCount - 1; row >= 0; --row) {
+    const std::int64_t first = c == 0 ? current.row - 1 : current.row - skip;
+    for (std::int64_t row = first < rowCount ? first : rowCount - 1; row >= 0; --row) {
         if (c >= 1) {
             if (tryCell(row, c))
                 return GridCellPos{row, c};

@@ -3,6 +3,7 @@
 // cell's text, which comes from the sheet's Lua callback and is read only when needed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,8 +15,8 @@ struct GridSearchOptions {
 };
 
 struct GridCellPos {
-    int row = -1;     // 0-based list index; -1 when the grid has no current row
-    int column = 0;   // header index (0 = the row-number column)
+    std::int64_t row = -1;  // 0-based list index; -1 when the grid has no current row
+    int column = 0;         // header index (0 = the row-number column)
 };
 
 // True when the cell text matches the search text under the options (both texts in Tessel's
@@ -33,6 +34,7 @@ bool gridCellMatches(const std::string& cell, const std::string& needle, const G
 // a data column (>= 1) inside the grid and is called once per cell tried, never more.
 // afterCurrent (a repeated search from the cell found last): from a data column the current
 // cell is left out and the search starts at the next row in the direction.
-std::optional<GridCellPos> findInGrid(const std::string& needle, const GridSearchOptions& options, int rowCount,
-    int columnCount /* data columns */, GridCellPos current, const std::function<std::string(int, int)>& cellText,
+std::optional<GridCellPos> findInGrid(const std::string& needle, const GridSearchOptions& options,
+    std::int64_t rowCount, int columnCount /* data columns */, GridCellPos current,
+    const std::function<std::string(std::int64_t, int)>& cellText,
     bool afterCurrent = false);

@@ -62,9 +62,9 @@ bool cDBase::callOptional(unsigned flag, const std::function<bool()>& callback) 
     return called;
 }
 
-int cDBase::rowCount(int previous) {
-    int rows = previous;
-    call([&](lua_State*) { callFunction(interfaceRef, "row_count", ">i", &rows); });
+std::int64_t cDBase::rowCount(std::int64_t previous) {
+    long long rows = previous;
+    call([&](lua_State*) { callFunction(interfaceRef, "row_count", ">l", &rows); });
     return rows;
 }
 
@@ -75,7 +75,7 @@ int cDBase::colCount() {
 }
 
 template <typename Body>
-bool cDBase::callReportingOnce(const char* callback, int row, Body&& body) {
+bool cDBase::callReportingOnce(const char* callback, std::int64_t row, Body&& body) {
     bool succeeded = false;
     std::string error;
     setQuietCalls(true);
@@ -94,10 +94,10 @@ bool cDBase::callReportingOnce(const char* callback, int row, Body&& body) {
     return false;
 }
 
-const std::string& cDBase::cellText(int row, int column) {
+const std::string& cDBase::cellText(std::int64_t row, int column) {
     m_cellFailed = !callReportingOnce("get", row, [&] {
         const char* text = nullptr;
-        callFunction(interfaceRef, "get", "ii>s", row, column, &text);
+        callFunction(interfaceRef, "get", "li>s", static_cast<long long>(row), column, &text);
         if (lastCallFailed())
             return false;
         keep(m_cellText, text);
@@ -120,14 +120,14 @@ const std::string& cDBase::columnTitle(int column) {
     return m_columnTitle;
 }
 
-std::string cDBase::cellStatus(int row, int column) {
+std::string cDBase::cellStatus(std::int64_t row, int column) {
     if (m_missing & kNoCellStatus)
         return {};
     std::string status;
     bool absent = false;
     const bool ok = callReportingOnce("cell_status", row, [&] {
         const char* text = nullptr;
-        absent = !callFunction(interfaceRef, "?cell_status", "ii>s", row, column, &text);
+        absent = !callFunction(interfaceRef, "?cell_status", "li>s", static_cast<long long>(row), column, &text);
         if (absent)
             return true;
         if (lastCallFailed())
@@ -140,17 +140,17 @@ std::string cDBase::cellStatus(int row, int column) {
     return ok ? status : std::string();
 }
 
-bool cDBase::accept(int row, int column, const std::string& text) {
+bool cDBase::accept(std::int64_t row, int column, const std::string& text) {
     bool answer = true;
-    callOptional(kNoAccept, [&] { return callFunction(interfaceRef, "?accept", "iis>b", row, column, text.c_str(), &answer); });
+    callOptional(kNoAccept, [&] { return callFunction(interfaceRef, "?accept", "lis>b", static_cast<long long>(row), column, text.c_str(), &answer); });
     return answer;
 }
 
-int cDBase::set(int row, int column, const std::string& text, bool* failed) {
+int cDBase::set(std::int64_t row, int column, const std::string& text, bool* failed) {
     int result = 0;
     bool succeeded = false;
     call([&](lua_State*) {
-        callFunction(interfaceRef, "set", "iis>i", row, column, text.c_str(), &result);
+        callFunction(interfaceRef, "set", "lis>i", static_cast<long long>(row), column, text.c_str(), &result);
         succeeded = !lastCallFailed();
     });
     if (failed)
@@ -158,22 +158,22 @@ int cDBase::set(int row, int column, const std::string& text, bool* failed) {
     return result;
 }
 
-bool cDBase::edit(int row, int column) {
+bool cDBase::edit(std::int64_t row, int column) {
     bool handled = false;
-    callOptional(kNoEdit, [&] { return callFunction(interfaceRef, "?edit", "ii>b", row, column, &handled); });
+    callOptional(kNoEdit, [&] { return callFunction(interfaceRef, "?edit", "li>b", static_cast<long long>(row), column, &handled); });
     return handled;
 }
 
-bool cDBase::insert(int row) {
-    return callOptional(kNoInsert, [&] { return callFunction(interfaceRef, "?insert", "i", row); });
+bool cDBase::insert(std::int64_t row) {
+    return callOptional(kNoInsert, [&] { return callFunction(interfaceRef, "?insert", "l", static_cast<long long>(row)); });
 }
 
-bool cDBase::remove(int row) {
-    return callOptional(kNoRemove, [&] { return callFunction(interfaceRef, "?remove", "i", row); });
+bool cDBase::remove(std::int64_t row) {
+    return callOptional(kNoRemove, [&] { return callFunction(interfaceRef, "?remove", "l", static_cast<long long>(row)); });
 }
 
-bool cDBase::swap(int row, int other) {
-    return callOptional(kNoSwap, [&] { return callFunction(interfaceRef, "?swap", "ii>", row, other); });
+bool cDBase::swap(std::int64_t row, std::int64_t other) {
+    return callOptional(kNoSwap, [&] { return callFunction(interfaceRef, "?swap", "ll>", static_cast<long long>(row), static_cast<long long>(other)); });
 }
 
 bool cDBase::filter(int column, const std::string& text) {

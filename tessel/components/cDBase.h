@@ -4,6 +4,7 @@
 // never looked up again.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -40,32 +41,33 @@ public:
     // call). False when no call could be made.
     bool guarded(const std::function<void(lua_State*)>& body);
 
-    // Rows count from 1, data columns from 1. A failing call leaves the previous value.
-    int rowCount(int previous);
+    // Rows count from 1, data columns from 1; a row is a 64-bit number (a script may announce
+    // more rows than an int holds). A failing call leaves the previous value.
+    std::int64_t rowCount(std::int64_t previous);
     int colCount();
     // "get". A failing call gives an empty text (never the text of another cell) and
     // lastCellFailed() tells it; its error is reported once per row (drawing asks again on
     // every paint).
-    const std::string& cellText(int row, int column);
+    const std::string& cellText(std::int64_t row, int column);
     bool lastCellFailed() const { return m_cellFailed; }
     // "?col_title"; absent: the column number in decimal.
     const std::string& columnTitle(int column);
     // "?cell_status"; empty when absent or failing (reported once per row, as for "get").
-    std::string cellStatus(int row, int column);
+    std::string cellStatus(std::int64_t row, int column);
     // "?accept"; true when absent (or remembered absent).
-    bool accept(int row, int column, const std::string& text);
+    bool accept(std::int64_t row, int column, const std::string& text);
     // "set"; its answer, 0 when the call fails (failed, when given, tells that).
-    int set(int row, int column, const std::string& text, bool* failed = nullptr);
+    int set(std::int64_t row, int column, const std::string& text, bool* failed = nullptr);
     // Errors of "get" and "?cell_status" are reported again (after a refresh: the rows may
     // be others now).
     void forgetReportedErrors() { m_reported.clear(); }
     // "?edit"; true when the script handled the edit itself.
-    bool edit(int row, int column);
+    bool edit(std::int64_t row, int column);
     // "?insert", "?remove"; false when absent.
-    bool insert(int row);
-    bool remove(int row);
+    bool insert(std::int64_t row);
+    bool remove(std::int64_t row);
     // "?swap"; false when absent.
-    bool swap(int row, int other);
+    bool swap(std::int64_t row, std::int64_t other);
     // "?filter"; true when the grid is to be refreshed.
     bool filter(int column, const std::string& text);
     void columnClick(int column);
@@ -91,13 +93,13 @@ private:
     // Runs a callFunction body quietly; on failure reports its error unless this callback
     // has failed for this row before. True when the call succeeded.
     template <typename Body>
-    bool callReportingOnce(const char* callback, int row, Body&& body);
+    bool callReportingOnce(const char* callback, std::int64_t row, Body&& body);
 
     unsigned m_missing = 0;
     bool m_stopped = false;
     bool m_cellFailed = false;
     // (callback, row) pairs whose failure has been reported.
-    std::set<std::pair<const char*, int>> m_reported;
+    std::set<std::pair<const char*, std::int64_t>> m_reported;
     std::string m_cellText;
     std::string m_columnTitle;
 };

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <climits>
 
 #include "AppMetrics.h"
 #include "CTracer.h"
@@ -18,9 +19,10 @@
 #include "FilterHeader.h"
 #include "GridFindDialog.h"
 #include "GridSearch.h"
-#include "GridDelegate.h"
 #include "GridModel.h"
 #include "GridNavigation.h"
+#include "GridPainter.h"
+#include "GridScroll.h"
 #include "ListViewLayout.h"
 #include "SheetThreads.h"
 #include "cLinkedEdit.h"
@@ -39,30 +41,24 @@ std::string toBytes(const QString& text) { return CodePage::fromUtf8(text.toStdS
 
 }  // namespace
 
-cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent) : QTableView(parent), m_base(thread, interfaceRef) {
+cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent)
+    : QAbstractScrollArea(parent), m_base(thread, interfaceRef), m_painter(std::make_unique<GridPainter>(*this)) {
     setProperty("controlId", 402);
-    // The header with the filter bar; it keeps the number column first.
-    m_header = new FilterHeader(this);
-    setHorizontalHeader(m_header);
-    m_model = new GridModel(m_base, this);
-    setModel(m_model);
-    setItemDelegate(new GridDelegate(*this));
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTabKeyNavigation(false);
-    // Scrolling follows the grid's own rules (scrollCellIntoView), not every current change.
-    setAutoScroll(false);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setWordWrap(false);
-    setShowGrid(true);
-    setCornerButtonEnabled(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
     setFrameShape(QFrame::StyledPanel);
-    verticalHeader()->hide();
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
     viewport()->setMouseTracking(true);
+    // The header with the filter bar over the columns-only view of the model; it keeps the
+    // number column first.
+    m_model = new GridModel(m_base, this);
+    m_model->onRowsChanged([this] { rowsChanged(); });
+    m_header = new FilterHeader(this);
+    m_header->setModel(m_model);
+    m_header->show();
 
-    QHeaderView* header = horizontalHeader();
+    QHeaderView* header = m_header;
     header->setSectionsClickable(true);
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
@@ -73,12 +69,29 @@ cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent) : QTableView(
         message(kGridFilter, static_cast<std::uintptr_t>(section), reinterpret_cast<std::intptr_t>(bytes.c_str()));
     });
     QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) { m_base.columnClick(column); });
+    QObject::connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) { resizeColumnToContents(column); });
     // The number column stays wide enough for the largest row number, also against a stored
     // layout or a script that narrows it.
-    QObject::connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { fitNumberColumn(); });
     QObject::connect(header, &QHeaderView::sectionResized, this, [this](int column) {
         if (column == 0)
             fitNumberColumn();
+        updateGeometries();
+        viewport()->update();
+    });
+    QObject::connect(header, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
+    QObject::connect(header, &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
+    QObject::connect(header, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
+    QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        m_header->setOffset(value);
+        viewport()->update();
+    });
+    QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) { verticalAction(action); });
+    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // A value the grid set for its top row keeps that row (a value may stand for several).
+        if (value != gridscroll::barValue(m_top, gridscroll::maxTop(m_model->rows(), fullRowsShown()))) {
+            m_top = gridscroll::topForBar(value, gridscroll::maxTop(m_model->rows(), fullRowsShown()));
+            viewport()->update();
+        }
     });
     // The program closes its main state before the windows go: the sheet ends before that.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -120,16 +133,14 @@ QColor cGrid::themeColour() const { return appmetrics::themeColour(); }
 
 void cGrid::initialise() {
     setFont(appmetrics::applicationFont());
-    QHeaderView* rows = verticalHeader();
-    rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(appmetrics::charHeight() * 5 / 4);
-    rows->setSectionResizeMode(QHeaderView::Fixed);
+    m_rowHeight = std::max(1, appmetrics::charHeight() * 5 / 4);
 
     const int columns = m_base.colCount();
     m_model->setColumns(columns);
     for (int column = 0; column < m_model->columnCount(); ++column)
-        horizontalHeader()->resizeSection(column, column == 0 ? kNumberColumnWidth : kDataColumnWidth);
+        m_header->resizeSection(column, column == 0 ? kNumberColumnWidth : kDataColumnWidth);
     m_model->setRows(m_base.rowCount(0));
+    updateGeometries();
 
     QPalette colours = palette();
     colours.setColor(QPalette::Base, colours.color(QPalette::Button));
@@ -137,11 +148,11 @@ void cGrid::initialise() {
     setPalette(colours);
 
     if (!windowTitle().isEmpty())
-        listlayout::restore(*horizontalHeader(), toBytes(windowTitle()));
+        listlayout::restore(*m_header, toBytes(windowTitle()));
     fitNumberColumn();
 
-    if (m_model->rowCount() > 0) {
-        clearSelection();
+    if (m_model->rows() > 0) {
+        m_currentRow = -1;
         m_currentColumn = columns >= 1 ? 1 : 0;
         selectListRow(0);
         setFocus(Qt::OtherFocusReason);
@@ -150,61 +161,54 @@ void cGrid::initialise() {
 
 // --- the current cell -----------------------------------------------------------------------
 
-int cGrid::currentRow() const {
-    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-    return rows.isEmpty() ? -1 : rows.front().row();
-}
-
-bool cGrid::cellReadOnly(int row, int column) {
+bool cGrid::cellReadOnly(std::int64_t row, int column) {
     return (cDBase::statusBits(m_base.cellStatus(row + 1, column)) & 1) != 0;
 }
 
 bool cGrid::currentCellReadOnly() {
-    const int row = currentRow();
+    const std::int64_t row = currentRow();
     return row < 0 || m_currentColumn < 1 || cellReadOnly(row, m_currentColumn);
 }
 
-void cGrid::selectListRow(int row) {
-    if (row < 0 || row >= m_model->rowCount()) {
-        clearSelection();
+void cGrid::selectListRow(std::int64_t row) {
+    if (row < 0 || row >= m_model->rows())
+        row = -1;
+    if (row == m_currentRow)
         return;
-    }
-    const int column = std::clamp(m_currentColumn, 0, std::max(0, m_model->columnCount() - 1));
-    selectionModel()->setCurrentIndex(m_model->index(row, column),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const std::int64_t previous = m_currentRow;
+    m_currentRow = row;
+    redrawRow(previous);
+    redrawRow(row);
+    selectionChanged();
 }
 
 void cGrid::moveToColumn(int column) {
     if (column == m_currentColumn || column < 0 || column >= m_model->columnCount())
         return;
     m_currentColumn = column;
-    const int row = currentRow();
-    if (row >= 0)
-        selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
     scrollCellIntoView(true);
-    redrawRow(row);
+    redrawRow(currentRow());
 }
 
 std::vector<int> cGrid::displayOrder() const {
     std::vector<int> order;
-    const QHeaderView* header = horizontalHeader();
+    const QHeaderView* header = m_header;
     for (int place = 0; place < header->count(); ++place)
         order.push_back(header->logicalIndex(place));
     return order;
 }
 
-void cGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
-    QTableView::selectionChanged(selected, deselected);
+void cGrid::selectionChanged() {
     if (m_dying)
         return;
-    const int row = currentRow();
+    const std::int64_t row = currentRow();
     if (row >= 0)
         ensureRowVisible(row);
     loadEditorAndLabel();
 }
 
 void cGrid::loadEditorAndLabel() {
-    const int row = currentRow();
+    const std::int64_t row = currentRow();
     if (row >= 0 && m_currentColumn >= 1) {
         if (m_editor)
             m_editor->load(m_model->cellText(row, m_currentColumn));
@@ -217,16 +221,8 @@ void cGrid::loadEditorAndLabel() {
 
 // --- scrolling and redrawing ----------------------------------------------------------------
 
-void cGrid::ensureRowVisible(int row) {
-    // The view's own scrolling would also move horizontally: only the rows move here.
-    QScrollBar* bar = horizontalScrollBar();
-    const int across = bar->value();
-    QTableView::scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
-    bar->setValue(across);
-}
-
 void cGrid::scrollCellIntoView(bool withLabel) {
-    const int row = currentRow();
+    const std::int64_t row = currentRow();
     if (row < 0)
         return;
     ensureRowVisible(row);
@@ -235,7 +231,7 @@ void cGrid::scrollCellIntoView(bool withLabel) {
         int x = columnViewportPosition(column);
         int width = columnWidth(column);
         const int client = viewport()->width();
-        const QHeaderView* header = horizontalHeader();
+        const QHeaderView* header = m_header;
         // The first data column is shown together with the number column when both fit.
         if (header->visualIndex(0) == 0 && header->visualIndex(column) == 1 && columnWidth(0) + width <= client) {
             x -= columnWidth(0);
@@ -255,18 +251,6 @@ void cGrid::scrollCellIntoView(bool withLabel) {
     }
 }
 
-void cGrid::redrawRow(int row) {
-    if (row < 0 || row >= m_model->rowCount())
-        return;
-    viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
-}
-
-void cGrid::redrawCurrentCell() {
-    const int row = currentRow();
-    if (row >= 0 && m_currentColumn >= 0 && m_currentColumn < m_model->columnCount())
-        viewport()->update(visualRect(m_model->index(row, m_currentColumn)));
-}
-
 // --- keys -----------------------------------------------------------------------------------
 
 bool cGrid::event(QEvent* event) {
@@ -278,7 +262,7 @@ bool cGrid::event(QEvent* event) {
             return true;
         }
     }
-    return QTableView::event(event);
+    return QAbstractScrollArea::event(event);
 }
 
 void cGrid::handleKey(int key, Qt::KeyboardModifiers modifiers) {
@@ -339,9 +323,16 @@ void cGrid::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_Home:
         case Qt::Key_End:
-            if (m_model->rowCount() > 0)
-                selectListRow(key == Qt::Key_Home ? 0 : m_model->rowCount() - 1);
+            if (m_model->rows() > 0)
+                selectListRow(key == Qt::Key_Home ? 0 : m_model->rows() - 1);
             event->accept();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // At the first or last row the key goes on to the page, as unused keys do.
+            event->setAccepted(moveRowByKey(key));
             return;
         default: break;
     }
@@ -355,7 +346,14 @@ void cGrid::keyPressEvent(QKeyEvent* event) {
             default: break;
         }
     }
-    QTableView::keyPressEvent(event);
+    // Other printable keys search the current column (read-only cells, the number column).
+    if (!event->text().isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        event->text().front().isPrint()) {
+        keyboardSearch(event->text());
+        event->accept();
+        return;
+    }
+    event->ignore();
 }
 
 void cGrid::keyboardSearch(const QString& search) {
@@ -366,16 +364,16 @@ void cGrid::keyboardSearch(const QString& search) {
         m_typed.clear();
     m_typedAt = now;
     m_typed += search;
-    const int current = currentRow();
+    const std::int64_t current = currentRow();
     // A new search looks from the row after the current one, a longer text from the current;
     // without a current row from the first.
-    const int start = current < 0 ? 0 : m_typed.size() == 1 ? current + 1 : current;
-    auto matches = [&](int row) { return m_model->cellText(row, m_currentColumn).startsWith(m_typed, Qt::CaseInsensitive); };
-    int found = -1;
-    for (int row = start; found < 0 && row < m_base.rowCount(m_model->rowCount()); ++row)
+    const std::int64_t start = current < 0 ? 0 : m_typed.size() == 1 ? current + 1 : current;
+    auto matches = [&](std::int64_t row) { return m_model->cellText(row, m_currentColumn).startsWith(m_typed, Qt::CaseInsensitive); };
+    std::int64_t found = -1;
+    for (std::int64_t row = start; found < 0 && row < m_base.rowCount(m_model->rows()); ++row)
         if (matches(row))
             found = row;
-    for (int row = 0; found < 0 && row < start && row < m_model->rowCount(); ++row)
+    for (std::int64_t row = 0; found < 0 && row < start && row < m_model->rows(); ++row)
         if (matches(row))
             found = row;
     if (found >= 0)
@@ -385,7 +383,7 @@ void cGrid::keyboardSearch(const QString& search) {
 // --- cell operations ------------------------------------------------------------------------
 
 void cGrid::editCurrentCell() {
-    const int row = currentRow();
+    const std::int64_t row = currentRow();
     if (row < 0 || m_currentColumn < 1 || !m_editor)
         return;
     m_editor->load(m_model->cellText(row, m_currentColumn));
@@ -415,7 +413,7 @@ void focusGrid(cGrid& grid, cLinkedEdit& editor) {
 }  // namespace
 
 void cGrid::clearCell() {
-    const int row = currentRow();
+    const std::int64_t row = currentRow();
     if (row < 0 || m_currentColumn < 1 || !m_editor)
         return;
     if (!m_base.accept(row + 1, m_currentColumn, std::string()))
@@ -462,7 +460,7 @@ void cGrid::undo() {
     // before is committed again (a second undo takes that back in turn). Anything else has
     // nothing to undo: the editor's own undo history would end in an empty text, which must
     // never be stored over a cell.
-    const int row = currentRow();
+    const std::int64_t row = currentRow();
     if (row < 0 || m_currentColumn < 1 || !m_editor || !m_lastCommit)
         return;
     if (m_lastCommit->row != row || m_lastCommit->column != m_currentColumn || cellReadOnly(row, m_currentColumn))
@@ -476,14 +474,14 @@ void cGrid::undo() {
     focusGrid(*this, *m_editor);
 }
 
-void cGrid::noteCommit(int row, int column, const QString& before) { m_lastCommit = Commit{row, column, before}; }
+void cGrid::noteCommit(std::int64_t row, int column, const QString& before) { m_lastCommit = Commit{row, column, before}; }
 
 void cGrid::fitNumberColumn() {
     if (!m_model || m_model->columnCount() < 1)
         return;
-    const QString largest = QString::number(std::max(1, m_model->rowCount()));
+    const QString largest = QString::number(std::max<std::int64_t>(1, m_model->rows()));
     const int needed = fontMetrics().horizontalAdvance(largest) + appmetrics::charWidth() + 2;
-    QHeaderView* header = horizontalHeader();
+    QHeaderView* header = m_header;
     if (header->sectionSize(0) < needed)
         header->resizeSection(0, needed);
 }
@@ -492,7 +490,7 @@ void cGrid::refresh() {
     // The rows may be others now: no undo across, and failing cells are reported anew.
     m_lastCommit.reset();
     m_base.forgetReportedErrors();
-    const int rows = m_base.rowCount(m_model->rowCount());
+    const std::int64_t rows = m_base.rowCount(m_model->rows());
     m_model->setRows(rows);
     viewport()->update();
     m_currentColumn = m_model->dataColumns() >= 1 ? 1 : 0;
@@ -531,8 +529,8 @@ void cGrid::findNext() {
     const bool afterCurrent = m_lastFound && *m_lastFound == std::make_pair(current.row, current.column);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::optional<GridCellPos> found =
-        findInGrid(toBytes(dialog->searchText()), dialog->options(), m_model->rowCount(), m_model->dataColumns(),
-                   current, [this](int row, int column) { return m_base.cellText(row + 1, column); }, afterCurrent);
+        findInGrid(toBytes(dialog->searchText()), dialog->options(), m_model->rows(), m_model->dataColumns(), current,
+                   [this](std::int64_t row, int column) { return m_base.cellText(row + 1, column); }, afterCurrent);
     QApplication::restoreOverrideCursor();
     if (!found)
         return;
@@ -540,8 +538,6 @@ void cGrid::findNext() {
     m_currentColumn = found->column;
     if (found->row != currentRow())
         selectListRow(found->row);
-    else
-        selectionModel()->setCurrentIndex(m_model->index(found->row, found->column), QItemSelectionModel::NoUpdate);
     scrollCellIntoView(true);
     redrawRow(found->row);
 }
@@ -565,7 +561,7 @@ void cGrid::markModified() {
 
 void cGrid::saveLayout() {
     if (!windowTitle().isEmpty())
-        listlayout::save(*horizontalHeader(), toBytes(windowTitle()));
+        listlayout::save(*m_header, toBytes(windowTitle()));
 }
 
 // --- messages -------------------------------------------------------------------------------
@@ -605,7 +601,7 @@ std::intptr_t cGrid::message(unsigned msg, std::uintptr_t wParam, std::intptr_t 
 
 // --- context menu ---------------------------------------------------------------------------
 
-std::unique_ptr<QMenu> cGrid::contextMenu(int row) {
+std::unique_ptr<QMenu> cGrid::contextMenu(std::int64_t row) {
     auto menu = std::make_unique<QMenu>(this);
     auto add = [&menu](int id, const char* text, bool enabled) {
         QAction* action = menu->addAction(QString::fromUtf8(text));
@@ -628,24 +624,24 @@ std::unique_ptr<QMenu> cGrid::contextMenu(int row) {
     return menu;
 }
 
-void cGrid::menuCommand(int id, int row) {
+void cGrid::menuCommand(int id, std::int64_t row) {
     switch (id) {
         case kInsertRow: {
             if (row < 0)
                 break;
             m_lastCommit.reset();
             m_base.insert(row + 1);
-            m_model->setRows(m_base.rowCount(m_model->rowCount()));
+            m_model->setRows(m_base.rowCount(m_model->rows()));
             viewport()->update();
             loadEditorAndLabel();  // the current row holds another order now
             break;
         }
         case kDeleteRow: {
-            if (m_model->rowCount() < 1 || row < 0)
+            if (m_model->rows() < 1 || row < 0)
                 break;
             m_lastCommit.reset();
             m_base.remove(row + 1);
-            const int rows = m_base.rowCount(m_model->rowCount());
+            const std::int64_t rows = m_base.rowCount(m_model->rows());
             m_model->setRows(rows);
             if (row >= rows)
                 selectListRow(std::min(row - 1, rows - 1));
@@ -663,95 +659,7 @@ void cGrid::menuCommand(int id, int row) {
     }
 }
 
-void cGrid::contextMenuEvent(QContextMenuEvent* event) {
-    // Below the last row the menu acts on the current row.
-    int row = event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos().y()) : currentRow();
-    if (row < 0)
-        row = currentRow();
-    std::unique_ptr<QMenu> menu = contextMenu(row);
-    QPointer<cGrid> alive = this;
-    QAction* chosen = menu->exec(event->globalPos());
-    if (alive && chosen)
-        menuCommand(chosen->data().toInt(), row);
-    event->accept();
-}
-
-// --- mouse ----------------------------------------------------------------------------------
-
-void cGrid::mousePressEvent(QMouseEvent* event) {
-    setFocus(Qt::MouseFocusReason);  // commits an edit in progress first
-    const QPoint pos = event->position().toPoint();
-    const int row = rowAt(pos.y());
-    const int column = columnAt(pos.x());
-    m_pressRow = -1;
-    m_dragRow = -1;
-    if (column >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton))
-        m_currentColumn = column;
-    QTableView::mousePressEvent(event);
-    redrawRow(row);
-    if (event->button() == Qt::LeftButton && column == 0 && row >= 0) {
-        m_pressRow = row;
-        m_pressPos = pos;
-    }
-}
-
-void cGrid::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    if (event->buttons() & Qt::LeftButton) {
-        if (m_pressRow >= 0 && m_dragRow < 0 && m_currentColumn == 0 &&
-            (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-            m_dragRow = m_pressRow;
-            m_dropRow = -1;
-        }
-        if (m_dragRow >= 0) {
-            const int target = rowAt(pos.y());
-            viewport()->setCursor(target >= 0 ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
-            if (target != m_dropRow) {
-                const int previous = m_dropRow;
-                m_dropRow = target;
-                redrawRow(previous);
-                redrawRow(target);
-            }
-        }
-        // No selection follows the held button: the row list is no rubber band.
-        event->accept();
-        return;
-    }
-    if (event->buttons() == Qt::NoButton)
-        viewport()->setCursor(rowAt(pos.y()) >= 0 && columnAt(pos.x()) == 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    QTableView::mouseMoveEvent(event);
-}
-
-void cGrid::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && m_dragRow >= 0) {
-        const int dragged = m_dragRow;
-        m_dragRow = -1;
-        m_pressRow = -1;
-        redrawRow(m_dropRow);
-        m_dropRow = -1;
-        viewport()->setCursor(Qt::ArrowCursor);
-        dropRow(dragged, rowAt(pos.y()));
-        event->accept();
-        return;
-    }
-    m_pressRow = -1;
-    QTableView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton)
-        return;
-    const int row = rowAt(pos.y());
-    if (row >= 0 && m_currentColumn >= 1) {
-        scrollCellIntoView(true);
-        redrawRow(row);
-    } else {
-        if (m_editor)
-            m_editor->load(QString());
-        if (m_label)
-            m_label->clear();
-    }
-}
-
-void cGrid::dropRow(int dragged, int target) {
+void cGrid::dropRow(std::int64_t dragged, std::int64_t target) {
     if (target < 0 || target == dragged)
         return;
     m_lastCommit.reset();
@@ -761,19 +669,4 @@ void cGrid::dropRow(int dragged, int target) {
     viewport()->update();
     selectListRow(target);
     markModified();
-}
-
-void cGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTableView::mouseDoubleClickEvent(event);
-    editCurrentCell();
-}
-
-void cGrid::focusInEvent(QFocusEvent* event) {
-    QTableView::focusInEvent(event);
-    redrawCurrentCell();
-}
-
-void cGrid::focusOutEvent(QFocusEvent* event) {
-    QTableView::focusOutEvent(event);
-    redrawCurrentCell();
 }

@@ -1,5 +1,9 @@
-// The grid of a table sheet: a table view over a model that keeps no cells, drawn cell by
-// cell with the sheet's colours. The grid keeps the current column (0 = the row-number
+// The grid of a table sheet: a scroll area that paints only its visible rows and columns, with
+// texts asked of the sheet as it paints (GridModel keeps no cells) and the sheet's colours.
+// Nothing in it grows with the row count: rows are 64-bit numbers, the top row and the
+// selected row (single selection) are numbers, and the vertical scroll bar maps rows beyond
+// its int range proportionally. The columns are the horizontal header's sections (few), which
+// the user may move and resize. The grid keeps the current column (0 = the row-number
 // column); the current cell is (selected row, current column). Edits go through the cell
 // editor above the grid; rows can be dragged from the number column ("?swap"); the grid
 // answers the private messages of table sheets (filter, refresh, commands).
@@ -7,10 +11,13 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <QTableView>
+#include <QAbstractScrollArea>
+#include <QModelIndex>
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "cDBase.h"
 #include "cWin.h"
@@ -18,12 +25,14 @@
 class FilterHeader;
 class GridFindDialog;
 class GridModel;
+class GridPainter;
 class QAbstractButton;
+class QHeaderView;
 class QLabel;
 class QMenu;
 class cLinkedEdit;
 
-class cGrid : public QTableView, public cWin {
+class cGrid : public QAbstractScrollArea, public cWin {
 public:
     // Context menu commands.
     static constexpr int kInsertRow = 32774;
@@ -48,22 +57,43 @@ public:
 
     cDBase& base() { return m_base; }
     GridModel* gridModel() const { return m_model; }
+    // The model as item views see it (columns and titles; rowCount() capped at the largest int).
+    QAbstractItemModel* model() const;
+    QHeaderView* horizontalHeader() const;
+
+    // Geometry in viewport coordinates. Rows are 0-based; rowAt and columnAt give -1 outside
+    // the rows and columns.
+    int rowHeight(std::int64_t row = 0) const;
+    std::int64_t rowAt(int y) const;
+    int columnAt(int x) const;
+    int columnViewportPosition(int column) const;
+    int columnWidth(int column) const;
+    QRect cellRect(std::int64_t row, int column) const;
+    QRect visualRect(const QModelIndex& index) const { return cellRect(index.row(), index.column()); }
+    // The first row shown, and the rows that fit whole in the viewport.
+    std::int64_t topRow() const { return m_top; }
+    void setTopRow(std::int64_t row);
+    int fullRowsShown() const;
+    // Where a row's top lies in the viewport (clamped to stay an int for rows far away). At
+    // the last top row the rows move down so that the last row ends at the viewport's bottom,
+    // the row above the top row then showing in part.
+    int rowViewportPosition(std::int64_t row) const;
     cLinkedEdit* editor() const;
     QColor themeColour() const;
 
-    int currentRow() const;
+    std::int64_t currentRow() const { return m_currentRow; }
     int currentColumn() const { return m_currentColumn; }
-    bool cellReadOnly(int row, int column);
+    bool cellReadOnly(std::int64_t row, int column);
     bool currentCellReadOnly();
     // Selects a row keeping the current column (-1 deselects).
-    void selectListRow(int row);
+    void selectListRow(std::int64_t row);
     // Makes a column current and, when moved, scrolls it into view with the label and
     // editor updated.
     void moveToColumn(int column);
 
     // Scrolls the current cell into view; withLabel also loads the label and the editor.
     void scrollCellIntoView(bool withLabel);
-    void redrawRow(int row);
+    void redrawRow(std::int64_t row);
     void redrawCurrentCell();
 
     // Keys of the grid (also those the editor hands over).
@@ -88,15 +118,15 @@ public:
 
     // The context menu for a row (-1: none) with its items enabled as the cell allows, and
     // its commands.
-    std::unique_ptr<QMenu> contextMenu(int row);
-    void menuCommand(int id, int row);
+    std::unique_ptr<QMenu> contextMenu(std::int64_t row);
+    void menuCommand(int id, std::int64_t row);
 
     // The row under a dragged row (-1 when no row is dragged), marked in the number column.
-    int dropTarget() const { return m_dragRow >= 0 ? m_dropRow : -1; }
+    std::int64_t dropTarget() const { return m_dragRow >= 0 ? m_dropRow : -1; }
 
     // A commit of a cell: its text before, for an undo in the grid (Ctrl+Z) that takes the
     // commit back. Forgotten when the rows may have moved.
-    void noteCommit(int row, int column, const QString& before);
+    void noteCommit(std::int64_t row, int column, const QString& before);
     // Widens the number column when the largest row number does not fit.
     void fitNumberColumn();
 
@@ -114,8 +144,13 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void keyboardSearch(const QString& search) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void keyboardSearch(const QString& search);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -125,17 +160,36 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    // What follows a change of the selected row: the row scrolled into view, the editor and
+    // the label loaded.
+    void selectionChanged();
     void loadEditorAndLabel();
-    void ensureRowVisible(int row);
+    void ensureRowVisible(std::int64_t row);
+    // Header, viewport margins and scroll bars after a change of size, columns or rows.
+    void updateGeometries();
+    void updateVerticalBar();
+    void verticalAction(int action);
+    void rowsChanged();
+    // Moves the selection for Up/Down/PageUp/PageDown; false when it stays.
+    bool moveRowByKey(int key);
+    void dropRow(std::int64_t dragged, std::int64_t target);
+    // A double click on a column's right edge in the header: wide enough for the texts shown.
+    void resizeColumnToContents(int column);
     void startTyping(QKeyEvent* event);
     bool typingKey(const QKeyEvent* event) const;
-    void dropRow(int dragged, int target);
     std::vector<int> displayOrder() const;
 
     cDBase m_base;
     GridModel* m_model = nullptr;
     FilterHeader* m_header = nullptr;
+    std::unique_ptr<GridPainter> m_painter;
+    int m_rowHeight = 20;
+    std::int64_t m_top = 0;
+    std::int64_t m_currentRow = -1;
+    // The row and column of the last button press (a double click on another cell selects it).
+    std::int64_t m_lastPressRow = -1;
+    int m_lastPressColumn = -1;
+    int m_wheelRest = 0;  // wheel angle not yet turned into rows
     QPointer<QDialog> m_findDialog;
     QPointer<cLinkedEdit> m_editor;
     QPointer<QLabel> m_label;
@@ -143,10 +197,10 @@ private:
     bool m_modified = false;
     int m_currentColumn = 0;
     // Row drag from the number column.
-    int m_pressRow = -1;
+    std::int64_t m_pressRow = -1;
     QPoint m_pressPos;
-    int m_dragRow = -1;
-    int m_dropRow = -1;
+    std::int64_t m_dragRow = -1;
+    std::int64_t m_dropRow = -1;
     // Incremental search.
     QString m_typed;
     qint64 m_typedAt = 0;
@@ -154,11 +208,11 @@ private:
     bool m_finished = false;
     // The last commit, which Ctrl+Z in the grid takes back.
     struct Commit {
-        int row = -1;
+        std::int64_t row = -1;
         int column = 0;
         QString before;
     };
     std::optional<Commit> m_lastCommit;
     // The cell the last "find next" found: a repeated search starts after it.
-    std::optional<std::pair<int, int>> m_lastFound;
+    std::optional<std::pair<std::int64_t, int>> m_lastFound;
 };

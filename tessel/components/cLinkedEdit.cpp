@@ -44,7 +44,7 @@ void cLinkedEdit::endEditing() {
     m_editing = false;
     setReadOnly(true);
     cGrid* grid = m_grid;
-    const int row = grid ? grid->currentRow() : -1;
+    const std::int64_t row = grid ? grid->currentRow() : -1;
     if (row >= 0) {
         const int column = grid->currentColumn();
         if (isModified() && column >= 1) {
@@ -54,8 +54,8 @@ void cLinkedEdit::endEditing() {
                 grid->scrollCellIntoView(false);
                 bool failed = false;
                 if (base.set(row + 1, column, text, &failed) > 1) {
-                    grid->gridModel()->setRows(base.rowCount(grid->gridModel()->rowCount()));
-                    grid->redrawRow(grid->gridModel()->rowCount() - 1);
+                    grid->gridModel()->setRows(base.rowCount(grid->gridModel()->rows()));
+                    grid->redrawRow(grid->gridModel()->rows() - 1);
                 }
                 // A "set" that raised stored nothing: the sheet is not changed, and the
                 // editor keeps the typed text (Escape in the grid shows the cell's again).

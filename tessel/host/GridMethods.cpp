@@ -23,7 +23,10 @@ WindowHandle checkListView(lua_State* L) {
 }
 
 QHeaderView* headerOf(WindowHandle handle) {
-    auto* view = qobject_cast<QTableView*>(HandleRegistry::instance().widget(handle));
+    QWidget* widget = HandleRegistry::instance().widget(handle);
+    if (auto* grid = dynamic_cast<cGrid*>(widget))
+        return grid->horizontalHeader();
+    auto* view = qobject_cast<QTableView*>(widget);
     return view ? view->horizontalHeader() : nullptr;
 }
 
@@ -68,7 +71,7 @@ int v_getColumnCount(lua_State* L) {
 int v_setItemCount(lua_State* L) {
     if (cGrid* grid = gridOf(L)) {
         const lua_Integer count = luaL_checkinteger(L, 2);
-        grid->gridModel()->setRows(static_cast<int>(std::clamp<lua_Integer>(count, 0, 100000000)));
+        grid->gridModel()->setRows(std::max<lua_Integer>(count, 0));
         return 0;
     }
     return formListMethod(L);

@@ -509,7 +509,8 @@ const char* typeExpected(char letter) {
     switch (letter) {
     case 'b': return "a boolean";
     case 'd':
-    case 'i': return "a number";
+    case 'i':
+    case 'l': return "a number";
     default: return "a string";
     }
 }
@@ -525,6 +526,7 @@ std::string describeCall(const char* name, const char* arguments, const char* ar
         case 'b': text += (va_arg(args, int) & 0xFF) ? "true" : "false"; break;
         case 'd': text += std::to_string(va_arg(args, double)); break;
         case 'i': text += std::to_string(va_arg(args, int)); break;
+        case 'l': text += std::to_string(va_arg(args, long long)); break;
         case 's': {
             const char* s = va_arg(args, const char*);
             if (!s) {
@@ -705,6 +707,7 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
         case 'b': lua_pushboolean(L, (va_arg(args, int) & 0xFF) != 0); break;
         case 'd': lua_pushnumber(L, va_arg(args, double)); break;
         case 'i': lua_pushinteger(L, va_arg(args, int)); break;
+        case 'l': lua_pushinteger(L, static_cast<lua_Integer>(va_arg(args, long long))); break;
         case 's':
             if (const char* s = va_arg(args, const char*))
                 lua_pushstring(L, s);
@@ -738,7 +741,8 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
                 switch (results[i]) {
                 case 'b': wrongType = type != LUA_TBOOLEAN; break;
                 case 'd':
-                case 'i': wrongType = type != LUA_TNUMBER; break;
+                case 'i':
+                case 'l': wrongType = type != LUA_TNUMBER; break;
                 case 's': wrongType = type != LUA_TSTRING; break;
                 default: badLetter = results[i];
                 }
@@ -753,6 +757,7 @@ bool cLua::callFunction(int interfaceRef, const char* name, const char* signatur
                 case 'b': *va_arg(args, bool*) = lua_toboolean(L, idx) != 0; break;
                 case 'd': *va_arg(args, double*) = lua_tonumber(L, idx); break;
                 case 'i': *va_arg(args, int*) = static_cast<int>(lua_tointegerx(L, idx, nullptr)); break;
+                case 'l': *va_arg(args, long long*) = static_cast<long long>(lua_tointegerx(L, idx, nullptr)); break;
                 case 's': *va_arg(args, const char**) = lua_tostring(L, idx); break;
                 }
             }

@@ -44,7 +44,8 @@ public:
     int report(int status);
 
     // Calls the interface-table function name with the signature's arguments and results
-    // (letters b, d, i, s; ">" separates results). False when an optional function ("?")
+    // (letters b, d, i, s, and l for a 64-bit integer (long long); ">" separates results).
+    // False when an optional function ("?")
     // is absent; true when the function was called, also when it failed.
     bool callFunction(int interfaceRef, const char* name, const char* signature, ...);
     // How an error of the call operation itself leaves it (defined in the .cpp).

@@ -3,6 +3,9 @@
 // private messages.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -18,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "FilterHeader.h"
 #include "GridKeyCases.h"
@@ -632,6 +636,111 @@ TEST_F(TableSheets, TheGridAsksOnlyForVisibleCells) {
     EXPECT_EQ(grid->currentRow(), 999999);
     grid->viewport()->repaint();
     EXPECT_LE(std::stoi(f.global("gets")), visibleRows * visibleColumns + 1);
+}
+
+// A sheet of 2^31 rows: it opens, Ctrl+End and the scroll bar's end reach its last row, the
+// number column shows that row's number, and cells are asked and stored under their own row
+// numbers. The scroll bar's steps, the arrows and the page keys stay exact at that size.
+TEST_F(TableSheets, RowsBeyondTheIntRangeAreReachedAndNumbered) {
+    ASSERT_TRUE(load("local plainGet = s.get\n"
+                     "function s.get(r, c) if r > maxGet then maxGet = r end return plainGet(r, c) end",
+                     "rows = 2147483648 maxGet = 0"));
+    const std::int64_t rows = std::int64_t{1} << 31;
+    const std::int64_t lastRow = rows - 1;
+    ASSERT_EQ(grid->gridModel()->rows(), rows);
+    EXPECT_EQ(grid->model()->rowCount(), INT_MAX);
+    EXPECT_GT(grid->horizontalHeader()->sectionSize(0), grid->fontMetrics().horizontalAdvance(QStringLiteral("2147483648")));
+
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentRow(), lastRow);
+    EXPECT_EQ(grid->gridModel()->cellText(lastRow, 0).toStdString(), "2147483648");  // the number column's text
+    EXPECT_TRUE(grid->viewport()->rect().contains(grid->cellRect(lastRow, 0)));
+    EXPECT_EQ(editor->text().toStdString(), "r2147483648c1");
+    grid->viewport()->repaint();
+    EXPECT_EQ(f.global("maxGet"), "2147483648");
+    clearLog();
+    type("z");
+    key(Qt::Key_Return);
+    EXPECT_EQ(log(), "set(2147483648,1,z);");
+
+    // Keys move by exact rows.
+    const int page = grid->fullRowsShown();
+    ASSERT_GT(page, 1);
+    key(Qt::Key_Up);
+    EXPECT_EQ(grid->currentRow(), lastRow - 1);
+    key(Qt::Key_PageUp);
+    EXPECT_LT(grid->currentRow(), lastRow - page + 1);
+    EXPECT_GE(grid->currentRow(), lastRow - page - 2);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(grid->topRow(), 0);
+
+    // The scroll bar: its end shows the last row at the bottom; a step or a page back moves
+    // by exactly one row or one page, although each bar value stands for several rows here.
+    QScrollBar* down = grid->verticalScrollBar();
+    down->setValue(down->maximum());
+    const std::int64_t lastTop = rows - page;
+    EXPECT_EQ(grid->topRow(), lastTop);
+    EXPECT_EQ(grid->rowAt(grid->cellRect(lastRow, 1).center().y()), lastRow);
+    ASSERT_TRUE(f.run("maxGet = 0"));
+    grid->viewport()->repaint();
+    EXPECT_EQ(f.global("maxGet"), "2147483648");
+    down->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(grid->topRow(), lastTop - 1);
+    down->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(grid->topRow(), lastTop - 1 - page);
+    down->setValue(0);
+    EXPECT_EQ(grid->topRow(), 0);
+}
+
+// Texts too wide for their cells are laid out once and kept; painting pages of thousands of
+// different ones (more than are kept) draws each as cut, never one that was let go.
+TEST_F(TableSheets, ManyDifferentCutTextsArePainted) {
+    ASSERT_TRUE(load("function s.get(r, c) return string.format('A rather long text for row %d and column %d', r, c) end",
+                     "rows = 100000 cols = 12"));
+    grid->resize(1200, 900);
+    const int page = grid->fullRowsShown();
+    ASSERT_GT(page, 20);
+    for (int i = 0; i < 30; ++i) {
+        grid->setTopRow(static_cast<std::int64_t>(i) * page);
+        grid->viewport()->repaint();
+    }
+    EXPECT_EQ(grid->topRow(), 29LL * page);
+}
+
+// The wheel scrolls the rows by the desktop's lines per notch, by a page with Ctrl or Shift;
+// half notches add up; the selection stays.
+TEST_F(TableSheets, WheelScrollsLinesOrPages) {
+    ASSERT_TRUE(load({}, "rows = 1000"));
+    const int lines = QApplication::wheelScrollLines();
+    const int page = grid->fullRowsShown();
+    struct Case {
+        const char* name;
+        int delta;  // positive: towards the top
+        Qt::KeyboardModifiers modifiers;
+        std::int64_t top;
+    };
+    const Case cases[] = {
+        {"one notch down", -120, Qt::NoModifier, 100 + lines},
+        {"two notches up", 240, Qt::NoModifier, 100 - 2 * lines},
+        {"a page with Ctrl", -120, Qt::ControlModifier, 100 + page},
+        {"a page with Shift", 120, Qt::ShiftModifier, 100 - page},
+        {"half a notch", -60, Qt::NoModifier, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setTopRow(100);
+        const QPoint at = grid->viewport()->rect().center();
+        QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, c.delta), Qt::NoButton, c.modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &wheel);
+        EXPECT_EQ(grid->topRow(), c.top);
+        EXPECT_EQ(grid->currentRow(), 0);
+        // The rest of a half notch is not carried into the next case.
+        QWheelEvent back(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -c.delta % 120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &back);
+    }
 }
 
 TEST_F(TableSheets, TypingInAReadOnlyColumnSearchesIt) {

@@ -1,10 +1,13 @@
 // Widget-free rules of table sheets: the layout record, the column a key makes current, the
-// swaps of a dragged row and the look of a cell.
+// swaps of a dragged row, the look of a cell and the vertical scroll bar's rows.
 #include <gtest/gtest.h>
 
 #include "GridCellStyle.h"
 #include "GridLayoutRecord.h"
 #include "GridNavigation.h"
+#include "GridScroll.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -74,7 +77,7 @@ TEST(GridNavigation, ColumnsInDisplayOrder) {
 }
 
 TEST(GridNavigation, SwapsOfADraggedRow) {
-    using Steps = std::vector<std::pair<int, int>>;
+    using Steps = std::vector<std::pair<std::int64_t, std::int64_t>>;
     // List indexes 1 -> 4 are the rows 2 -> 5.
     EXPECT_EQ(gridnav::swapSteps(1, 4), (Steps{{2, 3}, {3, 4}, {4, 5}}));
     EXPECT_EQ(gridnav::swapSteps(4, 1), (Steps{{5, 4}, {4, 3}, {3, 2}}));
@@ -114,6 +117,70 @@ TEST(GridCellStyle, FillByStateAndStatus) {
     for (const Case& c : cases)
         EXPECT_EQ(gridstyle::cellLook(c.selected, c.current, c.status, c.editorFocused, c.gridFocused), c.look)
             << c.selected << c.current << c.status << c.editorFocused << c.gridFocused;
+}
+
+// The bar's values count top rows while they fit; beyond its limit they map proportionally,
+// both ends stay exact, and every value shows a row that gives that value back.
+TEST(GridScroll, BarValuesAndTopRows) {
+    using namespace gridscroll;
+    const std::int64_t big = (std::int64_t{1} << 31) - 30;  // 2^31 rows, 30 shown
+    struct Case {
+        const char* name;
+        std::int64_t rows;
+        int fullRows;
+        std::int64_t maxTop;
+        int barMaximum;
+    };
+    const Case cases[] = {
+        {"no rows", 0, 30, 0, 0},
+        {"fewer rows than fit", 10, 30, 0, 0},
+        {"no room: one row counts", 5, 0, 4, 4},
+        {"a million rows", 1000000, 30, 999970, 999970},
+        {"2^31 rows", std::int64_t{1} << 31, 30, big, kBarLimit},
+        {"the largest count", INT64_MAX, 30, INT64_MAX - 30, kBarLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t last = maxTop(c.rows, c.fullRows);
+        EXPECT_EQ(last, c.maxTop);
+        EXPECT_EQ(barMaximum(last), c.barMaximum);
+        EXPECT_EQ(barValue(0, last), 0);
+        EXPECT_EQ(topForBar(0, last), 0);
+        EXPECT_EQ(barValue(last, last), c.barMaximum);
+        EXPECT_EQ(topForBar(c.barMaximum, last), last);  // the bar's end shows the last row
+        for (const int value : {1, c.barMaximum / 3, c.barMaximum / 2, c.barMaximum - 1}) {
+            if (value < 0 || value > c.barMaximum)
+                continue;
+            const std::int64_t top = topForBar(value, last);
+            EXPECT_EQ(barValue(top, last), value) << value;
+            EXPECT_LE(topForBar(value, last), topForBar(std::min(value + 1, c.barMaximum), last)) << value;
+        }
+    }
+    // Proportional: the middle of the bar is the middle of the rows; a row more than the last
+    // top row and values past the bar clamp.
+    EXPECT_EQ(topForBar(kBarLimit / 2, big), big / 2);
+    EXPECT_EQ(barValue(big + 1, big), kBarLimit);
+    EXPECT_EQ(topForBar(kBarLimit + 5, big), big);
+    EXPECT_EQ(barValue(-3, big), 0);
+}
+
+TEST(GridScroll, TopRowThatShowsARow) {
+    struct Case {
+        std::int64_t row, top;
+        int fullRows;
+        std::int64_t expected;
+    };
+    const std::int64_t far = std::int64_t{1} << 40;
+    const Case cases[] = {
+        {5, 0, 10, 0},           // on the page: nothing moves
+        {9, 0, 10, 0},           // the page's last row
+        {10, 0, 10, 1},          // below: it becomes the last row shown
+        {3, 8, 10, 3},           // above: it becomes the first
+        {far, 0, 10, far - 9},   // far below, beyond any int
+        {7, 0, 0, 7},            // no room: one row counts
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gridscroll::topShowing(c.row, c.top, c.fullRows), c.expected) << c.row << " " << c.top;
 }
 
 }  // namespace
