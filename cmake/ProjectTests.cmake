@@ -33,10 +33,12 @@ function(project_test name)
     find_program(ENV_PROGRAM env REQUIRED)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
         "${ENV_PROGRAM};HOME=${PROJECT_TEST_HOME};XDG_RUNTIME_DIR=${PROJECT_TEST_SHORT}/runtime;XDG_DATA_HOME=${PROJECT_TEST_HOME}/data;XDG_CONFIG_HOME=${PROJECT_TEST_HOME}/config;XDG_CACHE_HOME=${PROJECT_TEST_HOME}/cache;TMPDIR=${PROJECT_TEST_SHORT}/tmp;QT_QPA_PLATFORM=offscreen")
-    # A label marks the tests that a quick run may leave out (ctest -LE long).
+    # A label marks the tests that a quick run may leave out (ctest -LE long). Those drive a
+    # batch of child processes and get more time: under the sanitizers they run several times
+    # slower, and each child keeps its own limit against hangs.
     set(_properties TIMEOUT 120)
     if(PT_LABEL)
-        list(APPEND _properties LABELS ${PT_LABEL})
+        set(_properties TIMEOUT 600 LABELS ${PT_LABEL})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
