@@ -82,6 +82,7 @@ struct WindowReport {
     double runSeconds = -1;        // Execute called until it returned
     double firstRowsSeconds = -1;  // Execute called until the buffer's view was painted with rows
     double stopSeconds = -1;       // a Stop posted until Execute returned
+    bool cancelled = false;        // the Stop came during the fetch ("Cancelled." written)
     long lines = -1;
     long textKiB = -1;             // the size of the buffer's text
     long peakKiB = -1;             // VmHWM of the child
@@ -155,6 +156,8 @@ private:
                 if (stopPosted >= 0)
                     report.stopSeconds = double(returned - stopPosted) / 1e9;
                 report.lines = window.Buffer()->lines();
+                for (int line = std::max(0, int(report.lines) - 8); line < report.lines; ++line)
+                    report.cancelled = report.cancelled || window.Buffer()->text(line).startsWith(QStringLiteral("Cancelled."));
                 report.textKiB = long(window.Buffer()->length() / 1024);
                 report.peakKiB = statusKiB("VmHWM");
                 window.Buffer()->viewport()->removeEventFilter(&paints);
@@ -319,9 +322,9 @@ int main()
         best.lines = report.lines;
         best.textKiB = report.textKiB;
         best.peakKiB = std::max(best.peakKiB, report.peakKiB);
-        // Stop in the middle of the fetch.
-        if (!measureWindow(file, dataFolder, selectScript, std::max(0.5, report.runSeconds / 2), one, report)
-            || report.stopSeconds < 0) {
+        // Stop early in the fetch (a quarter of a whole run's time), which must be cancelled.
+        if (!measureWindow(file, dataFolder, selectScript, std::max(0.5, report.runSeconds / 4), one, report)
+            || report.stopSeconds < 0 || !report.cancelled) {
             std::fprintf(stderr, "the editor window's stopped run failed\n");
             return 1;
         }
