@@ -5,30 +5,32 @@
 // in a temporary folder, then measures, each in a process of its own, from start to exit:
 //   (a) dorvel --run: the program itself, table layout, standard output sent to /dev/null,
 //       exactly as the batch mode writes; peak memory from wait4's resource usage;
-//   (b) the result buffer: a forked child binds the engine, opens the file as the data module
-//       does and runs "select * from bench;" through the executor into the SQL editor's result
-//       buffer (QScintilla, offscreen), letting events through as the editor window does
-//       (PacedProcessMessages); peak memory is VmHWM of the child;
+//   (b) the SQL editor window (offscreen) running "select * from bench;" with its own event
+//       processing: the whole run, the time until the buffer's view is first painted with
+//       rows, peak memory (VmHWM) against the size of the result text; and in another run a
+//       Stop posted from another thread in the middle of the fetch: the time until the
+//       window's Execute returns;
+//   (c) a script of 10,000 single-row INSERTs run in the SQL editor window (history on)
+//       against the same script piped into the sqlite3 shell, each on a fresh copy of an
+//       empty database;
 //   references: the sqlite3 shell (beside this program, else on PATH) in -list mode (streams
 //       its rows) and in -column mode (holds the whole result to size its columns), started
 //       with an argument vector and their output sent to /dev/null.
-// Prints the best times of several rounds and the ratios against both references.
+// Prints the best times of several rounds and the ratios against the references.
 #include "bench_shell.h"
 #include "bench_table.h"
 #include "process_status.h"
 #include "result_sink.h"
-#include "scintilla_result_sink.h"
-#include "sql_executor.h"
 #include "sql_history.h"
-#include "sql_settings.h"
+#include "wnd_dorv_query.h"
 
 #include "dm_dorv_main.h"
 #include "sqlite_api.h"
 #include "sqlite_library.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QByteArray>
-#include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,6 +41,9 @@
 #include <QList>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 #include <memory>
 #include <cstdio>
@@ -55,7 +60,7 @@ using namespace dorvel;
 namespace {
 
 constexpr int rowCount = 1000000;
-constexpr int rounds = 3;
+const int rounds = qEnvironmentVariableIsSet("SQL_FETCH_ROUNDS") ? qEnvironmentVariableIntValue("SQL_FETCH_ROUNDS") : 3;
 const char *const query = "select * from bench;";
 
 bool buildDatabase(const QString &file)
@@ -70,56 +75,101 @@ bool buildDatabase(const QString &file)
 struct Measure {
     double seconds = 0;
     long peakKiB = 0;      // peak resident memory of the whole process
-    long runPeakKiB = 0;   // ours: the rise of the peak over the memory held before the run
-    long lines = 0;
 };
 
-// The child of ours: reports lines, peak and peak rise through the pipe, then exits.
-[[noreturn]] void runOursInChild(const QString &file, const QString &dataFolder, int reportFd)
+// What a run in the editor window reports from its child process.
+struct WindowReport {
+    double runSeconds = -1;        // Execute called until it returned
+    double firstRowsSeconds = -1;  // Execute called until the buffer's view was painted with rows
+    double stopSeconds = -1;       // a Stop posted until Execute returned
+    bool cancelled = false;        // the Stop came during the fetch ("Cancelled." written)
+    long lines = -1;
+    long textKiB = -1;             // the size of the buffer's text
+    long peakKiB = -1;             // VmHWM of the child
+};
+
+// Remembers when the buffer's view is first painted while it holds row lines.
+class FirstRowsPaint : public QObject {
+public:
+    FirstRowsPaint(QsciScintilla *buffer, const QElapsedTimer &clock, int lines)
+        : FBuffer(buffer), FClock(clock), FLines(lines)
+    {
+    }
+    double seconds = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && seconds < 0 && FBuffer->lines() > FLines)
+            seconds = double(FClock.nsecsElapsed()) / 1e9;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QsciScintilla *FBuffer;
+    const QElapsedTimer &FClock;
+    int FLines;
+};
+
+// The child of (b) and (c): runs script in an SQL editor window on file; with stopAfter > 0
+// a thread posts the Stop action's trigger that many seconds after the start.
+[[noreturn]] void runWindowInChild(const QString &file, const QString &dataFolder, const QByteArray &script,
+                                   double stopAfter, int reportFd)
 {
-    long report[3] = {-1, -1, -1};
-    std::unique_ptr<QApplication> app;
-    std::unique_ptr<QsciScintilla> buffer;
-    std::unique_ptr<QTreeWidget> messages;
-    std::unique_ptr<workspace::TResultSink> sinkOwner;
+    WindowReport report;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "sql_fetch";
     static char *argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-    buffer = std::make_unique<QsciScintilla>();
-    buffer->setReadOnly(true);
-    buffer->resize(800, 600);
-    buffer->show();
-    messages = std::make_unique<QTreeWidget>();
-    sinkOwner = std::make_unique<workspace::TScintillaResultSink>(buffer.get(), messages.get());
-    if (db::LoadSQLiteLibrary(QLatin1String(db::SQLiteLibraryFileName))) {
-        db::Tdm_dorv_Main dataModule(dataFolder);
-        if (dataModule.AttachDatabase(file) == 0) {
-            workspace::TSQLSettings settings;
-            workspace::TResultSink &sink = *sinkOwner;
-            workspace::TSQLHistory history(dataModule);
-            workspace::TSQLExecutor executor(dataModule, sink, history, settings);
-            executor.Hooks.ProcessMessages = workspace::PacedProcessMessages(
-                [] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-            // Restart the peak from what the process holds now, so the run's own rise shows.
-            const long before = statusKiB("VmRSS");
-            int clear = open("/proc/self/clear_refs", O_WRONLY);
-            if (clear >= 0) {
-                (void)!write(clear, "5", 1);
-                close(clear);
+    {
+        QApplication app(argc, argv);
+        if (db::LoadSQLiteLibrary(QLatin1String(db::SQLiteLibraryFileName))) {
+            db::Tdm_dorv_Main dataModule(dataFolder);
+            if (dataModule.AttachDatabase(file) == 0) {
+                workspace::TSQLHistory history(dataModule);
+                workspace::Twnd_dorv_Query window(dataModule, history, nullptr, nullptr);
+                window.resize(1000, 700);
+                window.show();
+                window.SetWndIdx(1);
+                window.Editor()->setText(QString::fromUtf8(script));
+                QApplication::processEvents();
+                QElapsedTimer clock;
+                // The header lines and the first row (3 + 1) or a few statements' lines.
+                FirstRowsPaint paints(window.Buffer(), clock, 4);
+                window.Buffer()->viewport()->installEventFilter(&paints);
+                std::atomic<qint64> stopPosted{-1};
+                std::thread stopper;
+                clock.start();
+                if (stopAfter > 0) {
+                    stopper = std::thread([&] {
+                        std::this_thread::sleep_for(std::chrono::duration<double>(stopAfter));
+                        stopPosted = clock.nsecsElapsed();
+                        QMetaObject::invokeMethod(window.StopAction(), &QAction::trigger, Qt::QueuedConnection);
+                    });
+                }
+                window.Execute();
+                const qint64 returned = clock.nsecsElapsed();
+                if (stopper.joinable())
+                    stopper.join();
+                report.runSeconds = double(returned) / 1e9;
+                report.firstRowsSeconds = paints.seconds;
+                if (stopPosted >= 0)
+                    report.stopSeconds = double(returned - stopPosted) / 1e9;
+                report.lines = window.Buffer()->lines();
+                for (int line = std::max(0, int(report.lines) - 8); line < report.lines; ++line)
+                    report.cancelled = report.cancelled || window.Buffer()->text(line).startsWith(QStringLiteral("Cancelled."));
+                report.textKiB = long(window.Buffer()->length() / 1024);
+                report.peakKiB = statusKiB("VmHWM");
+                window.Buffer()->viewport()->removeEventFilter(&paints);
             }
-            executor.Run(QString::fromLatin1(query));
-            report[0] = buffer->lines();
-            report[1] = statusKiB("VmHWM");
-            report[2] = report[1] - before;
         }
     }
-    (void)!write(reportFd, report, sizeof report);
-    _exit(report[0] > 0 ? 0 : 1);
+    (void)!write(reportFd, &report, sizeof report);
+    _exit(report.lines > 0 ? 0 : 1);
 }
 
-bool measureBuffer(const QString &file, const QString &dataFolder, Measure &measure)
+bool measureWindow(const QString &file, const QString &dataFolder, const QByteArray &script, double stopAfter,
+                   Measure &measure, WindowReport &report)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -131,23 +181,22 @@ bool measureBuffer(const QString &file, const QString &dataFolder, Measure &meas
         return false;
     if (child == 0) {
         close(pipeFds[0]);
-        runOursInChild(file, dataFolder, pipeFds[1]);
+        runWindowInChild(file, dataFolder, script, stopAfter, pipeFds[1]);
     }
     close(pipeFds[1]);
-    long report[3] = {-1, -1, -1};
-    const bool read = ::read(pipeFds[0], report, sizeof report) == sizeof report;
+    const bool read = ::read(pipeFds[0], &report, sizeof report) == sizeof report;
     close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     measure.seconds = double(timer.nsecsElapsed()) / 1e9;
-    measure.lines = report[0];
-    measure.peakKiB = report[1];
-    measure.runPeakKiB = report[2];
+    measure.peakKiB = report.peakKiB;
     return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Runs argv with its standard output sent to /dev/null: wall time and peak memory.
-bool measureProgram(const QString &path, const QList<QByteArray> &arguments, Measure &measure)
+// Runs argv with its standard output sent to /dev/null (its input read from input, else
+// /dev/null): wall time and peak memory.
+bool measureProgram(const QString &path, const QList<QByteArray> &arguments, Measure &measure,
+                    const QByteArray &input = "/dev/null")
 {
     const QByteArray program = QFile::encodeName(path);
     std::vector<char *> argv;
@@ -157,7 +206,7 @@ bool measureProgram(const QString &path, const QList<QByteArray> &arguments, Mea
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.constData(), O_RDONLY, 0);
     QElapsedTimer timer;
     timer.start();
     pid_t child = 0;
@@ -174,6 +223,19 @@ bool measureProgram(const QString &path, const QList<QByteArray> &arguments, Mea
 }
 
 } // namespace
+
+// A fresh copy of the empty database for one run of the INSERT script.
+bool freshInsertDatabase(const QString &file)
+{
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral("-journal"));
+    sqlite3 *connection = nullptr;
+    if (db::OpenDatabase(file, connection) != SQLITE_OK)
+        return false;
+    const bool made = db::ExecSQL(connection, QStringLiteral("create table t(id integer primary key, name text, amount real)")) >= 0;
+    db::CloseDatabase(connection);
+    return made;
+}
 
 int main()
 {
@@ -212,28 +274,61 @@ int main()
     const QList<QByteArray> listArguments{"sqlite3", "-list", database, query};
     const QList<QByteArray> columnArguments{"sqlite3", "-column", database, query};
 
-    Measure batch{1e9, 0, 0, 0};
-    Measure widget{1e9, 0, 0, 0};
-    Measure list{1e9, 0, 0, 0};
-    Measure column{1e9, 0, 0, 0};
-    const auto keepBest = [](Measure &best, const Measure &one) {
-        best.seconds = std::min(best.seconds, one.seconds);
-        best.peakKiB = std::max(best.peakKiB, one.peakKiB);
-        best.runPeakKiB = std::max(best.runPeakKiB, one.runPeakKiB);
-        best.lines = one.lines;
+    const QByteArray selectScript(query);
+    QByteArray insertScript;
+    constexpr int insertCount = 10000;
+    for (int i = 1; i <= insertCount; ++i)
+        insertScript += QByteArrayLiteral("insert into t (name, amount) values ('row ") + QByteArray::number(i) + "', "
+            + QByteArray::number(i) + ".5);\n";
+    const QString insertFile = folder.filePath(QStringLiteral("inserts.db"));
+    const QString insertScriptFile = folder.filePath(QStringLiteral("inserts.sql"));
+    {
+        QFile scriptFile(insertScriptFile);
+        if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(insertScript) < 0)
+            return 1;
+    }
+    const QList<QByteArray> shellInsertArguments{"sqlite3", QFile::encodeName(insertFile)};
+
+    Measure batch{1e9, 0};
+    Measure window{1e9, 0};
+    Measure list{1e9, 0};
+    Measure column{1e9, 0};
+    Measure windowInserts{1e9, 0};
+    Measure shellInserts{1e9, 0};
+    WindowReport best;
+    best.firstRowsSeconds = best.runSeconds = 1e9;
+    double worstStop = 0;
+    double worstFirstRows = 0;
+    const auto keepBest = [](Measure &bestOne, const Measure &one) {
+        bestOne.seconds = std::min(bestOne.seconds, one.seconds);
+        bestOne.peakKiB = std::max(bestOne.peakKiB, one.peakKiB);
     };
     for (int round = 0; round < rounds; ++round) {
         Measure one;
+        WindowReport report;
         if (!measureProgram(QStringLiteral(DORVEL_PATH), dorvelArguments, one)) {
             std::fprintf(stderr, "dorvel --run failed\n");
             return 1;
         }
         keepBest(batch, one);
-        if (!measureBuffer(file, dataFolder, one)) {
-            std::fprintf(stderr, "the executor's run into the result buffer failed\n");
+        if (!measureWindow(file, dataFolder, selectScript, 0, one, report)) {
+            std::fprintf(stderr, "the editor window's run failed\n");
             return 1;
         }
-        keepBest(widget, one);
+        keepBest(window, one);
+        best.runSeconds = std::min(best.runSeconds, report.runSeconds);
+        best.firstRowsSeconds = std::min(best.firstRowsSeconds, report.firstRowsSeconds);
+        worstFirstRows = std::max(worstFirstRows, report.firstRowsSeconds);
+        best.lines = report.lines;
+        best.textKiB = report.textKiB;
+        best.peakKiB = std::max(best.peakKiB, report.peakKiB);
+        // Stop early in the fetch (a quarter of a whole run's time), which must be cancelled.
+        if (!measureWindow(file, dataFolder, selectScript, std::max(0.5, report.runSeconds / 4), one, report)
+            || report.stopSeconds < 0 || !report.cancelled) {
+            std::fprintf(stderr, "the editor window's stopped run failed\n");
+            return 1;
+        }
+        worstStop = std::max(worstStop, report.stopSeconds);
         if (!measureProgram(shell, listArguments, one)) {
             std::fprintf(stderr, "sqlite3 -list failed\n");
             return 1;
@@ -244,20 +339,37 @@ int main()
             return 1;
         }
         keepBest(column, one);
+        if (!freshInsertDatabase(insertFile) || !measureWindow(insertFile, dataFolder, insertScript, 0, one, report)) {
+            std::fprintf(stderr, "the editor window's INSERT script failed\n");
+            return 1;
+        }
+        keepBest(windowInserts, one);
+        if (!freshInsertDatabase(insertFile)
+            || !measureProgram(shell, shellInsertArguments, one, QFile::encodeName(insertScriptFile))) {
+            std::fprintf(stderr, "sqlite3 < inserts.sql failed\n");
+            return 1;
+        }
+        keepBest(shellInserts, one);
     }
 
     std::printf("(a) dorvel --run, table layout > /dev/null: %.3f s, peak %ld KiB\n", batch.seconds, batch.peakKiB);
-    std::printf("(b) executor into the result buffer (offscreen, paced events): %.3f s, peak %ld KiB "
-                "(rise during the run %ld KiB), %ld lines\n",
-                widget.seconds, widget.peakKiB, widget.runPeakKiB, widget.lines);
+    std::printf("(b) SQL editor window (offscreen, its own event processing): %.3f s from start to exit, "
+                "Execute %.3f s, first rows painted after %.3f s (worst %.3f s), Stop acted after %.3f s (worst), "
+                "peak %ld KiB for %ld KiB of text in %ld lines\n",
+                window.seconds, best.runSeconds, best.firstRowsSeconds, worstFirstRows, worstStop, best.peakKiB,
+                best.textKiB, best.lines);
+    std::printf("(c) %d single-row INSERTs in the SQL editor window (history on): %.3f s; sqlite3 < script: %.3f s\n",
+                insertCount, windowInserts.seconds, shellInserts.seconds);
     std::printf("    sqlite3 -list   > /dev/null: %.3f s, peak %ld KiB\n", list.seconds, list.peakKiB);
     std::printf("    sqlite3 -column > /dev/null: %.3f s, peak %ld KiB\n", column.seconds, column.peakKiB);
     std::printf("(a) time / sqlite3 -list %.3f (goal <= 1.2), time / sqlite3 -column %.3f, "
                 "peak / sqlite3 -column %.3f (goal <= 0.1)\n",
                 batch.seconds / list.seconds, batch.seconds / column.seconds,
                 double(batch.peakKiB) / double(column.peakKiB));
-    std::printf("(b) time / sqlite3 -column %.3f (goal <= 2), time / sqlite3 -list %.3f, peak / sqlite3 -column %.3f\n",
-                widget.seconds / column.seconds, widget.seconds / list.seconds,
-                double(widget.peakKiB) / double(column.peakKiB));
+    std::printf("(b) time / sqlite3 -column %.3f (goal <= 2), time / sqlite3 -list %.3f, first rows %.3f s (goal <= 0.5), "
+                "Stop %.3f s (goal <= 0.2), peak / text %.3f (goal <= 2), peak / sqlite3 -column %.3f\n",
+                window.seconds / column.seconds, window.seconds / list.seconds, worstFirstRows, worstStop,
+                double(best.peakKiB) / double(best.textKiB), double(best.peakKiB) / double(column.peakKiB));
+    std::printf("(c) time / sqlite3 %.3f (goal <= 1.5)\n", windowInserts.seconds / shellInserts.seconds);
     return 0;
 }

@@ -17,44 +17,120 @@ bool containsNoCase(const QString &text, const char *part)
     return text.contains(QLatin1String(part), Qt::CaseInsensitive);
 }
 
-// True when the bytes are printable ASCII that EngineText and AppendCell would keep as they
-// are: no control characters, no line breaks, no NUL, no blank to trim at either end.
-bool isPlainAscii(const unsigned char *text, int size)
+// How a value's UTF-8 bytes show in a cell, measured without making a QString: the bytes
+// between the blanks trimmed at both ends, their length in UTF-16 units (the length AppendCell
+// counts) and, for a value longer than the cell, the bytes of its first width - 3 units.
+struct CellText {
+    const char *text = nullptr;
+    qsizetype bytes = 0;
+    qsizetype units = 0;
+    qsizetype shownBytes = 0;
+};
+
+// False when the value must take the way through QString: a control character inside (line
+// breaks become spaces there), bytes that are no strict UTF-8 or that the decoder might treat
+// specially (byte order mark, noncharacters), or a cut that would fall inside a surrogate pair.
+// Otherwise EngineText and AppendCell would give exactly these bytes.
+bool measureCell(const unsigned char *value, int width, CellText &cell)
 {
-    if (size > 0 && (text[0] == ' ' || text[size - 1] == ' '))
-        return false;
-    for (int i = 0; i < size; ++i) {
-        if (text[i] < 0x20 || text[i] > 0x7E)
+    qsizetype begin = 0;
+    qsizetype end = qsizetype(std::strlen(reinterpret_cast<const char *>(value)));
+    while (begin < end && value[begin] <= 32)
+        ++begin;
+    while (end > begin && value[end - 1] <= 32)
+        --end;
+    const qsizetype shown = std::max(width - 3, 0);
+    qsizetype units = 0;
+    qsizetype shownBytes = -1; // where the first `shown` units end; -1 while not reached
+    bool straddles = false;
+    for (qsizetype i = begin; i < end;) {
+        if (units == shown && shownBytes < 0)
+            shownBytes = i - begin;
+        const unsigned char c = value[i];
+        if (c < 0x80) {
+            if (c < 0x20)
+                return false;
+            ++units;
+            ++i;
+            continue;
+        }
+        const auto continuation = [&](qsizetype at) { return at < end && (value[at] & 0xC0) == 0x80; };
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (!continuation(i + 1))
+                return false;
+            ++units;
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (!continuation(i + 1) || !continuation(i + 2))
+                return false;
+            const unsigned char c1 = value[i + 1], c2 = value[i + 2];
+            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) // overlong, surrogate
+                return false;
+            if (c == 0xEF && ((c1 == 0xBB && c2 == 0xBF) || (c1 == 0xB7 && c2 >= 0x90 && c2 <= 0xAF)
+                              || (c1 == 0xBF && c2 >= 0xBE))) // byte order mark, noncharacters
+                return false;
+            ++units;
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3))
+                return false;
+            const unsigned char c1 = value[i + 1], c2 = value[i + 2], c3 = value[i + 3];
+            if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) // overlong, beyond U+10FFFF
+                return false;
+            if ((c1 & 0x0F) == 0x0F && c2 == 0xBF && c3 >= 0xBE) // U+xFFFE, U+xFFFF
+                return false;
+            if (units + 1 == shown && shownBytes < 0)
+                straddles = true;
+            units += 2;
+            i += 4;
+        } else {
             return false;
+        }
     }
+    if (units == shown && shownBytes < 0)
+        shownBytes = end - begin;
+    if (units > width && straddles)
+        return false;
+    cell.text = reinterpret_cast<const char *>(value) + begin;
+    cell.bytes = end - begin;
+    cell.units = units;
+    cell.shownBytes = std::max<qsizetype>(shownBytes, 0);
     return true;
 }
 
-// A value of width bytes or fewer, aligned, two spaces after; a longer one cut ("...").
+// A value of width units or fewer, aligned, two spaces after; a longer one cut ("...").
 // Written into room made at the end of out: QByteArray's appends all take the general insert
 // path, which costs more than the cell's text itself.
-void appendAsciiCell(QByteArray &out, const char *text, qsizetype length, int width, bool numeric)
+void appendCellBytes(QByteArray &out, const CellText &cell, int width, bool numeric)
 {
-    const bool cut = length > width;
-    const qsizetype shown = cut ? std::max(width - 3, 0) : length;
-    const qsizetype total = cut ? shown + 5 : qsizetype(width) + 2;
+    const bool cut = cell.units > width;
+    const qsizetype padding = cut ? 0 : width - cell.units;
+    const qsizetype total = cut ? cell.shownBytes + 5 : cell.bytes + padding + 2;
     const qsizetype at = out.size();
     out.resize(at + total);
     char *p = out.data() + at;
     if (cut) {
-        std::memcpy(p, text, size_t(shown));
-        std::memcpy(p + shown, "...  ", 5);
+        std::memcpy(p, cell.text, size_t(cell.shownBytes));
+        std::memcpy(p + cell.shownBytes, "...  ", 5);
         return;
     }
-    const qsizetype padding = width - length;
     if (numeric) {
         std::memset(p, ' ', size_t(padding));
-        std::memcpy(p + padding, text, size_t(length));
-        std::memcpy(p + width, "  ", 2);
+        std::memcpy(p + padding, cell.text, size_t(cell.bytes));
+        std::memcpy(p + padding + cell.bytes, "  ", 2);
     } else {
-        std::memcpy(p, text, size_t(length));
-        std::memset(p + length, ' ', size_t(padding + 2));
+        std::memcpy(p, cell.text, size_t(cell.bytes));
+        std::memset(p + cell.bytes, ' ', size_t(padding + 2));
     }
+}
+
+void appendAsciiCell(QByteArray &out, const char *text, int width, bool numeric)
+{
+    CellText cell;
+    cell.text = text;
+    cell.bytes = cell.units = qsizetype(std::strlen(text));
+    cell.shownBytes = std::min<qsizetype>(std::max(width - 3, 0), cell.bytes);
+    appendCellBytes(out, cell, width, numeric);
 }
 
 } // namespace
@@ -219,23 +295,27 @@ void TResultLayout::AppendTableRowUtf8(QByteArray &out, sqlite3_stmt *stmt) cons
     for (int column = 0; column < count; ++column) {
         const int width = FWidths[column];
         const bool numeric = FNumeric[column];
-        if (api.sqlite3_column_type(stmt, column) == SQLITE_NULL) {
-            appendAsciiCell(out, "(null)", 6, width, numeric);
+        // One call of the engine per cell where possible: each takes the connection's lock.
+        // The text is null only for a NULL (or when the engine ran out of memory converting).
+        const unsigned char *text = nullptr;
+        if (FBlob[column] || !(text = api.sqlite3_column_text(stmt, column))) {
+            if (api.sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+                appendAsciiCell(out, "(null)", width, numeric);
+                continue;
+            }
+            if (FBlob[column]) {
+                appendAsciiCell(out, "(BLOB)", width, numeric);
+                continue;
+            }
+        }
+        CellText cell;
+        if (text && measureCell(text, width, cell)) {
+            appendCellBytes(out, cell, width, numeric);
             continue;
         }
-        if (FBlob[column]) {
-            appendAsciiCell(out, "(BLOB)", 6, width, numeric);
-            continue;
-        }
-        const unsigned char *text = api.sqlite3_column_text(stmt, column);
-        const int size = text ? api.sqlite3_column_bytes(stmt, column) : 0;
-        if (text && isPlainAscii(text, size)) {
-            appendAsciiCell(out, reinterpret_cast<const char *>(text), size, width, numeric);
-            continue;
-        }
-        QString cell;
-        AppendCell(cell, db::EngineText(text), width, numeric);
-        out += cell.toUtf8();
+        QString line;
+        AppendCell(line, db::EngineText(text), width, numeric);
+        out += line.toUtf8();
     }
 }
 

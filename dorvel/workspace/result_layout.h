@@ -39,8 +39,9 @@ public:
     // The current row of stmt: one line in table layout; in column layout a block of
     // "name: value" lines, each ended by a line break, and one more line break.
     QString FormatRow(sqlite3_stmt *stmt) const;
-    // Table layout only: the same line as FormatRow, appended to out as UTF-8. Values of
-    // printable ASCII go from the engine's bytes straight into out; only the others take the
+    // Table layout only: the same line as FormatRow, appended to out as UTF-8. Values in
+    // well-formed UTF-8 without control characters (nearly all) go from the engine's bytes
+    // straight into out, measured in UTF-16 units as FormatRow counts; only the others take the
     // way through QString.
     void AppendTableRowUtf8(QByteArray &out, sqlite3_stmt *stmt) const;
 

@@ -7,7 +7,6 @@
 
 #include <QTreeWidget>
 
-#include <algorithm>
 
 namespace dorvel::workspace {
 
@@ -22,17 +21,31 @@ TScintillaResultSink::TScintillaResultSink(QsciScintilla *buffer, QTreeWidget *m
 
 void TScintillaResultSink::appendLine(const QString &text)
 {
+    if (FBuffer->isUtf8())
+        appendBytes(text.toUtf8());
+    else
+        appendBytes(text.toLatin1());
+}
+
+int TScintillaResultSink::AppendUtf8Line(QByteArrayView line)
+{
+    if (!FBuffer->isUtf8())
+        return TResultSink::AppendUtf8Line(line);
+    appendBytes(line);
+    return FLineCount;
+}
+
+void TScintillaResultSink::appendBytes(QByteArrayView line)
+{
     // The buffer holds its lines joined by line breaks, so an empty buffer has no line.
     if (FLineCount > 0)
         FPending += '\n';
-    FPending += FBuffer->isUtf8() ? text.toUtf8() : text.toLatin1();
+    FPending += line;
     ++FLineCount;
-    // Each insertion into the editor costs time in proportion to the whole text (the editor
-    // counts characters from the start for its accessibility notice), so lines are handed over
-    // in pieces that grow with the buffer: a long fetch stays linear. While painting is
-    // suspended nothing is shown anyway; otherwise every line is shown at once.
-    const qsizetype piece = std::max<qsizetype>(FirstPieceBytes, FBufferBytes / 2);
-    if (FUpdateDepth == 0 || FPending.size() >= piece)
+    // Outside an execution every line shows at once. During one, lines gather and go to the
+    // editor in pieces: when the window lets events through (so what was fetched is painted,
+    // at the window's pace) or when a piece is full.
+    if (FUpdateDepth == 0 || FPending.size() >= PieceBytes)
         flush();
 }
 
@@ -47,29 +60,58 @@ void TScintillaResultSink::flush()
                            FPending.constData());
     if (readOnly)
         FBuffer->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1UL);
-    FBufferBytes += FPending.size();
-    FPending.clear();
+    // resize keeps the piece's memory for the next one.
+    FPending.resize(0);
     FShownLines = FLineCount;
     applyMarks();
+    // During an execution the editor does not announce insertions (see beginRun): what
+    // follows its line count (the line number margin, the status line) hears it once a piece.
+    if (FLinesUnannounced) {
+        emit FBuffer->linesChanged();
+        emit FBuffer->textChanged();
+    }
+}
+
+void TScintillaResultSink::beginRun()
+{
+    // Every insertion the editor announces costs time in proportion to the whole text (its
+    // accessibility notice counts the characters from the start to the insertion), so a long
+    // fetch would slow down with every piece. While an execution writes, the editor announces
+    // no changes (an insertion also carries other flags, so the mask is emptied); painting
+    // stays on, so the rows show as they come.
+    FModEventMask = long(FBuffer->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK));
+    FBuffer->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    FLinesUnannounced = true;
+}
+
+void TScintillaResultSink::endRun()
+{
+    flush();
+    FBuffer->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(FModEventMask));
+    FLinesUnannounced = false;
+}
+
+void TScintillaResultSink::applyMark(int line, int imageIndex)
+{
+    FBuffer->markerDelete(line - 1, OKMarkImage);
+    FBuffer->markerDelete(line - 1, FailMarkImage);
+    FBuffer->markerAdd(line - 1, imageIndex);
 }
 
 void TScintillaResultSink::applyMarks()
 {
-    for (auto it = FMarks.cbegin(); it != FMarks.cend(); ++it) {
-        if (it.key() > FShownLines)
-            break;
-        const int line = it.key() - 1;
-        FBuffer->markerDelete(line, OKMarkImage);
-        FBuffer->markerDelete(line, FailMarkImage);
-        FBuffer->markerAdd(line, it.value());
-    }
+    // Only the marks of the lines that have just arrived: a script of many statements has
+    // many marks, and a piece arrives every few milliseconds.
+    for (auto it = FMarks.upperBound(FMarkedThrough); it != FMarks.cend() && it.key() <= FShownLines; ++it)
+        applyMark(it.key(), it.value());
+    FMarkedThrough = FShownLines;
 }
 
 void TScintillaResultSink::AddGutterMark(int line, int imageIndex)
 {
     FMarks.insert(line, imageIndex);
-    if (line <= FShownLines)
-        applyMarks();
+    if (line <= FMarkedThrough)
+        applyMark(line, imageIndex);
 }
 
 void TScintillaResultSink::AddMessage(int imageIndex, int number, const QString &message, const QString &details,
@@ -86,7 +128,7 @@ void TScintillaResultSink::AddMessage(int imageIndex, int number, const QString 
 
 int TScintillaResultSink::UpdateResult(const QVariant &AData, TEditorUpdateAction AAction)
 {
-    // Moving the caret and resuming the painting act on the buffer as written so far; status
+    // Moving the caret and the end of an execution act on the buffer as written so far; status
     // texts (every thousand fetched rows), messages and marks do not need the pending lines.
     if (AAction == euaGoto || AAction == euaGoBottom || AAction == euaGoTop || AAction == euaEndUpdate)
         flush();
@@ -113,7 +155,7 @@ int TScintillaResultSink::UpdateResult(const QVariant &AData, TEditorUpdateActio
         FPending.clear();
         FLineCount = 0;
         FShownLines = 0;
-        FBufferBytes = 0;
+        FMarkedThrough = 0;
         break;
     }
     case euaGoto: {
@@ -135,11 +177,11 @@ int TScintillaResultSink::UpdateResult(const QVariant &AData, TEditorUpdateActio
         break;
     case euaBeginUpdate:
         if (FUpdateDepth++ == 0)
-            FBuffer->setUpdatesEnabled(false);
+            beginRun();
         break;
     case euaEndUpdate:
         if (FUpdateDepth > 0 && --FUpdateDepth == 0)
-            FBuffer->setUpdatesEnabled(true);
+            endRun();
         break;
     case euaSetOKStart:
         AddGutterMark(FLineCount + 1, OKMarkImage);

@@ -19,6 +19,7 @@ public:
     TScintillaResultSink(QsciScintilla *buffer, QTreeWidget *messages);
 
     int UpdateResult(const QVariant &AData, TEditorUpdateAction AAction) override;
+    int AppendUtf8Line(QByteArrayView line) override;
     void SetCodeFolding(bool on) override;
     void CollapseAll() override;
 
@@ -35,22 +36,31 @@ public:
     // The message list is to be hidden.
     std::function<void()> OnClearMessages;
 
-    // Hands the lines written so far to the editor.
+    // Hands the lines written so far to the editor. During an execution the window calls it
+    // before it lets events through, so the rows fetched so far are painted.
     void flush();
 
 private:
-    static constexpr qsizetype FirstPieceBytes = 256 * 1024;
+    // During an execution lines are handed over when this much has gathered, or when the
+    // window lets events through, whichever comes first.
+    static constexpr qsizetype PieceBytes = 1024 * 1024;
 
     void appendLine(const QString &text);
+    void appendBytes(QByteArrayView line);
     void applyMarks();
+    void applyMark(int line, int imageIndex);
+    void beginRun();
+    void endRun();
 
     QsciScintilla *FBuffer;
     QTreeWidget *FMessages;
     int FLineCount = 0;      // lines written, the pending ones included
     int FShownLines = 0;     // lines already in the editor
-    qsizetype FBufferBytes = 0;
+    int FMarkedThrough = 0;  // the marks of lines up to this one are in the editor
     QByteArray FPending;     // lines not yet in the editor, in its encoding
     int FUpdateDepth = 0;
+    long FModEventMask = 0;  // the editor's own, restored when the execution ends
+    bool FLinesUnannounced = false;
     QMap<int, int> FMarks;
 };
 

@@ -1,6 +1,8 @@
 // Streaming result sink of the batch mode.
 #include "stream_result_sink.h"
 
+#include <cstring>
+
 namespace dorvel::workspace {
 
 QString TStreamResultSink::MessageRowText(const TFailureData &failure)
@@ -17,7 +19,9 @@ void TStreamResultSink::Flush()
 {
     if (!FPending.isEmpty())
         std::fwrite(FPending.constData(), 1, std::size_t(FPending.size()), FLinesOut);
-    FPending.clear();
+    // resize keeps the block: a cleared one would be given back and taken again (fresh pages,
+    // and the copies of its growth) for every block written.
+    FPending.resize(0);
 }
 
 void TStreamResultSink::writeLine(const QString &text)
@@ -27,8 +31,15 @@ void TStreamResultSink::writeLine(const QString &text)
 
 int TStreamResultSink::AppendUtf8Line(QByteArrayView line)
 {
-    FPending += line;
-    FPending += '\n';
+    if (FPending.capacity() < PendingLimit)
+        FPending.reserve(PendingLimit + 4096);
+    // Copied into room made at the end: QByteArray's appends take its general insert path.
+    const qsizetype at = FPending.size();
+    FPending.resize(at + line.size() + 1);
+    char *p = FPending.data() + at;
+    if (!line.isEmpty())
+        std::memcpy(p, line.data(), std::size_t(line.size()));
+    p[line.size()] = '\n';
     ++FLineCount;
     if (FPending.size() >= PendingLimit)
         Flush();

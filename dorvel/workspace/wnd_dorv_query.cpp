@@ -149,8 +149,11 @@ Twnd_dorv_Query::Twnd_dorv_Query(db::Tdm_dorv_Main &dataModule, TSQLHistory &his
     FSink->OnStatus = [this](const QString &text) { setStatus(text); };
     FSink->OnClearMessages = [this] { FList->hide(); };
     FExecutor = std::make_unique<TSQLExecutor>(dataModule, *FSink, history, SQLSettings);
-    FExecutor->Hooks.ProcessMessages =
-        PacedProcessMessages([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    // The rows fetched so far go to the buffer first, so that the events let through paint them.
+    FExecutor->Hooks.ProcessMessages = PacedProcessMessages([this] {
+        FSink->flush();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    });
     FExecutor->Hooks.ExecutionStarted = [this] {
         FRunning = true;
         if (FHost)

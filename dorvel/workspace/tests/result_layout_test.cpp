@@ -144,6 +144,16 @@ TEST_F(ExecutorTest, ATableRowAsBytesIsTheFormattedRow)
         "'日本語のテキスト'", "'a' || char(0) || 'b'", "null", "42", "-7.5", "x'00ff'",
         "'exactly-six'", "replace(hex(zeroblob(30)), '0', 'w')",
         "'ünïcödé long enough to be cut at fifty characters, really'",
+        // UTF-8 measured in UTF-16 units: characters beyond U+FFFF count two, and a cut that
+        // would split one of them takes the QString way (c is varchar(5): 10 wide, cut at 7).
+        "'abcdef' || char(128512) || 'xyz'", "'abcdefg' || char(128512) || 'xyz'",
+        "'ab' || char(128512, 128512, 128512, 128512)", "'ab' || char(128512, 128512, 128512, 128512) || 'c'",
+        "'é' || char(8364) || 'ü long enough to be cut: ' || char(8364, 8364, 8364, 8364, 8364)",
+        "' ' || char(233) || ' '", "'del' || char(127)",
+        // Bytes that are no UTF-8 or that a decoder may treat specially.
+        "cast(x'c328' as text)", "cast(x'c0af' as text)", "cast(x'eda080' as text)",
+        "cast(x'f4908080' as text)", "cast(x'e282' as text)", "cast(x'616263ff' as text)",
+        "char(65279) || 'bom'", "char(65535) || 'x'", "char(64976) || 'x'", "char(1114111)",
     };
     for (const char *value : values) {
         exec(QStringLiteral("insert into t values (%1, %1, %1, %1, %1)").arg(QString::fromUtf8(value)));

@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QListWidget>
@@ -394,6 +395,104 @@ TEST_F(WindowsTest, ClosingAnExecutingEditorIsRefused)
     EXPECT_TRUE(main->SQLEditors().contains(editor));
     EXPECT_EQ(main->ActiveExecutions(), 0);
     EXPECT_TRUE(editor->Buffer()->text().contains(QStringLiteral("Cancelled.")));
+}
+
+// A query of many short rows: "1  row 1", "2  row 2", ...
+QString countingQuery(int rows)
+{
+    return QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < %1)"
+                          " select x, 'row ' || x as name from c;")
+        .arg(rows);
+}
+
+// The number in the status "Fetching: %d", 0 for any other status.
+int fetchingCount(const Twnd_dorv_Query *editor)
+{
+    const QString status = editor->StatusText();
+    return status.startsWith(QStringLiteral("Fetching: ")) ? status.mid(10).toInt() : 0;
+}
+
+TEST_F(WindowsTest, RowsShowWhileAFetchRunsAndStopKeepsThoseFetchedInOrder)
+{
+    ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+    Twnd_dorv_Query *editor = main->SQLEditors().first();
+    constexpr int total = 400000;
+    int fetchedSeen = 0;
+    int linesSeen = 0;
+    bool painting = false;
+    // Fires whenever the running script lets events through.
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, editor, [&] {
+        const int fetched = fetchingCount(editor);
+        if (fetched < 1000)
+            return;
+        probe.stop();
+        fetchedSeen = fetched;
+        linesSeen = editor->Buffer()->lines();
+        painting = editor->Buffer()->updatesEnabled() && editor->Buffer()->isVisible();
+        editor->StopAction()->trigger();
+    });
+    probe.start();
+    run(editor, countingQuery(total));
+    ASSERT_GT(fetchedSeen, 0) << "the fetch let events through";
+    // The header "[#1: Select]", an empty line, names, types and dashes come before the rows.
+    EXPECT_GE(linesSeen, 5 + fetchedSeen) << "every row fetched so far is in the buffer";
+    EXPECT_TRUE(painting) << "the buffer is painted during the fetch";
+
+    // The rows up to the Stop, each once and in order, then the designed ending.
+    const QStringList lines = editor->Buffer()->text().split(QLatin1Char('\n'));
+    const qsizetype firstRow = lines.indexOf(QRegularExpression(QStringLiteral("^-+$"))) + 1;
+    ASSERT_GT(firstRow, 0);
+    qsizetype row = firstRow;
+    while (row < lines.size() && !lines.at(row).startsWith(QLatin1Char('-')) && lines.at(row) != QStringLiteral("Cancelled."))
+        ++row;
+    const int shown = int(row - firstRow);
+    EXPECT_GE(shown, fetchedSeen);
+    EXPECT_LT(shown, total);
+    for (int i = 0; i < shown; ++i) {
+        const QStringList cells = lines.at(firstRow + i).simplified().split(QLatin1Char(' '));
+        ASSERT_EQ(cells, QStringList({QString::number(i + 1), QStringLiteral("row"), QString::number(i + 1)}))
+            << "line " << (firstRow + i);
+    }
+    EXPECT_EQ(lines.at(firstRow + shown), QStringLiteral("Cancelled."));
+    EXPECT_TRUE(lines.contains(QStringLiteral("%1 row(s) fetched").arg(shown)));
+    EXPECT_EQ(lines.count(QStringLiteral("Cancelled.")), 2);
+    EXPECT_EQ(editor->Buffer()->lines(), editor->Sink()->LineCount()) << "nothing left behind after the run";
+    EXPECT_EQ(editor->Buffer()->markersAtLine(2), 1u << OKMarkImage) << "the mark of the first output line";
+}
+
+TEST_F(WindowsTest, ExitDuringALongFetchClosesOnceItStoppedAndKeepsTheSettings)
+{
+    const QString chinook = copyChinook();
+    ASSERT_TRUE(main->OpenDatabaseFile(chinook));
+    Twnd_dorv_Query *editor = main->SQLEditors().first();
+    SQLSettings.StopOnError = true;
+    const QString script = countingQuery(400000);
+    bool refusedWhileRunning = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, editor, [&] {
+        if (fetchingCount(editor) < 1000)
+            return;
+        probe.stop();
+        refusedWhileRunning = !main->close();
+    });
+    probe.start();
+    run(editor, script);
+    EXPECT_TRUE(refusedWhileRunning) << "the window waits for the script to unwind";
+    EXPECT_TRUE(editor->Buffer()->text().contains(QStringLiteral("Cancelled.")));
+    EXPECT_FALSE(editor->Buffer()->text().contains(QStringLiteral("%1 row(s) fetched").arg(400000)));
+    QApplication::processEvents();
+    EXPECT_FALSE(main->isVisible()) << "Exit closed the window once the script had stopped";
+    main.reset();
+    SQLSettings = TSQLSettings();
+
+    const TSettingsIni ini(dataFolder() + QStringLiteral("Dorvel.ini"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("StopOnError"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("MRU"), QStringLiteral("000"), QString()), chinook);
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Layout.wnd_dorv_Main"), QStringLiteral("Width")));
+    EXPECT_EQ(readFile(dataFolder() + QStringLiteral("Dorvel.sql1")), script) << "the editor kept its script";
 }
 
 TEST_F(WindowsTest, SettingsLayoutAndRecentFilesSurviveARestart)
