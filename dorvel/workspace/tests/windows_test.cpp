@@ -440,7 +440,7 @@ TEST_F(WindowsTest, RowsShowWhileAFetchRunsAndStopKeepsThoseFetchedInOrder)
     EXPECT_GE(linesSeen, 5 + fetchedSeen) << "every row fetched so far is in the buffer";
     EXPECT_TRUE(painting) << "the buffer is painted during the fetch";
 
-    // The rows up to the Stop, each once and in order, then the designed ending.
+    // The rows up to the Stop, each once and in order, then the ending of a stopped run.
     const QStringList lines = editor->Buffer()->text().split(QLatin1Char('\n'));
     const qsizetype firstRow = lines.indexOf(QRegularExpression(QStringLiteral("^-+$"))) + 1;
     ASSERT_GT(firstRow, 0);
