@@ -105,8 +105,12 @@ cGrid* gridOf(cMainWnd& window) {
     return sheet ? sheet->findChild<cGrid*>() : nullptr;
 }
 
-// Renders kPages pages of the current sheet's grid at rows spread over the whole table.
+// Renders kPages pages of the current sheet's grid at rows spread over the whole table, each
+// page painted once: the widget is hidden meanwhile, so that no window repaint comes on top of
+// the rendering (scrolling itself takes effect at once, without events).
 double renderPages(QAbstractScrollArea* grid) {
+    QWidget* window = grid->window();
+    window->hide();
     QScrollBar* bar = grid->verticalScrollBar();
     const int maximum = bar->maximum();
     const int step = std::max(1, maximum / kPages);
@@ -119,7 +123,10 @@ double renderPages(QAbstractScrollArea* grid) {
         QApplication::processEvents();
         grid->viewport()->render(&image);
     }
-    return seconds(start);
+    const double time = seconds(start);
+    window->show();
+    QApplication::processEvents();
+    return time;
 }
 
 // The bench's folder with the sheets, made the current one; removed when it goes.
