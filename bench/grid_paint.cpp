@@ -105,6 +105,22 @@ cGrid* gridOf(cMainWnd& window) {
     return sheet ? sheet->findChild<cGrid*>() : nullptr;
 }
 
+// Loads the sheet module under name and gives its grid (null when none was made).
+cGrid* loadSheet(cMainWnd& window, const std::string& module, const std::string& name) {
+    mainLua().doString(("tool.sheet_load('Lua/" + module + "', '" + name + "')").c_str());
+    return gridOf(window);
+}
+
+// Shows the main window at the bench's size with the start module; false when that failed.
+bool startWindow(cMainWnd& window) {
+    window.resize(1200, 800);
+    window.show();
+    if (startModule(window, "Lua/Tessel"))
+        return true;
+    std::fprintf(stderr, "grid_paint: the start module failed: %s\n", lastError());
+    return false;
+}
+
 // Renders kPages pages of the current sheet's grid at rows spread over the whole table, each
 // page painted once: the widget is hidden meanwhile, so that no window repaint comes on top of
 // the rendering (scrolling itself takes effect at once, without events).
@@ -159,12 +175,9 @@ int memoryChild(const char* module) {
     int status = 0;
     {
         cMainWnd window;
-        window.resize(1200, 800);
-        window.show();
-        if (!startModule(window, "Lua/Tessel"))
+        if (!startWindow(window))
             return 1;
-        mainLua().doString((std::string("tool.sheet_load('Lua/") + module + "', 'Sheet')").c_str());
-        cGrid* grid = gridOf(window);
+        cGrid* grid = loadSheet(window, module, "Sheet");
         if (!grid) {
             status = 1;
         } else {
@@ -214,14 +227,9 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         cMainWnd window;
-        window.resize(1200, 800);
-        window.show();
-        if (!startModule(window, "Lua/Tessel")) {
-            std::fprintf(stderr, "grid_paint: the start module failed: %s\n", lastError());
+        if (!startWindow(window))
             return 1;
-        }
-        mainLua().doString("tool.sheet_load('Lua/Big', 'Big')");
-        cGrid* grid = gridOf(window);
+        cGrid* grid = loadSheet(window, "Big", "Big");
         if (!grid) {
             std::fprintf(stderr, "grid_paint: no table sheet grid was made\n");
             return 1;
@@ -293,8 +301,7 @@ int main(int argc, char** argv) {
         }
 
         // A sheet of 2^31 rows: Ctrl+End, then the scroll bar's maximum from the top.
-        mainLua().doString("tool.sheet_load('Lua/Beyond', 'Beyond')");
-        cGrid* beyond = gridOf(window);
+        cGrid* beyond = loadSheet(window, "Beyond", "Beyond");
         if (!beyond || beyond->gridModel()->rows() != (1LL << 31)) {
             std::fprintf(stderr, "grid_paint: the 2^31-row sheet did not open with its rows\n");
             status = 1;
