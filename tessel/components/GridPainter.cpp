@@ -52,6 +52,15 @@ void GridPainter::prepareFont() {
     m_known.assign(kGlyphLimit, false);
     m_converted.clear();
     m_laidOut.clear();
+    m_ellipsisGlyph = 0;
+    m_ellipsisAdvance = 0;
+    if (m_raw.isValid()) {
+        const QList<quint32> ellipsis = m_raw.glyphIndexesForString(QString(QChar(0x2026)));
+        if (ellipsis.size() == 1 && ellipsis.front() != 0) {
+            m_ellipsisGlyph = ellipsis.front();
+            m_ellipsisAdvance = m_raw.advancesForGlyphIndexes(ellipsis).front().x();
+        }
+    }
 }
 
 bool GridPainter::shapeText(const QString& text, Shaped& into) const {
@@ -84,6 +93,20 @@ bool GridPainter::shapeText(const QString& text, Shaped& into) const {
     }
     into.glyphs = true;
     return true;
+}
+
+std::size_t GridPainter::glyphsShown(const Shaped& shaped, int width) const {
+    if (shaped.width <= width)
+        return shaped.indexes.size();
+    if (m_ellipsisGlyph == 0)
+        return 0;
+    // As Qt cuts a line: the most leading glyphs that leave room for the ellipsis.
+    const qreal room = width - m_ellipsisAdvance;
+    const std::size_t count = shaped.indexes.size();
+    std::size_t fit = 0;
+    while (fit < count && (fit + 1 < count ? shaped.offsets[fit + 1] : shaped.width) <= room)
+        ++fit;
+    return fit;
 }
 
 const GridPainter::Shaped& GridPainter::shape(const std::string& bytes) {
@@ -279,16 +302,23 @@ void GridPainter::paint(QPainter& painter, const QRect& exposed) {
             if (bytes.empty())
                 continue;
             const Shaped& shaped = shape(bytes);
-            if (shaped.glyphs && shaped.width <= textRect.width()) {
+            const std::size_t shown = shaped.glyphs ? glyphsShown(shaped, textRect.width()) : 0;
+            if (shown > 0) {
                 const qreal baseline = textRect.top() + ascent;
-                for (std::size_t i = 0; i < shaped.indexes.size(); ++i) {
+                for (std::size_t i = 0; i < shown; ++i) {
                     glyphs.push_back(shaped.indexes[i]);
                     positions.push_back(QPointF(textRect.left() + shaped.offsets[i], baseline));
                 }
+                if (shown < shaped.indexes.size()) {
+                    // Cut: the ellipsis follows the last glyph that fits.
+                    glyphs.push_back(m_ellipsisGlyph);
+                    positions.push_back(QPointF(textRect.left() + shaped.offsets[shown], baseline));
+                }
             } else {
-                // Too wide, or characters the glyph path does not draw: Qt lays the text out
-                // (with its kerning), cut with an ellipsis when it does not fit. Kept per text
-                // and width, so that a repeated cell is laid out once.
+                // Characters the glyph path does not draw, or too narrow a cell for even one
+                // glyph and the ellipsis: Qt lays the text out (with its kerning), cut with an
+                // ellipsis when it does not fit. Kept per text and width, so that a repeated
+                // cell is laid out once.
                 std::string key = bytes;
                 key.push_back('\0');
                 key += std::to_string(textRect.width());

@@ -4,8 +4,8 @@
 // "?cell_status" and "get" are asked once per painted cell. Texts of Latin letters, digits
 // and signs are drawn from the font's glyphs directly (no shaping); plain ASCII texts go from
 // the sheet's bytes to glyphs with no conversion, and other texts are converted once and kept;
-// texts Qt lays out (cut with an ellipsis) are kept as static texts: repeated cells cost a
-// look-up.
+// texts too wide for their cells are cut before the last glyph that leaves room for an ellipsis
+// glyph; the texts Qt lays out are kept as static texts: repeated cells cost a look-up.
 #pragma once
 
 #include <QRawFont>
@@ -42,6 +42,10 @@ private:
     // no glyph here (the caller then uses Qt's text layout).
     const Shaped& shape(const std::string& bytes);
     bool shapeText(const QString& text, Shaped& into) const;
+    // How many glyphs of a glyph-path text a cell of that width shows: all when it fits, else
+    // those that leave room for the ellipsis after them; 0 when it is cut and the font has no
+    // ellipsis or not even one glyph fits (Qt then lays the text out).
+    std::size_t glyphsShown(const Shaped& shaped, int width) const;
 
     cGrid& m_grid;
     QFont m_font;
@@ -51,6 +55,8 @@ private:
     std::vector<quint32> m_glyphOf;
     std::vector<qreal> m_advanceOf;
     std::vector<bool> m_known;
+    quint32 m_ellipsisGlyph = 0;  // 0: the font has no ellipsis
+    qreal m_ellipsisAdvance = 0;
     Shaped m_ascii;  // reused for ASCII texts
     std::unordered_map<std::string, Shaped> m_converted;
     // Texts Qt lays out (too wide, or beyond the glyph path), by bytes and cell width.

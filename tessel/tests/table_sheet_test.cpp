@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTableView>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "AppMetrics.h"
 #include "FilterHeader.h"
 #include "GridKeyCases.h"
 #include "GridFindDialog.h"
@@ -706,6 +708,58 @@ TEST_F(TableSheets, ManyDifferentCutTextsArePainted) {
         grid->viewport()->repaint();
     }
     EXPECT_EQ(grid->topRow(), 29LL * page);
+}
+
+// A text too wide for its cell is cut as Qt cuts a line: its ink ends where Qt's elided text
+// ends, with the ellipsis, and never reaches the next cell. Cells of Latin text, of accented
+// letters and of a text too long for even one glyph beside the ellipsis.
+TEST_F(TableSheets, CutTextsEndWithTheEllipsisWithinTheirCells) {
+    ASSERT_TRUE(load("function s.get(r, c) if c == 1 then return 'Wide Latin text that goes on and on' "
+                     "elseif c == 2 then return 'H\xE9l\xE8ne \xC9lise \xC0ngstr\xF6m \xE7a d\xE9borde' "
+                     "else return 'WWWW' end end",
+                     "rows = 10 cols = 3"));
+    grid->horizontalHeader()->resizeSection(1, 90);
+    grid->horizontalHeader()->resizeSection(2, 90);
+    grid->horizontalHeader()->resizeSection(3, 14);
+    grid->selectListRow(9);  // away from the cells looked at
+    const QImage shot = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = shot.devicePixelRatio();
+    // The ink of a rectangle of the image (dark pixels): its left and right columns, -1 when none.
+    auto inkSpan = [](const QImage& image, const QRect& area, qreal ratio) {
+        int left = -1, right = -1;
+        const QRect pixels(area.topLeft() * ratio, area.size() * ratio);
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 110) {
+                    left = left < 0 ? x : std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::make_pair(left, right);
+    };
+    const int p = appmetrics::charWidth() / 2;
+    for (int column = 1; column <= 3; ++column) {
+        SCOPED_TRACE(column);
+        const QRect cell = grid->cellRect(2, column);
+        const QRect textRect = cell.adjusted(p, 1, -1, 0);
+        // Qt's own cut of the same text at the same place.
+        QImage expected(shot.size(), QImage::Format_RGB32);
+        expected.setDevicePixelRatio(scale);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            painter.setFont(grid->font());
+            const QString text = grid->gridModel()->cellText(2, column);
+            painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                             grid->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+        }
+        const auto drawn = inkSpan(shot, cell.adjusted(1, 1, -2, -2), scale);
+        const auto cut = inkSpan(expected, cell.adjusted(1, 1, -2, -2), scale);
+        ASSERT_GE(cut.first, 0);
+        EXPECT_NEAR(drawn.first, cut.first, 1);
+        EXPECT_NEAR(drawn.second, cut.second, 2 * scale);
+        // Nothing of the text in the cell's last pixels before the grid line.
+        EXPECT_LT(drawn.second, (cell.right() - 1) * scale);
+    }
 }
 
 // The wheel scrolls the rows by the desktop's lines per notch, by a page with Ctrl or Shift;
