@@ -17,6 +17,8 @@
 //       its rows) and in -column mode (holds the whole result to size its columns), started
 //       with an argument vector and their output sent to /dev/null.
 // Prints the best times of several rounds and the ratios against the references.
+// SQL_FETCH_ROWS and SQL_FETCH_ROUNDS change the row count and the number of rounds (for
+// profiling under a slow tool).
 #include "bench_shell.h"
 #include "bench_table.h"
 #include "process_status.h"
@@ -59,7 +61,7 @@ using namespace dorvel;
 
 namespace {
 
-constexpr int rowCount = 1000000;
+const int rowCount = qEnvironmentVariableIsSet("SQL_FETCH_ROWS") ? qEnvironmentVariableIntValue("SQL_FETCH_ROWS") : 1000000;
 const int rounds = qEnvironmentVariableIsSet("SQL_FETCH_ROUNDS") ? qEnvironmentVariableIntValue("SQL_FETCH_ROUNDS") : 3;
 const char *const query = "select * from bench;";
 
