@@ -336,8 +336,6 @@ void FormListView::paintEvent(QPaintEvent* event) {
 std::int64_t FormListView::rowAfterKey(int key, std::int64_t current, std::int64_t rows, int page) {
     if (rows <= 0)
         return current;
-    if (current < 0 || current >= rows)
-        return 0;
     page = std::max(1, page);
     std::int64_t target = current;
     switch (key) {
@@ -349,6 +347,8 @@ std::int64_t FormListView::rowAfterKey(int key, std::int64_t current, std::int64
         case Qt::Key_End: target = rows - 1; break;
         default: return current;
     }
+    if (current < 0 && key != Qt::Key_Home && key != Qt::Key_End)
+        return 0;
     return std::clamp<std::int64_t>(target, 0, rows - 1);
 }
 

@@ -83,7 +83,8 @@ public:
 
     // The row a navigation key (Up, Down, Page Up, Page Down, Home, End) leads to from the
     // current row (-1: none) among rows rows with page rows in sight; current when the key
-    // moves nothing. With no current row every key leads to the first row.
+    // moves nothing. With no current row Home and End lead to their ends, the others to the
+    // first row.
     static std::int64_t rowAfterKey(int key, std::int64_t current, std::int64_t rows, int page);
 
 protected:
