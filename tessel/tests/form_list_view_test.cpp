@@ -116,6 +116,14 @@ TEST_F(FormListViews, HundredMillionRowsAskOnlyForTheCellsInSight) {
     bar->setValue(bar->maximum());
     EXPECT_EQ(view->topRow(), 100000000 - page);
 
+    // redrawWindow paints the rows in sight again (their texts may have changed).
+    QApplication::processEvents();
+    ASSERT_EQ(attempt("asked = {} lv:redrawWindow()"), "ok");
+    QApplication::processEvents();
+    ASSERT_TRUE(f.run(kSummary));
+    EXPECT_EQ(f.global("summary"), std::to_string((page + 1) * 3) + " " + std::to_string((page + 1) * 3) + " " +
+                                       std::to_string(99999999 - page) + " 99999999");
+
     // A row whose text fails is reported and the others are still painted.
     clearLastError();
     ASSERT_EQ(attempt("failRow = 99999998"), "ok");
