@@ -92,6 +92,8 @@ FormListView::FormListView(QWidget* parent) : QAbstractScrollArea(parent) {
         viewport()->update();
     });
     QObject::connect(m_header, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
+    QObject::connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this,
+                     [this](int column) { resizeColumnToContents(column); });
     QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         m_header->setOffset(value);
         viewport()->update();
@@ -248,6 +250,20 @@ void FormListView::changeEvent(QEvent* event) {
         updateGeometries();
         viewport()->update();
     }
+}
+
+void FormListView::resizeColumnToContents(int column) {
+    if (column < 0 || column >= columnCount())
+        return;
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    const std::int64_t first = std::max<std::int64_t>(0, rowAt(0));
+    const std::int64_t last = std::min(m_rows - 1, m_top + fullRowsShown());
+    for (std::int64_t row = first; row <= last; ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(cellText(row, column)) + margin);
+    // One pixel more for the grid line.
+    m_header->resizeSection(column, std::max(widest + 1, m_header->sectionSizeHint(column)));
 }
 
 // --- painting -------------------------------------------------------------------------------

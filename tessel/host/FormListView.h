@@ -59,6 +59,9 @@ public:
     int addColumn(const QString& title, int width);
     bool deleteColumn(int column);
     int columnCount() const { return m_columns->columnCount(); }
+    // Wide enough for the column's title and the texts in sight (a double click on the
+    // column's right edge in the header).
+    void resizeColumnToContents(int column);
 
     std::int64_t itemCount() const { return m_rows; }
     // Clamped to 0..kMaxItems; the current row is dropped when it is beyond the new count.

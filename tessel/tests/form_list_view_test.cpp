@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -123,6 +124,14 @@ TEST_F(FormListViews, HundredMillionRowsAskOnlyForTheCellsInSight) {
     ASSERT_TRUE(f.run(kSummary));
     EXPECT_EQ(f.global("summary"), std::to_string((page + 1) * 3) + " " + std::to_string((page + 1) * 3) + " " +
                                        std::to_string(99999999 - page) + " 99999999");
+
+    // Fitting a column to its texts measures the rows in sight only.
+    ASSERT_EQ(attempt("asked = {}"), "ok");
+    view->resizeColumnToContents(2);
+    ASSERT_TRUE(f.run(kSummary));
+    EXPECT_EQ(f.global("summary"), std::to_string(page + 1) + " " + std::to_string(page + 1) + " " +
+                                       std::to_string(99999999 - page) + " 99999999");
+    EXPECT_GE(view->horizontalHeader()->sectionSize(2), view->fontMetrics().horizontalAdvance("99999999:2"));
 
     // A row whose text fails is reported and the others are still painted.
     clearLastError();
