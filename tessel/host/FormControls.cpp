@@ -17,10 +17,10 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QTableView>
 #include <QValidator>
 
 #include "FormHeader.h"
+#include "FormListView.h"
 #include "ListBoxRows.h"
 
 QString numberedLinks(const QString& text);
@@ -251,14 +251,7 @@ QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind
             return edit;
         }
         case FormControlClass::ListView: {
-            auto* view = new QTableView(parent);
-            view->setSelectionBehavior(QAbstractItemView::SelectRows);
-            view->setSelectionMode(QAbstractItemView::SingleSelection);
-            view->verticalHeader()->hide();
-            view->setShowGrid(true);
-            view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-            view->setSortingEnabled(false);
-            return view;
+            return new FormListView(parent);
         }
         case FormControlClass::SysLink: {
             auto* label = new QLabel(numberedLinks(textOf(item)), parent);
@@ -357,57 +350,6 @@ void setDateTimeEmpty(QDateTimeEdit* edit, bool empty, const QDateTime& dateTime
 }
 
 bool isDateTimeEmpty(const QDateTimeEdit* edit) { return edit->property("noDate").toBool(); }
-
-FormListModel::FormListModel(TextSource source, QObject* parent)
-    : QAbstractTableModel(parent), m_source(std::move(source)) {}
-
-int FormListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
-int FormListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
-}
-
-QVariant FormListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid())
-        return {};
-    if (role == Qt::DisplayRole)
-        return m_source ? m_source(index.row(), index.column()) : QString();
-    if (role == Qt::TextAlignmentRole)
-        return m_columns[static_cast<size_t>(index.column())].alignment;
-    return {};
-}
-
-QVariant FormListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(m_columns.size()))
-        return {};
-    if (role == Qt::DisplayRole)
-        return m_columns[static_cast<size_t>(section)].title;
-    if (role == Qt::TextAlignmentRole)
-        return m_columns[static_cast<size_t>(section)].alignment;
-    return {};
-}
-
-void FormListModel::setItemCount(int rows) {
-    beginResetModel();
-    m_rows = std::max(0, rows);
-    endResetModel();
-}
-
-int FormListModel::addColumn(const QString& title, int alignment) {
-    const int at = static_cast<int>(m_columns.size());
-    beginInsertColumns({}, at, at);
-    m_columns.push_back({title, alignment | Qt::AlignVCenter});
-    endInsertColumns();
-    return at;
-}
-
-bool FormListModel::deleteColumn(int column) {
-    if (column < 0 || column >= static_cast<int>(m_columns.size()))
-        return false;
-    beginRemoveColumns({}, column, column);
-    m_columns.erase(m_columns.begin() + column);
-    endRemoveColumns();
-    return true;
-}
 
 QString numberedLinks(const QString& text) {
     static const QRegularExpression anchor(R"(<a(\s[^>]*)?>)", QRegularExpression::CaseInsensitiveOption);

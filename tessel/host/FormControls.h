@@ -1,8 +1,6 @@
-// The widgets of a form's controls, made from the items of its dialog template, and the
-// list-view model that asks the form for every visible text.
+// The widgets of a form's controls, made from the items of its dialog template.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QString>
@@ -19,31 +17,6 @@ const char* registryClassOf(FormControlClass kind);
 
 // Creates the widget of one template item (geometry in pixels already converted).
 QWidget* createFormControl(const DialogTemplateItem& item, FormControlClass kind, QWidget* parent);
-
-// A list view that stores no cells: each visible text comes from the form's "event".
-class FormListModel : public QAbstractTableModel {
-public:
-    using TextSource = std::function<QString(int row, int column)>;
-    FormListModel(TextSource source, QObject* parent);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-    void setItemCount(int rows);
-    int addColumn(const QString& title, int alignment);
-    bool deleteColumn(int column);
-
-private:
-    TextSource m_source;
-    int m_rows = 0;
-    struct Column {
-        QString title;
-        int alignment;
-    };
-    std::vector<Column> m_columns;
-};
 
 // A combo box that tells when its list opens and closes, and whether the user chose an item
 // from it (a click on an item, Return) or left it without a choice.

@@ -11,7 +11,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
-#include <QTableView>
 #include <QTextBlock>
 #include <QTimer>
 #include <cstring>
@@ -23,6 +22,7 @@
 #include "ControlMethods.h"
 #include "FormControls.h"
 #include "FormHeader.h"
+#include "FormListView.h"
 #include "HandleRegistry.h"
 #include "ListBoxRows.h"
 #include "LuaGuard.h"
@@ -368,8 +368,10 @@ int c_getCurSel(lua_State* L) {
         index = c->currentIndex();
     else if (auto* l = qobject_cast<QListWidget*>(w))
         index = l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : -1;
-    else if (auto* v = qobject_cast<QTableView*>(w))
-        index = v->currentIndex().isValid() ? v->currentIndex().row() : -1;
+    else if (auto* v = dynamic_cast<FormListView*>(w)) {
+        lua_pushinteger(L, v->currentRow());
+        return 1;
+    }
     lua_pushinteger(L, index);
     return 1;
 }
@@ -395,10 +397,9 @@ int c_setCurSel(lua_State* L) {
         lua_pushboolean(L, ok);
         return 1;
     }
-    if (auto* v = qobject_cast<QTableView*>(w)) {
-        v->clearSelection();
-        if (v->model() && index >= 0 && index < v->model()->rowCount())
-            v->setCurrentIndex(v->model()->index(index, 0));
+    if (auto* v = dynamic_cast<FormListView*>(w)) {
+        // A row outside the list leaves none selected.
+        v->setCurrentRow(luaL_checkinteger(L, 2));
         return 0;
     }
     lua_pushboolean(L, 0);
@@ -595,45 +596,35 @@ int e_setCueBanner(lua_State* L) {
 
 // --- list views -------------------------------------------------------------------------------
 
-FormListModel* listModelArg(lua_State* L, QTableView** view = nullptr) {
-    auto* v = controlArg<QTableView>(L);
-    if (view)
-        *view = v;
-    return v ? dynamic_cast<FormListModel*>(v->model()) : nullptr;
-}
+FormListView* listViewArg(lua_State* L) { return dynamic_cast<FormListView*>(widgetArg(L)); }
 
 int v_addColumn(lua_State* L) {
-    QTableView* view = nullptr;
-    FormListModel* model = listModelArg(L, &view);
+    FormListView* view = listViewArg(L);
     const QString title = qtText(L, 2);
     const lua_Integer width = luaL_checkinteger(L, 3);
-    int column = -1;
-    if (model) {
-        column = model->addColumn(title, width <= 0 ? Qt::AlignRight : Qt::AlignLeft);
-        view->setColumnWidth(column, static_cast<int>(width < 0 ? -width : width));
-    }
-    lua_pushinteger(L, column);
+    const int pixels = static_cast<int>(std::clamp<lua_Integer>(width, -0xFFFF, 0xFFFF));
+    lua_pushinteger(L, view ? view->addColumn(title, pixels) : -1);
     return 1;
 }
 
 int v_getColumnCount(lua_State* L) {
-    FormListModel* model = listModelArg(L);
-    lua_pushinteger(L, model ? model->columnCount() : 0);
+    FormListView* view = listViewArg(L);
+    lua_pushinteger(L, view ? view->columnCount() : 0);
     return 1;
 }
 
 int v_deleteColumn(lua_State* L) {
-    FormListModel* model = listModelArg(L);
+    FormListView* view = listViewArg(L);
     const lua_Integer column = luaL_checkinteger(L, 3);
-    lua_pushboolean(L, model && model->deleteColumn(static_cast<int>(column)));
+    lua_pushboolean(L, view && column >= 0 && column < view->columnCount() && view->deleteColumn(static_cast<int>(column)));
     return 1;
 }
 
 int v_setItemCount(lua_State* L) {
-    FormListModel* model = listModelArg(L);
+    FormListView* view = listViewArg(L);
     const lua_Integer count = luaL_checkinteger(L, 2);
-    if (model)
-        model->setItemCount(static_cast<int>(std::clamp<lua_Integer>(count, 0, 100000000)));
+    if (view)
+        view->setItemCount(std::clamp<lua_Integer>(count, 0, FormListView::kMaxItems));
     return 0;
 }
 

@@ -2,8 +2,8 @@
 
 #include <QHeaderView>
 #include <algorithm>
-#include <QTableView>
 
+#include "FormListView.h"
 #include "HandleRegistry.h"
 #include "ListViewLayout.h"
 #include "LuaGuard.h"
@@ -26,7 +26,7 @@ QHeaderView* headerOf(WindowHandle handle) {
     QWidget* widget = HandleRegistry::instance().widget(handle);
     if (auto* grid = dynamic_cast<cGrid*>(widget))
         return grid->horizontalHeader();
-    auto* view = qobject_cast<QTableView*>(widget);
+    auto* view = dynamic_cast<FormListView*>(widget);
     return view ? view->horizontalHeader() : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "WindowObjects.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QApplication>
@@ -159,8 +160,13 @@ int w_setFont(lua_State* L) {
 }
 
 int w_redraw(lua_State* L) {
-    if (QWidget* w = widgetOf(L))
+    if (QWidget* w = widgetOf(L)) {
         w->update();
+        // The rows of a list or grid are painted by its viewport, which an update of the
+        // scroll area itself leaves as it is.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            area->viewport()->update();
+    }
     return 0;
 }
 

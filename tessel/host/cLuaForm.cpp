@@ -17,13 +17,13 @@
 #include <QStyledItemDelegate>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTableView>
 #include <cstdio>
 #include <functional>
 
 #include "AppMetrics.h"
 #include "CodePage.h"
 #include "FormControls.h"
+#include "FormListView.h"
 #include "HostDialogs.h"
 #include "ListBoxRows.h"
 #include "ListGridLayout.h"
@@ -137,11 +137,6 @@ std::string cLuaForm::nameOf(QWidget* w) const {
         if (control == w)
             return m_template.controlName(id);
     return {};
-}
-
-FormListModel* cLuaForm::listModel(QWidget* listView) const {
-    auto* view = qobject_cast<QTableView*>(listView);
-    return view ? dynamic_cast<FormListModel*>(view->model()) : nullptr;
 }
 
 // --- creation -------------------------------------------------------------------------------
@@ -277,15 +272,14 @@ void cLuaForm::connectControl(QWidget* w, FormControlClass kind, uint32_t style,
                 });
             break;
         case FormControlClass::ListView:
-            if (auto* v = qobject_cast<QTableView*>(w)) {
-                auto* model = new FormListModel([this, v](int row, int column) { return displayText(v, row, column); }, v);
-                v->setModel(model);
+            if (auto* v = dynamic_cast<FormListView*>(w)) {
+                v->setTextSource([this, v](std::int64_t row, int column) { return displayText(v, row, column); });
                 if (style & 0x800)
-                    connect(v, &QTableView::doubleClicked, this, [this, v](const QModelIndex& index) {
+                    v->onDoubleClick = [this, v](std::int64_t row) {
                         const std::string name = nameOf(v);
                         if (!m_dying && !name.empty())
-                            sendEvent(name, kListViewDoubleClick, index.row());
-                    });
+                            sendEvent(name, kListViewDoubleClick, row);
+                    };
             }
             break;
         default:
@@ -631,7 +625,7 @@ bool cLuaForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-QString cLuaForm::displayText(QWidget* view, int row, int column) {
+QString cLuaForm::displayText(QWidget* view, std::int64_t row, int column) {
     const std::string name = nameOf(view);
     if (name.empty())
         return {};

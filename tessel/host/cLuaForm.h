@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,7 +14,6 @@
 #include "cLua.h"
 #include "cWin.h"
 
-class FormListModel;
 class cLbGrid;
 struct ListRow;
 struct lua_State;
@@ -42,7 +42,6 @@ public:
     QWidget* control(const std::string& name) const;
     // The reference name of a control widget of this form, else empty.
     std::string nameOf(QWidget* control) const;
-    FormListModel* listModel(QWidget* listView) const;
 
     // The fields of a grid row from the script's answer to LBNU_GET.
     ListRow fetchListRow(int id, int row, int columns);
@@ -77,7 +76,7 @@ private:
     void keyPressed(const char* key);
     // Runs body on the form's thread inside a protected call; the thread's stack is kept.
     void runGuarded(const std::function<void(lua_State*)>& body);
-    QString displayText(QWidget* view, int row, int column);
+    QString displayText(QWidget* view, std::int64_t row, int column);
 
     cSheet m_sheet;
     FormTemplate m_template;

@@ -10,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTableView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,6 +19,7 @@
 #include "WindowTestSupport.h"
 #include "cLua.h"
 #include "FormControls.h"
+#include "FormListView.h"
 #include "cLuaForm.h"
 #include "cLbGrid.h"
 #include "AppMetrics.h"
@@ -188,33 +188,29 @@ TEST_F(FormSheets, ListViewTextsAndDoubleClicks) {
     EXPECT_EQ(f.global("columns"), "6");
     cLuaForm* page = form(0);
     ASSERT_NE(page, nullptr);
-    auto* view = qobject_cast<QTableView*>(page->control("lv"));
-    auto* view2 = qobject_cast<QTableView*>(page->control("lv2"));
+    auto* view = dynamic_cast<FormListView*>(page->control("lv"));
+    auto* view2 = dynamic_cast<FormListView*>(page->control("lv2"));
     ASSERT_TRUE(view && view2);
-    FormListModel* model = page->listModel(view);
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->rowCount(), 3);
-    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(view->itemCount(), 3);
+    EXPECT_EQ(view->columns().headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
     const char* expected[] = {"3.14", "7", "1", "(nil)", "", "text"};
     for (int column = 0; column < 6; ++column) {
         clearLastError();
-        EXPECT_EQ(model->data(model->index(0, column), Qt::DisplayRole).toString().toStdString(), expected[column])
-            << "column " << column;
+        EXPECT_EQ(view->cellText(0, column).toStdString(), expected[column]) << "column " << column;
         if (column == 4) {
             EXPECT_NE(std::string(lastError()).find("Invalid data type 5 for listbox column"), std::string::npos);
         }
     }
 
     ASSERT_TRUE(f.run("log = ''"));
-    for (QTableView* v : {view, view2}) {
-        const QRect cell = v->visualRect(v->model()->index(2, 0));
+    for (FormListView* v : {view, view2}) {
+        const QRect cell = v->cellRect(2, 0);
         ASSERT_TRUE(cell.isValid());
         ASSERT_TRUE(v->isVisible());
-        QSignalSpy spy(v, &QTableView::doubleClicked);
         // A double click is a click followed by the double-click event, as the system sends it.
         QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         QTest::mouseDClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        EXPECT_EQ(spy.count(), 1);
+        EXPECT_EQ(v->currentRow(), 2);
     }
     EXPECT_EQ(f.global("log"), "lv,-2,2;");
 }
@@ -731,11 +727,11 @@ TEST_F(FormSheets, ExampleCalculationSheet) {
     ASSERT_NE(calc, nullptr);
     QTest::mouseClick(page->control("recalc"), Qt::LeftButton);
     EXPECT_EQ(calc->toPlainText().toStdString(), "1+2 =3\n2/4 = 0.50\n.precision = 4\nsqrt(2) = 1.4142\n");
-    auto* view = qobject_cast<QTableView*>(page->control("table"));
+    auto* view = dynamic_cast<FormListView*>(page->control("table"));
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(view->model()->rowCount(), 3);
-    EXPECT_EQ(view->model()->data(view->model()->index(1, 0)).toString().toStdString(), "Ink");
-    EXPECT_EQ(view->model()->data(view->model()->index(2, 2)).toString().toStdString(), "7.25");
+    ASSERT_EQ(view->itemCount(), 3);
+    EXPECT_EQ(view->cellText(1, 0).toStdString(), "Ink");
+    EXPECT_EQ(view->cellText(2, 2).toStdString(), "7.25");
     // Tab types a tab in the calculation edit.
     calc->setFocus();
     QTest::keyClick(calc, Qt::Key_Tab);
