@@ -378,11 +378,11 @@ int c_getCurSel(lua_State* L) {
 
 int c_setCurSel(lua_State* L) {
     QWidget* w = widgetArg(L);
-    const int index = static_cast<int>(luaL_checkinteger(L, 2));
+    const lua_Integer index = luaL_checkinteger(L, 2);
     bool ok = false;
     if (auto* c = qobject_cast<QComboBox*>(w)) {
         ok = index >= 0 && index < c->count();
-        c->setCurrentIndex(ok ? index : -1);
+        c->setCurrentIndex(ok ? static_cast<int>(index) : -1);
         lua_pushinteger(L, ok ? index : -1);
         return 1;
     }
@@ -391,7 +391,7 @@ int c_setCurSel(lua_State* L) {
         const QSignalBlocker quiet(l);
         ok = index >= 0 && index < l->count();
         if (ok)
-            l->setCurrentRow(index);
+            l->setCurrentRow(static_cast<int>(index));
         else
             l->clearSelection();
         lua_pushboolean(L, ok);
@@ -399,7 +399,7 @@ int c_setCurSel(lua_State* L) {
     }
     if (auto* v = dynamic_cast<FormListView*>(w)) {
         // A row outside the list leaves none selected.
-        v->setCurrentRow(luaL_checkinteger(L, 2));
+        v->setCurrentRow(index);
         return 0;
     }
     lua_pushboolean(L, 0);

@@ -315,6 +315,30 @@ TEST_F(FormControls, ModalFormsAreResizableOnlyWithTheResizableFrame) {
     }
 }
 
+// An index beyond the int range selects nothing (it was cut to the low bits: 2^32 chose the
+// first item).
+TEST_F(FormControls, SelectingAnIndexBeyondTheIntRangeSelectsNothing) {
+    sheet("Q", "return { sheet_type = 'form', open = function(w) win = w end, event = function() end,"
+               " template = {"
+               " { ref = 'list', style = 'listbox:VTB', x = 0, y = 0, cx = 100, cy = 60 },"
+               " { ref = 'pick', style = 'combobox:VTd', x = 0, y = 70, cx = 100, cy = 60 } } }");
+    ASSERT_EQ(attempt("tool.sheet_load('Lua/Q')"), "ok");
+    struct Case {
+        const char* control;
+        const char* answer;  // a list box answers whether it selected, a combo box the index
+    };
+    const Case cases[] = {{"list", "false"}, {"pick", "-1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        ASSERT_EQ(attempt(std::string("local c = win:ctrl('") + c.control +
+                          "')\nfor _, t in ipairs({ 'a', 'b', 'c' }) do c:addString(t) end\n"
+                          "c:setCurSel(1) answer = tostring(c:setCurSel(4294967296)) sel = c:getCurSel()"),
+                  "ok");
+        EXPECT_EQ(f.global("sel"), "-1");
+        EXPECT_EQ(f.global("answer"), c.answer);
+    }
+}
+
 // Rows removed and dates set by the script are no user's doing: "event" hears nothing of them,
 // while the user's own selection still reports.
 TEST_F(FormControls, ChangesMadeByTheScriptSendNoNotifications) {
