@@ -77,6 +77,25 @@ int v_setItemCount(lua_State* L) {
     return formListMethod(L);
 }
 
+// The list index of the grid's current row, -1 when none.
+int v_getCurSel(lua_State* L) {
+    if (cGrid* grid = gridOf(L)) {
+        lua_pushinteger(L, grid->currentRow());
+        return 1;
+    }
+    return formListMethod(L);
+}
+
+// Makes the row with that list index the selected, current one (the editor and label follow);
+// an index outside the rows leaves none.
+int v_setCurSel(lua_State* L) {
+    if (cGrid* grid = gridOf(L)) {
+        grid->selectListRow(luaL_checkinteger(L, 2));
+        return 0;
+    }
+    return formListMethod(L);
+}
+
 int v_showFindDlg(lua_State* L) {
     auto* grid = dynamic_cast<cGrid*>(HandleRegistry::instance().boundObject(checkListView(L)));
     if (!grid)
@@ -100,6 +119,8 @@ void openGridMethods(lua_State* L) {
     static const luaL_Reg wrapped[] = {
         {"getColumnCount", guarded<v_getColumnCount>},
         {"setItemCount", guarded<v_setItemCount>},
+        {"getCurSel", guarded<v_getCurSel>},
+        {"setCurSel", guarded<v_setCurSel>},
     };
     for (const luaL_Reg& method : wrapped) {
         lua_getfield(L, -1, method.name);

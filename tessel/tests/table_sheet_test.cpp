@@ -695,6 +695,37 @@ TEST_F(TableSheets, RowsBeyondTheIntRangeAreReachedAndNumbered) {
     EXPECT_EQ(grid->topRow(), 0);
 }
 
+// The grid's ListView object reads and sets the current row by its list index; the editor and
+// the label follow a row set by the script, and an index outside the rows leaves none.
+TEST_F(TableSheets, ScriptsReadAndSetTheCurrentRow) {
+    ASSERT_TRUE(load());
+    struct Case {
+        const char* action;
+        std::int64_t row;
+        const char* editorText;
+    };
+    const Case cases[] = {
+        {"", 0, "r1c1"},
+        {"grid:setCurSel(3)", 3, "r4c1"},
+        {"grid:setCurSel(4)", 4, "r5c1"},
+        {"grid:setCurSel(5)", -1, ""},
+        {"grid:setCurSel(2) grid:setCurSel(4294967296)", -1, ""},
+        {"grid:setCurSel(1)", 1, "r2c1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_TRUE(f.run(std::string(c.action) + "\nsel = grid:getCurSel()")) << lastError();
+        EXPECT_EQ(grid->currentRow(), c.row);
+        EXPECT_EQ(f.global("sel"), std::to_string(c.row));
+        if (c.row >= 0) {
+            EXPECT_EQ(editor->text().toStdString(), c.editorText);
+        }
+    }
+    key(Qt::Key_Down);
+    ASSERT_TRUE(f.run("sel = grid:getCurSel()"));
+    EXPECT_EQ(f.global("sel"), "2");
+}
+
 // Texts too wide for their cells are laid out once and kept; painting pages of thousands of
 // different ones (more than are kept) draws each as cut, never one that was let go.
 TEST_F(TableSheets, ManyDifferentCutTextsArePainted) {
@@ -715,7 +746,7 @@ TEST_F(TableSheets, ManyDifferentCutTextsArePainted) {
 // letters and of a text too long for even one glyph beside the ellipsis.
 TEST_F(TableSheets, CutTextsEndWithTheEllipsisWithinTheirCells) {
     ASSERT_TRUE(load("function s.get(r, c) if c == 1 then return 'Wide Latin text that goes on and on' "
-                     "elseif c == 2 then return 'H\xE9l\xE8ne \xC9lise \xC0ngstr\xF6m \xE7a d\xE9borde' "
+                     "elseif c == 2 then return 'H\\xE9l\\xE8ne \\xC9lise \\xC0ngstr\\xF6m \\xE7a d\\xE9borde' "
                      "else return 'WWWW' end end",
                      "rows = 10 cols = 3"));
     grid->horizontalHeader()->resizeSection(1, 90);
