@@ -330,10 +330,11 @@ TEST_F(FormControls, SelectingAnIndexBeyondTheIntRangeSelectsNothing) {
     const Case cases[] = {{"list", "false"}, {"pick", "-1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
-        ASSERT_EQ(attempt(std::string("local c = win:ctrl('") + c.control +
-                          "')\nfor _, t in ipairs({ 'a', 'b', 'c' }) do c:addString(t) end\n"
-                          "c:setCurSel(1) answer = tostring(c:setCurSel(4294967296)) sel = c:getCurSel()"),
-                  "ok");
+        std::string code = "local c = win:ctrl('";
+        code += c.control;
+        code += "')\nfor _, t in ipairs({ 'a', 'b', 'c' }) do c:addString(t) end\n"
+                "c:setCurSel(1) answer = tostring(c:setCurSel(4294967296)) sel = c:getCurSel()";
+        ASSERT_EQ(attempt(code), "ok");
         EXPECT_EQ(f.global("sel"), "-1");
         EXPECT_EQ(f.global("answer"), c.answer);
     }
