@@ -1,6 +1,7 @@
 // The table sheet's grid painting its visible page while scrolling through 1,000,000 rows x
-// 12 columns. The sheet answers "get" (a third of its texts hold 8-bit characters that need a
-// conversion) and "?cell_status" (some cells read-only). Every page is rendered offscreen.
+// 12 columns. The sheet answers "get" (a third of its texts hold letters beyond ASCII, in
+// UTF-8, the scripts' code page here: they need a conversion) and "?cell_status" (some cells
+// read-only). Every page is rendered offscreen.
 // References, each printed with its ratio:
 //   (a) the bare callbacks: as many "get" and "?cell_status" calls as the grid made, directly
 //       through callFunction (the sheet counts its calls);
@@ -26,6 +27,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "CodePage.h"
 #include "GridModel.h"
 #include "Paths.h"
 #include "TesselApp.h"
@@ -55,7 +57,7 @@ std::string sheetModule(long long rows) {
            "  row_count = function() return " + std::to_string(rows) + " end,\n"
            "  col_count = function() return 12 end,\n"
            "  get = function(row, col) calls = calls + 1\n"
-           "    if (row + col) % 3 == 0 then return string.format('Gr\\246\\223e %.2f', row * 0.25 + col) end\n"
+           "    if (row + col) % 3 == 0 then return string.format('Gr\\195\\182\\195\\159e %.2f', row * 0.25 + col) end\n"
            "    return string.format('%.2f', row * 0.25 + col) end,\n"
            "  cell_status = function(row, col) statuses = statuses + 1\n"
            "    if (row + col) % 7 == 0 then return 'r' end return '' end,\n"
@@ -217,6 +219,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    CodePage::select(65001);  // the sheet's texts are UTF-8, whatever the locale
     if (argc == 3 && std::string(argv[1]) == "--memory")
         return memoryChild(argv[2]);
 
