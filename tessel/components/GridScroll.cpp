@@ -35,4 +35,6 @@ std::int64_t topShowing(std::int64_t row, std::int64_t top, int fullRows) {
     return top;
 }
 
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+
 }  // namespace gridscroll

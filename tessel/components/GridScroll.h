@@ -22,5 +22,7 @@ int barValue(std::int64_t top, std::int64_t maxTop);
 std::int64_t topForBar(int value, std::int64_t maxTop);
 // The top row that shows the row with as few rows scrolled as possible (fullRows as above).
 std::int64_t topShowing(std::int64_t row, std::int64_t top, int fullRows);
+// Division rounding towards minus infinity (positions above the viewport are negative).
+std::int64_t floorDivide(std::int64_t a, std::int64_t b);
 
 }  // namespace gridscroll

@@ -42,7 +42,7 @@ std::string toBytes(const QString& text) { return CodePage::fromUtf8(text.toStdS
 }  // namespace
 
 cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent)
-    : QAbstractScrollArea(parent), m_base(thread, interfaceRef), m_painter(std::make_unique<GridPainter>(*this)) {
+    : RowScrollArea(parent), m_base(thread, interfaceRef), m_painter(std::make_unique<GridPainter>(*this)) {
     setProperty("controlId", 402);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -57,6 +57,7 @@ cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent)
     m_header = new FilterHeader(this);
     m_header->setModel(m_model);
     m_header->show();
+    setHeader(m_header);
 
     QHeaderView* header = m_header;
     header->setSectionsClickable(true);
@@ -75,23 +76,6 @@ cGrid::cGrid(lua_State* thread, int interfaceRef, QWidget* parent)
     QObject::connect(header, &QHeaderView::sectionResized, this, [this](int column) {
         if (column == 0)
             fitNumberColumn();
-        updateGeometries();
-        viewport()->update();
-    });
-    QObject::connect(header, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
-    QObject::connect(header, &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
-    QObject::connect(header, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
-    QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        m_header->setOffset(value);
-        viewport()->update();
-    });
-    QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) { verticalAction(action); });
-    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        // A value the grid set for its top row keeps that row (a value may stand for several).
-        if (value != gridscroll::barValue(m_top, gridscroll::maxTop(m_model->rows(), fullRowsShown()))) {
-            m_top = gridscroll::topForBar(value, gridscroll::maxTop(m_model->rows(), fullRowsShown()));
-            viewport()->update();
-        }
     });
     // The program closes its main state before the windows go: the sheet ends before that.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -133,7 +117,7 @@ QColor cGrid::themeColour() const { return appmetrics::themeColour(); }
 
 void cGrid::initialise() {
     setFont(appmetrics::applicationFont());
-    m_rowHeight = std::max(1, appmetrics::charHeight() * 5 / 4);
+    setRowHeight(appmetrics::charHeight() * 5 / 4);
 
     const int columns = m_base.colCount();
     m_model->setColumns(columns);

@@ -11,7 +11,6 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <QAbstractScrollArea>
 #include <QModelIndex>
 #include <memory>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "RowScrollArea.h"
 #include "cDBase.h"
 #include "cWin.h"
 
@@ -32,7 +32,7 @@ class QLabel;
 class QMenu;
 class cLinkedEdit;
 
-class cGrid : public QAbstractScrollArea, public cWin {
+class cGrid : public RowScrollArea, public cWin {
 public:
     // Context menu commands.
     static constexpr int kInsertRow = 32774;
@@ -61,23 +61,13 @@ public:
     QAbstractItemModel* model() const;
     QHeaderView* horizontalHeader() const;
 
-    // Geometry in viewport coordinates. Rows are 0-based; rowAt and columnAt give -1 outside
-    // the rows and columns.
-    int rowHeight(std::int64_t row = 0) const;
-    std::int64_t rowAt(int y) const;
+    // Geometry in viewport coordinates (the rows' in RowScrollArea). Rows are 0-based;
+    // columnAt gives -1 outside the columns.
     int columnAt(int x) const;
     int columnViewportPosition(int column) const;
     int columnWidth(int column) const;
     QRect cellRect(std::int64_t row, int column) const;
     QRect visualRect(const QModelIndex& index) const { return cellRect(index.row(), index.column()); }
-    // The first row shown, and the rows that fit whole in the viewport.
-    std::int64_t topRow() const { return m_top; }
-    void setTopRow(std::int64_t row);
-    int fullRowsShown() const;
-    // Where a row's top lies in the viewport (clamped to stay an int for rows far away). At
-    // the last top row the rows move down so that the last row ends at the viewport's bottom,
-    // the row above the top row then showing in part.
-    int rowViewportPosition(std::int64_t row) const;
     cLinkedEdit* editor() const;
     QColor themeColour() const;
 
@@ -93,7 +83,7 @@ public:
 
     // Scrolls the current cell into view; withLabel also loads the label and the editor.
     void scrollCellIntoView(bool withLabel);
-    void redrawRow(std::int64_t row);
+    using RowScrollArea::redrawRow;
     void redrawCurrentCell();
 
     // Keys of the grid (also those the editor hands over).
@@ -144,10 +134,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    std::int64_t rowCount() const override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void keyboardSearch(const QString& search);
@@ -164,11 +152,6 @@ private:
     // the label loaded.
     void selectionChanged();
     void loadEditorAndLabel();
-    void ensureRowVisible(std::int64_t row);
-    // Header, viewport margins and scroll bars after a change of size, columns or rows.
-    void updateGeometries();
-    void updateVerticalBar();
-    void verticalAction(int action);
     void rowsChanged();
     // Moves the selection for Up/Down/PageUp/PageDown; false when it stays.
     bool moveRowByKey(int key);
@@ -183,13 +166,10 @@ private:
     GridModel* m_model = nullptr;
     FilterHeader* m_header = nullptr;
     std::unique_ptr<GridPainter> m_painter;
-    int m_rowHeight = 20;
-    std::int64_t m_top = 0;
     std::int64_t m_currentRow = -1;
     // The row and column of the last button press (a double click on another cell selects it).
     std::int64_t m_lastPressRow = -1;
     int m_lastPressColumn = -1;
-    int m_wheelRest = 0;  // wheel angle not yet turned into rows
     QPointer<QDialog> m_findDialog;
     QPointer<cLinkedEdit> m_editor;
     QPointer<QLabel> m_label;

@@ -26,27 +26,7 @@ QHeaderView* cGrid::horizontalHeader() const { return m_header; }
 
 // --- geometry -------------------------------------------------------------------------------
 
-int cGrid::rowHeight(std::int64_t) const { return m_rowHeight; }
-
-int cGrid::fullRowsShown() const { return std::max(0, viewport()->height() / m_rowHeight); }
-
-namespace {
-
-// Division rounding towards minus infinity (positions above the viewport are negative).
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-
-}  // namespace
-
-int cGrid::rowViewportPosition(std::int64_t row) const {
-    const std::int64_t last = gridscroll::maxTop(m_model->rows(), fullRowsShown());
-    const int offset = m_top == last && last > 0 ? viewport()->height() - fullRowsShown() * m_rowHeight : 0;
-    return static_cast<int>(std::clamp<std::int64_t>((row - m_top) * m_rowHeight + offset, INT_MIN / 2, INT_MAX / 2));
-}
-
-std::int64_t cGrid::rowAt(int y) const {
-    const std::int64_t row = m_top + floorDivide(y - rowViewportPosition(m_top), m_rowHeight);
-    return row >= 0 && row < m_model->rows() ? row : -1;
-}
+std::int64_t cGrid::rowCount() const { return m_model->rows(); }
 
 int cGrid::columnAt(int x) const { return m_header->logicalIndexAt(x); }
 
@@ -58,62 +38,7 @@ QRect cGrid::cellRect(std::int64_t row, int column) const {
     if (row < 0 || row >= m_model->rows() || column < 0 || column >= m_model->columnCount() || m_header->isSectionHidden(column))
         return {};
     // The last pixel column and row belong to the grid lines.
-    return QRect(columnViewportPosition(column), rowViewportPosition(row), columnWidth(column) - 1, m_rowHeight - 1);
-}
-
-void cGrid::updateGeometries() {
-    const int headerHeight = m_header->isHidden() ? 0 : m_header->sizeHint().height();
-    setViewportMargins(0, headerHeight, 0, 0);
-    const QRect area = viewport()->geometry();
-    m_header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
-
-    QScrollBar* across = horizontalScrollBar();
-    const int width = area.width();
-    across->setPageStep(std::max(1, width));
-    across->setSingleStep(std::max(2, width / 20));
-    across->setRange(0, std::max(0, m_header->length() - width));
-    m_header->setOffset(across->value());
-    updateVerticalBar();
-}
-
-void cGrid::updateVerticalBar() {
-    const std::int64_t last = gridscroll::maxTop(m_model->rows(), fullRowsShown());
-    m_top = std::clamp<std::int64_t>(m_top, 0, last);
-    QScrollBar* down = verticalScrollBar();
-    const QSignalBlocker quiet(down);
-    down->setRange(0, gridscroll::barMaximum(last));
-    down->setSingleStep(1);
-    down->setPageStep(last <= gridscroll::kBarLimit ? std::max(1, fullRowsShown())
-                                                     : std::max(1, gridscroll::barValue(fullRowsShown(), last)));
-    down->setValue(gridscroll::barValue(m_top, last));
-}
-
-void cGrid::setTopRow(std::int64_t row) {
-    const std::int64_t last = gridscroll::maxTop(m_model->rows(), fullRowsShown());
-    row = std::clamp<std::int64_t>(row, 0, last);
-    if (row == m_top)
-        return;
-    m_top = row;
-    const QSignalBlocker quiet(verticalScrollBar());
-    verticalScrollBar()->setValue(gridscroll::barValue(m_top, last));
-    viewport()->update();
-}
-
-// Steps and pages of the scroll bar move by exact rows, also when a bar value stands for many.
-void cGrid::verticalAction(int action) {
-    std::int64_t top = m_top;
-    const int page = std::max(1, fullRowsShown());
-    switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: top += 1; break;
-        case QAbstractSlider::SliderSingleStepSub: top -= 1; break;
-        case QAbstractSlider::SliderPageStepAdd: top += page; break;
-        case QAbstractSlider::SliderPageStepSub: top -= page; break;
-        default: return;  // drags and jumps map the bar's value
-    }
-    const std::int64_t last = gridscroll::maxTop(m_model->rows(), fullRowsShown());
-    m_top = std::clamp<std::int64_t>(top, 0, last);
-    verticalScrollBar()->setSliderPosition(gridscroll::barValue(m_top, last));
-    viewport()->update();
+    return QRect(columnViewportPosition(column), rowViewportPosition(row), columnWidth(column) - 1, rowHeight() - 1);
 }
 
 void cGrid::rowsChanged() {
@@ -131,51 +56,15 @@ void cGrid::rowsChanged() {
     viewport()->update();
 }
 
-void cGrid::ensureRowVisible(std::int64_t row) { setTopRow(gridscroll::topShowing(row, m_top, fullRowsShown())); }
-
-void cGrid::redrawRow(std::int64_t row) {
-    if (row < m_top - 1 || row < 0 || row >= m_model->rows() || row > m_top + fullRowsShown() + 1)
-        return;
-    viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), m_rowHeight));
-}
-
 void cGrid::redrawCurrentCell() {
     const std::int64_t row = currentRow();
     if (row >= 0 && m_currentColumn >= 0 && m_currentColumn < m_model->columnCount())
         viewport()->update(cellRect(row, m_currentColumn));
 }
 
-void cGrid::scrollContentsBy(int, int) {
-    // The scroll bars' values are read when painting: the whole page is drawn again.
-    viewport()->update();
-}
-
-void cGrid::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    updateGeometries();
-}
-
 void cGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     m_painter->paint(painter, event->rect());
-}
-
-void cGrid::wheelEvent(QWheelEvent* event) {
-    const QPoint angle = event->angleDelta();
-    if (angle.x() != 0 && angle.y() == 0) {
-        QApplication::sendEvent(horizontalScrollBar(), event);
-        return;
-    }
-    // Whole notches (120) scroll the lines the desktop asks for, with Ctrl or Shift a page
-    // each; finer wheels add up.
-    m_wheelRest += angle.y();
-    const int notches = m_wheelRest / 120;
-    m_wheelRest -= notches * 120;
-    const bool byPage = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-    const int rowsPerNotch = byPage ? std::max(1, fullRowsShown()) : QApplication::wheelScrollLines();
-    if (notches != 0)
-        setTopRow(m_top - static_cast<std::int64_t>(notches) * rowsPerNotch);
-    event->accept();
 }
 
 bool cGrid::moveRowByKey(int key) {
@@ -187,12 +76,12 @@ bool cGrid::moveRowByKey(int key) {
     if (row >= 0) {
         // A page: the row a viewport's height above the current row's bottom edge (the cell's
         // last pixel above the grid line), or below its top edge.
-        const int h = m_rowHeight;
+        const int h = rowHeight();
         const int height = viewport()->height();
         switch (key) {
             case Qt::Key_Up: target = row - 1; break;
             case Qt::Key_Down: target = row + 1; break;
-            case Qt::Key_PageUp: target = row + floorDivide(h - 2 - height, h); break;
+            case Qt::Key_PageUp: target = row + gridscroll::floorDivide(h - 2 - height, h); break;
             case Qt::Key_PageDown: target = rows - 1 - row < height / h ? rows - 1 : row + height / h; break;
             default: return false;
         }
@@ -216,7 +105,7 @@ void cGrid::resizeColumnToContents(int column) {
     const QFontMetrics metrics(font());
     int widest = 0;
     const std::int64_t first = std::max<std::int64_t>(0, rowAt(0));
-    const std::int64_t last = std::min(m_model->rows() - 1, m_top + fullRowsShown());
+    const std::int64_t last = std::min(m_model->rows() - 1, topRow() + fullRowsShown());
     for (std::int64_t row = first; row <= last; ++row)
         widest = std::max(widest, metrics.horizontalAdvance(m_model->cellText(row, column)) + margin);
     // One pixel more for the grid line.

@@ -60,14 +60,7 @@ Qt::Alignment FormListColumns::alignment(int column) const {
 
 // --- the view -------------------------------------------------------------------------------
 
-namespace {
-
-// Division rounding towards minus infinity (positions above the viewport are negative).
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-
-}  // namespace
-
-FormListView::FormListView(QWidget* parent) : QAbstractScrollArea(parent) {
+FormListView::FormListView(QWidget* parent) : RowScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::StyledPanel);
     viewport()->setBackgroundRole(QPalette::Base);
@@ -81,34 +74,10 @@ FormListView::FormListView(QWidget* parent) : QAbstractScrollArea(parent) {
     m_header->setStretchLastSection(false);
     m_header->setFocusPolicy(Qt::NoFocus);
     m_header->show();
-
-    QObject::connect(m_header, &QHeaderView::sectionResized, this, [this] {
-        updateGeometries();
-        viewport()->update();
-    });
-    QObject::connect(m_header, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
-    QObject::connect(m_header, &QHeaderView::sectionCountChanged, this, [this] {
-        updateGeometries();
-        viewport()->update();
-    });
-    QObject::connect(m_header, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
+    setHeader(m_header);
     QObject::connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this,
                      [this](int column) { resizeColumnToContents(column); });
-    QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        m_header->setOffset(value);
-        viewport()->update();
-    });
-    QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) { verticalAction(action); });
-    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        // A value set for the top row keeps that row (one value may stand for several rows).
-        const std::int64_t last = gridscroll::maxTop(m_rows, fullRowsShown());
-        if (value != gridscroll::barValue(m_top, last)) {
-            m_top = gridscroll::topForBar(value, last);
-            viewport()->update();
-        }
-    });
-    m_rowHeight = fontMetrics().height() + 6;
-    updateGeometries();
+    setRowHeight(fontMetrics().height() + 6);
 }
 
 int FormListView::addColumn(const QString& title, int width) {
@@ -143,25 +112,12 @@ void FormListView::setCurrentRow(std::int64_t row) {
 
 // --- geometry -------------------------------------------------------------------------------
 
-int FormListView::fullRowsShown() const { return std::max(0, viewport()->height() / m_rowHeight); }
-
-int FormListView::rowViewportPosition(std::int64_t row) const {
-    const std::int64_t last = gridscroll::maxTop(m_rows, fullRowsShown());
-    const int offset = m_top == last && last > 0 ? viewport()->height() - fullRowsShown() * m_rowHeight : 0;
-    return static_cast<int>(std::clamp<std::int64_t>((row - m_top) * m_rowHeight + offset, INT_MIN / 2, INT_MAX / 2));
-}
-
-std::int64_t FormListView::rowAt(int y) const {
-    const std::int64_t row = m_top + floorDivide(y - rowViewportPosition(m_top), m_rowHeight);
-    return row >= 0 && row < m_rows ? row : -1;
-}
-
 QRect FormListView::cellRect(std::int64_t row, int column) const {
     if (row < 0 || row >= m_rows || column < 0 || column >= columnCount() || m_header->isSectionHidden(column))
         return {};
     // The last pixel column and row belong to the grid lines.
     return QRect(m_header->sectionViewportPosition(column), rowViewportPosition(row), m_header->sectionSize(column) - 1,
-                 m_rowHeight - 1);
+                 rowHeight() - 1);
 }
 
 int FormListView::columnsRight() const { return m_header->length() - m_header->offset(); }
@@ -170,86 +126,10 @@ std::int64_t FormListView::rowUnder(const QPoint& pos) const {
     return pos.x() >= 0 && pos.x() < columnsRight() ? rowAt(pos.y()) : -1;
 }
 
-void FormListView::updateGeometries() {
-    const int headerHeight = m_header->isHidden() ? 0 : m_header->sizeHint().height();
-    setViewportMargins(0, headerHeight, 0, 0);
-    const QRect area = viewport()->geometry();
-    m_header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
-
-    QScrollBar* across = horizontalScrollBar();
-    const int width = area.width();
-    across->setPageStep(std::max(1, width));
-    across->setSingleStep(std::max(2, width / 20));
-    across->setRange(0, std::max(0, m_header->length() - width));
-    m_header->setOffset(across->value());
-    updateVerticalBar();
-}
-
-void FormListView::updateVerticalBar() {
-    const std::int64_t last = gridscroll::maxTop(m_rows, fullRowsShown());
-    m_top = std::clamp<std::int64_t>(m_top, 0, last);
-    QScrollBar* down = verticalScrollBar();
-    const QSignalBlocker quiet(down);
-    down->setRange(0, gridscroll::barMaximum(last));
-    down->setSingleStep(1);
-    down->setPageStep(last <= gridscroll::kBarLimit ? std::max(1, fullRowsShown())
-                                                     : std::max(1, gridscroll::barValue(fullRowsShown(), last)));
-    down->setValue(gridscroll::barValue(m_top, last));
-}
-
-void FormListView::setTopRow(std::int64_t row) {
-    const std::int64_t last = gridscroll::maxTop(m_rows, fullRowsShown());
-    row = std::clamp<std::int64_t>(row, 0, last);
-    if (row == m_top)
-        return;
-    m_top = row;
-    const QSignalBlocker quiet(verticalScrollBar());
-    verticalScrollBar()->setValue(gridscroll::barValue(m_top, last));
-    viewport()->update();
-}
-
-// Steps and pages of the scroll bar move by exact rows, also when a bar value stands for many.
-void FormListView::verticalAction(int action) {
-    std::int64_t top = m_top;
-    const int page = std::max(1, fullRowsShown());
-    switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: top += 1; break;
-        case QAbstractSlider::SliderSingleStepSub: top -= 1; break;
-        case QAbstractSlider::SliderPageStepAdd: top += page; break;
-        case QAbstractSlider::SliderPageStepSub: top -= page; break;
-        default: return;  // drags and jumps map the bar's value
-    }
-    const std::int64_t last = gridscroll::maxTop(m_rows, fullRowsShown());
-    m_top = std::clamp<std::int64_t>(top, 0, last);
-    verticalScrollBar()->setSliderPosition(gridscroll::barValue(m_top, last));
-    viewport()->update();
-}
-
-void FormListView::ensureRowVisible(std::int64_t row) { setTopRow(gridscroll::topShowing(row, m_top, fullRowsShown())); }
-
-void FormListView::redrawRow(std::int64_t row) {
-    if (row < 0 || row >= m_rows || row < m_top - 1 || row > m_top + fullRowsShown() + 1)
-        return;
-    viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), m_rowHeight));
-}
-
-void FormListView::scrollContentsBy(int, int) {
-    // The scroll bars' values are read when painting: the whole page is drawn again.
-    viewport()->update();
-}
-
-void FormListView::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    updateGeometries();
-}
-
 void FormListView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        m_rowHeight = fontMetrics().height() + 6;
-        updateGeometries();
-        viewport()->update();
-    }
+    if (event->type() == QEvent::FontChange)
+        setRowHeight(fontMetrics().height() + 6);
 }
 
 void FormListView::resizeColumnToContents(int column) {
@@ -259,7 +139,7 @@ void FormListView::resizeColumnToContents(int column) {
     const QFontMetrics metrics = fontMetrics();
     int widest = 0;
     const std::int64_t first = std::max<std::int64_t>(0, rowAt(0));
-    const std::int64_t last = std::min(m_rows - 1, m_top + fullRowsShown());
+    const std::int64_t last = std::min(m_rows - 1, topRow() + fullRowsShown());
     for (std::int64_t row = first; row <= last; ++row)
         widest = std::max(widest, metrics.horizontalAdvance(cellText(row, column)) + margin);
     // One pixel more for the grid line.
@@ -306,12 +186,12 @@ void FormListView::paintEvent(QPaintEvent* event) {
         QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &gridOption, this)));
 
     const int top = rowViewportPosition(first);
-    const int bottom = rowViewportPosition(last) + m_rowHeight;
+    const int bottom = rowViewportPosition(last) + rowHeight();
     for (std::int64_t row = first; row <= last; ++row) {
         const int y = rowViewportPosition(row);
         const bool selected = row == m_current;
         if (selected)
-            painter.fillRect(QRect(-m_header->offset(), y, m_header->length(), m_rowHeight - 1),
+            painter.fillRect(QRect(-m_header->offset(), y, m_header->length(), rowHeight() - 1),
                              palette.brush(group, QPalette::Highlight));
         painter.setPen(palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         for (int column : shown) {
@@ -329,7 +209,7 @@ void FormListView::paintEvent(QPaintEvent* event) {
         if (selected && hasFocus()) {
             QStyleOptionFocusRect focus;
             focus.initFrom(this);
-            focus.rect = QRect(-m_header->offset(), y, m_header->length(), m_rowHeight - 1);
+            focus.rect = QRect(-m_header->offset(), y, m_header->length(), rowHeight() - 1);
             focus.backgroundColor = palette.color(group, QPalette::Highlight);
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
         }
@@ -338,7 +218,7 @@ void FormListView::paintEvent(QPaintEvent* event) {
     // Grid lines along the bottom of each row and the right edge of each column.
     painter.setPen(gridColour);
     for (std::int64_t row = first; row <= last; ++row) {
-        const int y = rowViewportPosition(row) + m_rowHeight - 1;
+        const int y = rowViewportPosition(row) + rowHeight() - 1;
         painter.drawLine(0, y, right - 1, y);
     }
     for (int column : shown) {
@@ -396,21 +276,6 @@ void FormListView::keyPressEvent(QKeyEvent* event) {
     }
     // Everything else (Return, Escape, F-keys, letters) belongs to the form.
     event->ignore();
-}
-
-void FormListView::wheelEvent(QWheelEvent* event) {
-    const QPoint angle = event->angleDelta();
-    if (angle.x() != 0 && angle.y() == 0) {
-        QApplication::sendEvent(horizontalScrollBar(), event);
-        return;
-    }
-    // Whole notches (120) scroll the lines the desktop asks for; finer wheels add up.
-    m_wheelRest += angle.y();
-    const int notches = m_wheelRest / 120;
-    m_wheelRest -= notches * 120;
-    if (notches != 0)
-        setTopRow(m_top - static_cast<std::int64_t>(notches) * QApplication::wheelScrollLines());
-    event->accept();
 }
 
 void FormListView::mousePressEvent(QMouseEvent* event) {

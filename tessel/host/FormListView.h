@@ -6,12 +6,13 @@
 // model, which the user may resize.
 #pragma once
 
-#include <QAbstractScrollArea>
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "RowScrollArea.h"
 
 class QHeaderView;
 
@@ -38,7 +39,7 @@ private:
     std::vector<Column> m_columns;
 };
 
-class FormListView : public QAbstractScrollArea {
+class FormListView : public RowScrollArea {
 public:
     using TextSource = std::function<QString(std::int64_t row, int column)>;
     // The most rows a list view takes.
@@ -72,16 +73,8 @@ public:
     // Makes a row current and scrolls it into view; a row outside the rows leaves none.
     void setCurrentRow(std::int64_t row);
 
-    // Geometry in viewport coordinates; rows are 0-based, rowAt gives -1 outside the rows.
-    int rowHeight() const { return m_rowHeight; }
-    int fullRowsShown() const;
-    std::int64_t topRow() const { return m_top; }
-    void setTopRow(std::int64_t row);
-    std::int64_t rowAt(int y) const;
-    // Where a row's top lies (clamped to stay an int for rows far away). At the last top
-    // row the rows move down so that the last row ends at the viewport's bottom.
-    int rowViewportPosition(std::int64_t row) const;
-    // The cell without its grid lines; empty for a row or column that does not exist.
+    // The cell without its grid lines, in viewport coordinates (the rows' geometry is in
+    // RowScrollArea); empty for a row or column that does not exist.
     QRect cellRect(std::int64_t row, int column) const;
 
     // The row a navigation key (Up, Down, Page Up, Page Down, Home, End) leads to from the
@@ -91,10 +84,8 @@ public:
     static std::int64_t rowAfterKey(int key, std::int64_t current, std::int64_t rows, int page);
 
 protected:
+    std::int64_t rowCount() const override { return m_rows; }
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -103,12 +94,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Header, viewport margins and scroll bars after a change of size, columns or rows.
-    void updateGeometries();
-    void updateVerticalBar();
-    void verticalAction(int action);
-    void ensureRowVisible(std::int64_t row);
-    void redrawRow(std::int64_t row);
     // The row a press or double click at pos lands on: a row under a column, else -1.
     std::int64_t rowUnder(const QPoint& pos) const;
     int columnsRight() const;
@@ -117,9 +102,6 @@ private:
     QHeaderView* m_header = nullptr;
     TextSource m_source;
     std::int64_t m_rows = 0;
-    std::int64_t m_top = 0;
     std::int64_t m_current = -1;
     std::int64_t m_pressRow = -1;  // the row of the last press (a double click needs the same)
-    int m_rowHeight = 20;
-    int m_wheelRest = 0;  // wheel angle not yet turned into rows
 };

@@ -624,7 +624,7 @@ TEST_F(TableSheets, TheGridAsksOnlyForVisibleCells) {
     EXPECT_EQ(grid->model()->rowCount(), 1000000);
     ASSERT_TRUE(f.run("gets = 0"));
     grid->viewport()->repaint();
-    const int rowHeight = grid->rowHeight(0);
+    const int rowHeight = grid->rowHeight();
     const int visibleRows = grid->viewport()->height() / rowHeight + 1;
     int visibleColumns = 0;
     for (int c = 1; c <= 12; ++c)
