@@ -21,12 +21,11 @@
 #include "cMainWnd.h"
 #include "lua.h"
 #include "process_status.h"
+#include "tessel_bench.h"
 
 namespace {
 
 constexpr int kPages = 200;
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A form with one list view of 6 columns; rows given as the module's argument.
 std::string formModule(long long rows) {
@@ -52,28 +51,10 @@ long askedSoFar() {
     return asked;
 }
 
-struct FormFolder {
-    FormFolder() : dir(std::filesystem::temp_directory_path() / ("form_list_" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(dir / "Lua");
-        writeFile((dir / "Lua/Small.lua").string(), formModule(1000));
-        writeFile((dir / "Lua/Huge.lua").string(), formModule(100000000));
-        writeFile((dir / "Lua/Tessel.lua").string(), "return { open = function() end }\n");
-        ok = ::chdir(dir.c_str()) == 0;
-        paths::setStartDir(dir.string());
-        installTesselLibraries();
-    }
-    ~FormFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::filesystem::path dir;
-    bool ok = false;
-};
-
 // In a process of its own: opens the form, paints pages spread over the list, goes to its
 // end and prints "peak <KiB>", "asked <texts per page>" and "end <row>".
 int memoryChild(const char* module) {
-    FormFolder folder;
+    ModuleFolder folder("form_list", {{"Small", formModule(1000)}, {"Huge", formModule(100000000)}});
     if (!folder.ok)
         return 1;
     int status = 0;
@@ -116,34 +97,6 @@ int memoryChild(const char* module) {
     return status;
 }
 
-struct ChildResult {
-    long peak = -1;
-    std::string asked;
-    std::string end;
-};
-
-ChildResult runChild(const QString& self, const char* module) {
-    ChildResult result;
-    QProcess child;
-    child.setProgram(self);
-    child.setArguments({QStringLiteral("--memory"), QString::fromLatin1(module)});
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.start();
-    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        std::fprintf(stderr, "form_list: the %s child failed: %s\n", module, child.readAllStandardError().constData());
-        return result;
-    }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("peak "))
-            result.peak = line.mid(5).trimmed().toLong();
-        else if (line.startsWith("asked "))
-            result.asked = line.mid(6).trimmed().toStdString();
-        else if (line.startsWith("end "))
-            result.end = line.mid(4).trimmed().toStdString();
-    }
-    return result;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,14 +106,17 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--memory")
         return memoryChild(argv[2]);
 
-    const ChildResult small = runChild(QCoreApplication::applicationFilePath(), "Small");
-    const ChildResult huge = runChild(QCoreApplication::applicationFilePath(), "Huge");
-    if (small.peak < 0 || huge.peak < 0)
+    const auto small = childReport("form_list", QCoreApplication::applicationFilePath(), "Small");
+    const auto huge = childReport("form_list", QCoreApplication::applicationFilePath(), "Huge");
+    if (!small.count("peak") || !huge.count("peak"))
         return 1;
-    std::printf("texts asked per page:  %s (1,000 rows), %s (100,000,000 rows)\n", small.asked.c_str(), huge.asked.c_str());
-    std::printf("Ctrl+End selects row:  %s; %s\n", small.end.c_str(), huge.end.c_str());
-    std::printf("peak memory (VmHWM), 1,000 rows:       %ld KiB\n", small.peak);
-    std::printf("peak memory (VmHWM), 100,000,000 rows: %ld KiB (growth %ld KiB; goal: within 5120)\n", huge.peak,
-                huge.peak - small.peak);
+    const long smallPeak = std::stol(small.at("peak"));
+    const long hugePeak = std::stol(huge.at("peak"));
+    std::printf("texts asked per page:  %s (1,000 rows), %s (100,000,000 rows)\n", small.at("asked").c_str(),
+                huge.at("asked").c_str());
+    std::printf("Ctrl+End selects row:  %s; %s\n", small.at("end").c_str(), huge.at("end").c_str());
+    std::printf("peak memory (VmHWM), 1,000 rows:       %ld KiB\n", smallPeak);
+    std::printf("peak memory (VmHWM), 100,000,000 rows: %ld KiB (growth %ld KiB; goal: within 5120)\n", hugePeak,
+                hugePeak - smallPeak);
     return 0;
 }

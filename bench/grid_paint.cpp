@@ -33,6 +33,7 @@
 #include "TesselApp.h"
 #include "cGrid.h"
 #include "process_status.h"
+#include "tessel_bench.h"
 #include "cLua.h"
 #include "cMainWnd.h"
 #include "lauxlib.h"
@@ -44,10 +45,6 @@ constexpr int kPages = 200;
 
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // "Gr\366\337e" is "Größe" in the 8-bit code page of the scripts.
@@ -147,31 +144,18 @@ double renderPages(QAbstractScrollArea* grid) {
     return time;
 }
 
-// The bench's folder with the sheets, made the current one; removed when it goes.
-struct SheetFolder {
-    SheetFolder() : dir(std::filesystem::temp_directory_path() / ("grid_paint_" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(dir / "Lua");
-        writeFile((dir / "Lua/Small.lua").string(), sheetModule(1000));
-        writeFile((dir / "Lua/Big.lua").string(), sheetModule(1000000));
-        writeFile((dir / "Lua/Huge.lua").string(), sheetModule(100000000));
-        writeFile((dir / "Lua/Beyond.lua").string(), sheetModule(1LL << 31));
-        writeFile((dir / "Lua/Tessel.lua").string(), "return { open = function() end }\n");
-        ok = ::chdir(dir.c_str()) == 0;
-        paths::setStartDir(dir.string());
-        installTesselLibraries();
-    }
-    ~SheetFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::filesystem::path dir;
-    bool ok = false;
-};
+// The bench's sheets in a folder of their own.
+std::vector<std::pair<std::string, std::string>> sheetModules() {
+    return {{"Small", sheetModule(1000)},
+            {"Big", sheetModule(1000000)},
+            {"Huge", sheetModule(100000000)},
+            {"Beyond", sheetModule(1LL << 31)}};
+}
 
 // In a process of its own: opens one sheet, renders pages spread over it and prints its peak
 // memory ("peak <KiB>").
 int memoryChild(const char* module) {
-    SheetFolder folder;
+    ModuleFolder folder("grid_paint", sheetModules());
     if (!folder.ok)
         return 1;
     int status = 0;
@@ -192,19 +176,8 @@ int memoryChild(const char* module) {
 }
 
 long childPeak(const QString& self, const char* module) {
-    QProcess child;
-    child.setProgram(self);
-    child.setArguments({QStringLiteral("--memory"), QString::fromLatin1(module)});
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.start();
-    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        std::fprintf(stderr, "grid_paint: the %s child failed: %s\n", module, child.readAllStandardError().constData());
-        return -1;
-    }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-        if (line.startsWith("peak "))
-            return line.mid(5).trimmed().toLong();
-    return -1;
+    const auto report = childReport("grid_paint", self, module);
+    return report.count("peak") ? std::stol(report.at("peak")) : -1;
 }
 
 // The last row whose number the grid shows (the bottom row of its page).
@@ -223,7 +196,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--memory")
         return memoryChild(argv[2]);
 
-    SheetFolder folder;
+    ModuleFolder folder("grid_paint", sheetModules());
     if (!folder.ok)
         return 1;
 
