@@ -7,6 +7,7 @@
 //       through callFunction (the sheet counts its calls);
 //   (b) Qt's own floor: a plain QTableView with Qt's default delegate over a model that
 //       returns the same texts, the same size and pages.
+// Each time is the best of three rounds (the grid's and the bare calls' rounds alternate).
 // Also: the peak memory (VmHWM) of a 100,000,000-row sheet against a 1,000-row sheet, each
 // opened and scrolled through in a process of its own; and a sheet of 2^31 rows opened and
 // scrolled to its end by Ctrl+End and by the scroll bar's maximum, with the row number the
@@ -42,6 +43,7 @@
 namespace {
 
 constexpr int kPages = 200;
+constexpr int kRounds = 3;
 
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -212,7 +214,7 @@ int main(int argc, char** argv) {
         }
         const long callsBefore = sheetCount("Big", "calls");
         const long statusesBefore = sheetCount("Big", "statuses");
-        const double gridTime = renderPages(grid);
+        double gridTime = renderPages(grid);
         const long calls = sheetCount("Big", "calls") - callsBefore;
         const long statuses = sheetCount("Big", "statuses") - statusesBefore;
 
@@ -230,8 +232,10 @@ int main(int argc, char** argv) {
         plain.show();
         QApplication::processEvents();
         const long displayBefore = model.displayCalls;
-        const double plainTime = renderPages(&plain);
+        double plainTime = renderPages(&plain);
         const long plainCells = model.displayCalls - displayBefore;
+        for (int round = 1; round < kRounds; ++round)
+            plainTime = std::min(plainTime, renderPages(&plain));
         plain.hide();
         // The reference: as many "get" calls through callFunction on the same sheet table.
         lua_State* L = mainLua().state();
@@ -244,21 +248,31 @@ int main(int argc, char** argv) {
         cSheet sheet(L);
         std::size_t checksum = 0;
         std::string text;
-        const auto start = std::chrono::steady_clock::now();
-        for (long i = 0; i < calls; ++i) {
-            const char* cell = "";
-            sheet.callFunction(ref, "get", "li>s", static_cast<long long>(i % 1000000) + 1, static_cast<int>(i % 12) + 1, &cell);
-            text.assign(cell);  // the grid keeps a copy of the last cell text as well
-            checksum += text.size();
+        const auto bareCalls = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (long i = 0; i < calls; ++i) {
+                const char* cell = "";
+                sheet.callFunction(ref, "get", "li>s", static_cast<long long>(i % 1000000) + 1,
+                                   static_cast<int>(i % 12) + 1, &cell);
+                text.assign(cell);  // the grid keeps a copy of the last cell text as well
+                checksum += text.size();
+            }
+            for (long i = 0; i < statuses; ++i) {
+                const char* status = "";
+                sheet.callFunction(ref, "?cell_status", "li>s", static_cast<long long>(i % 1000000) + 1,
+                                   static_cast<int>(i % 12) + 1, &status);
+                text.assign(status);
+                checksum += text.size();
+            }
+            return seconds(start);
+        };
+        // Rounds alternate between the grid and the bare calls, so both see the same load;
+        // the best round of each counts.
+        double directTime = bareCalls();
+        for (int round = 1; round < kRounds; ++round) {
+            gridTime = std::min(gridTime, renderPages(grid));
+            directTime = std::min(directTime, bareCalls());
         }
-        for (long i = 0; i < statuses; ++i) {
-            const char* status = "";
-            sheet.callFunction(ref, "?cell_status", "li>s", static_cast<long long>(i % 1000000) + 1,
-                               static_cast<int>(i % 12) + 1, &status);
-            text.assign(status);
-            checksum += text.size();
-        }
-        const double directTime = seconds(start);
         luaL_unref(L, LUA_REGISTRYINDEX, ref);
 
         if (calls == 0 || directTime <= 0) {
@@ -269,7 +283,8 @@ int main(int argc, char** argv) {
                         calls, static_cast<double>(calls) / kPages, statuses);
             std::printf("grid time per page:     %.3f ms\n", gridTime * 1000 / kPages);
             std::printf("grid time:              %.3f s\n", gridTime);
-            std::printf("(a) bare callbacks:     %.3f s (checksum %zu)\n", directTime, checksum);
+            std::printf("(a) bare callbacks:     %.3f s (checksum %zu; best of %d rounds, as the grid's)\n", directTime,
+                        checksum, kRounds);
             std::printf("(b) plain QTableView:   %.3f s (%.3f ms per page, %.1f texts asked per page)\n", plainTime,
                         plainTime * 1000 / kPages, static_cast<double>(plainCells) / kPages);
             std::printf("ratio grid / (a):       %.2f (goal: at most 4)\n", gridTime / directTime);
