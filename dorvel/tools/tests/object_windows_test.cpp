@@ -12,6 +12,7 @@
 #include "sql_text.h"
 #include "sqlite_api.h"
 
+#include "main_window_fixture.h"
 #include "workspace_test_support.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -34,30 +35,10 @@ using namespace dorvel::workspace;
 using namespace dorvel::workspace::test;
 namespace {
 
-class ObjectWindowsTest : public WorkspaceTest {
+class ObjectWindowsTest : public MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        windowTestApplication();
-        WorkspaceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SQLSettings = TSQLSettings();
-        SQLSettings.OpenSQLE = false;
-        ui::SetBoxAnswerer([this](ui::TBoxKind kind, const QString &text, const QString &) {
-            boxes << text;
-            return kind == ui::TBoxKind::Confirm;
-        });
-        main = std::make_unique<Twnd_dorv_Main>(*dm);
-        main->show();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ui::SetBoxAnswerer({});
-        SQLSettings = TSQLSettings();
-        WorkspaceTest::TearDown();
-    }
+    ObjectWindowsTest() : MainWindowFixture({.openChinook = false, .sqlEditorOnOpen = false}) {}
+
     // A copy of the sample database with a table page garbled.
     QString damagedChinook(const QString &name) const
     {
@@ -74,8 +55,6 @@ protected:
         return target.fileName();
     }
 
-    std::unique_ptr<Twnd_dorv_Main> main;
-    QStringList boxes;
 };
 
 // A trigger whose name holds a single quote: its table is found, the list holds one line.

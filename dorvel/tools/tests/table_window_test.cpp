@@ -13,6 +13,7 @@
 #include "sql_text.h"
 #include "sqlite_api.h"
 
+#include "main_window_fixture.h"
 #include "workspace_test_support.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -35,31 +36,9 @@ using namespace dorvel::workspace;
 using namespace dorvel::workspace::test;
 namespace {
 
-class TableWindowsTest : public WorkspaceTest {
+class TableWindowsTest : public MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        windowTestApplication();
-        WorkspaceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SQLSettings = TSQLSettings();
-        SQLSettings.OpenSQLE = false;
-        ui::SetBoxAnswerer([this](ui::TBoxKind kind, const QString &text, const QString &) {
-            boxes << text;
-            return kind == ui::TBoxKind::Confirm ? answerYes : false;
-        });
-        main = std::make_unique<Twnd_dorv_Main>(*dm);
-        main->show();
-        ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ui::SetBoxAnswerer({});
-        SQLSettings = TSQLSettings();
-        WorkspaceTest::TearDown();
-    }
+    TableWindowsTest() : MainWindowFixture({.openChinook = true, .sqlEditorOnOpen = false}) {}
 
     // Opens an object the way the explorer's Properties... does.
     Twnd_dorv_Table *open(const QString &name, db::TObjectType type)
@@ -90,9 +69,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<Twnd_dorv_Main> main;
-    QStringList boxes;
-    bool answerYes = true;
 };
 
 TEST_F(TableWindowsTest, GenreOpensOnceWithItsCaptionAndRows)

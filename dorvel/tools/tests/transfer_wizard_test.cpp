@@ -13,6 +13,7 @@
 
 #include "sqlite_api.h"
 
+#include "main_window_fixture.h"
 #include "workspace_test_support.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -41,31 +42,9 @@ using namespace dorvel::workspace;
 using namespace dorvel::workspace::test;
 namespace {
 
-class TransferWizardTest : public WorkspaceTest {
+class TransferWizardTest : public MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        windowTestApplication();
-        WorkspaceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SQLSettings = TSQLSettings();
-        SQLSettings.OpenSQLE = false;
-        ui::SetBoxAnswerer([this](ui::TBoxKind, const QString &text, const QString &) {
-            boxes << text;
-            return true;
-        });
-        main = std::make_unique<Twnd_dorv_Main>(*dm);
-        main->show();
-        ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ui::SetBoxAnswerer({});
-        SQLSettings = TSQLSettings();
-        WorkspaceTest::TearDown();
-    }
+    TransferWizardTest() : MainWindowFixture({.openChinook = true, .sqlEditorOnOpen = false}) {}
     Twnd_dorv_Table *open(const QString &name)
     {
         main->ShowObjectProps(0, db::otTable, name);
@@ -95,8 +74,6 @@ protected:
         return file.readAll();
     }
 
-    std::unique_ptr<Twnd_dorv_Main> main;
-    QStringList boxes;
 };
 
 TEST_F(TransferWizardTest, ExportWalkFromTheTableWindow)

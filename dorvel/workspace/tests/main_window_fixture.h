@@ -1,4 +1,6 @@
-// The main window offscreen on a copy of chinook, for the tests of its conveniences.
+// The main window offscreen for the window tests: a base that shows it over the test's data
+// module with scripted answers to message boxes, and one on a copy of chinook for the tests of
+// its conveniences.
 #pragma once
 
 #include "window_test_application.h"
@@ -19,10 +21,16 @@
 
 namespace dorvel::workspace::test {
 
-class MainWindowTest : public WorkspaceTest {
+// The main window offscreen over the test's data module. Message boxes are answered by the
+// test: each box's text is kept in boxes, and a confirmation gets answerYes.
+class MainWindowFixture : public WorkspaceTest {
 protected:
-    // openChinook: start with a copy of chinook open.
-    explicit MainWindowTest(bool openChinook = true) : FOpenChinook(openChinook) {}
+    struct Options {
+        bool openChinook = false;     // start with a copy of chinook open
+        bool sqlEditorOnOpen = true;  // the setting that opens an SQL editor with a database
+        bool answerYes = true;
+    };
+    explicit MainWindowFixture(Options options) : answerYes(options.answerYes), FOptions(options) {}
 
     void SetUp() override
     {
@@ -31,17 +39,16 @@ protected:
         if (HasFatalFailure())
             return;
         SQLSettings = TSQLSettings();
-        ui::SetBoxAnswerer([this](ui::TBoxKind, const QString &text, const QString &) {
+        SQLSettings.OpenSQLE = FOptions.sqlEditorOnOpen;
+        ui::SetBoxAnswerer([this](ui::TBoxKind kind, const QString &text, const QString &) {
             boxes << text;
-            return false;
+            return kind == ui::TBoxKind::Confirm && answerYes;
         });
         main = std::make_unique<Twnd_dorv_Main>(*dm);
         main->show();
-        if (!FOpenChinook)
-            return;
-        ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
-        explorer = main->Explorer();
-        ASSERT_NE(explorer, nullptr);
+        if (FOptions.openChinook) {
+            ASSERT_TRUE(main->OpenDatabaseFile(copyChinook()));
+        }
     }
     void TearDown() override
     {
@@ -49,6 +56,32 @@ protected:
         ui::SetBoxAnswerer({});
         SQLSettings = TSQLSettings();
         WorkspaceTest::TearDown();
+    }
+
+    std::unique_ptr<Twnd_dorv_Main> main;
+    QStringList boxes; // the texts of the message boxes shown
+    bool answerYes;
+
+private:
+    Options FOptions;
+};
+
+class MainWindowTest : public MainWindowFixture {
+protected:
+    // openChinook: start with a copy of chinook open. Confirmations are answered No.
+    explicit MainWindowTest(bool openChinook = true)
+        : MainWindowFixture({.openChinook = openChinook, .sqlEditorOnOpen = true, .answerYes = false}),
+          FOpenChinook(openChinook)
+    {
+    }
+
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure() || !FOpenChinook)
+            return;
+        explorer = main->Explorer();
+        ASSERT_NE(explorer, nullptr);
     }
 
     QModelIndex focused(const QString &name, db::TObjectType type) const
@@ -73,9 +106,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<Twnd_dorv_Main> main;
     Tfrm_dorv_ObjectExplorer *explorer = nullptr;
-    QStringList boxes; // the texts of the message boxes shown
 
 private:
     bool FOpenChinook;

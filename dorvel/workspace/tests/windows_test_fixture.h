@@ -26,6 +26,7 @@
 
 #include "sqlite_api.h"
 
+#include "main_window_fixture.h"
 #include "workspace_test_support.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -73,30 +74,19 @@ inline QString committedGenre(const QString &fileName)
     return name;
 }
 
-class WindowsTest : public WorkspaceTest {
+class WindowsTest : public MainWindowFixture {
 protected:
+    WindowsTest() : MainWindowFixture({}) {}
+
     void SetUp() override
     {
-        windowTestApplication();
-        WorkspaceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SQLSettings = TSQLSettings();
-        ui::SetBoxAnswerer([this](ui::TBoxKind kind, const QString &text, const QString &) {
-            boxes << text;
-            return kind == ui::TBoxKind::Confirm ? answerYes : false;
-        });
+        MainWindowFixture::SetUp();
         SetMessageTextObserver([this](const QString &caption, const QString &text) { messageTexts << caption << text; });
-        main = std::make_unique<Twnd_dorv_Main>(*dm);
-        main->show();
     }
     void TearDown() override
     {
-        main.reset();
-        ui::SetBoxAnswerer({});
         SetMessageTextObserver({});
-        SQLSettings = TSQLSettings();
-        WorkspaceTest::TearDown();
+        MainWindowFixture::TearDown();
     }
 
     // The buffer's text with time figures masked.
@@ -122,10 +112,7 @@ protected:
         return node ? ExplorerNodeText(*node) : QString();
     }
 
-    std::unique_ptr<Twnd_dorv_Main> main;
-    QStringList boxes;
     QStringList messageTexts;
-    bool answerYes = true;
 };
 
 } // namespace dorvel::workspace::test
