@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
-#include <climits>
 
 #include "AppMetrics.h"
 #include "CTracer.h"
@@ -22,7 +21,6 @@
 #include "GridModel.h"
 #include "GridNavigation.h"
 #include "GridPainter.h"
-#include "GridScroll.h"
 #include "ListViewLayout.h"
 #include "SheetThreads.h"
 #include "cLinkedEdit.h"

@@ -8,10 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
-#include <QWheelEvent>
 #include <algorithm>
-#include <climits>
 
 #include "FilterHeader.h"
 #include "GridModel.h"

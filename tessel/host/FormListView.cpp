@@ -9,12 +9,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
-#include <QWheelEvent>
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
-#include "GridScroll.h"
 
 // --- columns --------------------------------------------------------------------------------
 
