@@ -79,8 +79,8 @@ void Tdm_dorv_Main::rebuildDatabaseList()
     if (!stmt)
         return;
     while (api.sqlite3_step(stmt) == SQLITE_ROW) {
-        const QString file = EngineText(api.sqlite3_column_text(stmt, 2));
-        const QString alias = EngineText(api.sqlite3_column_text(stmt, 1));
+        const QString file = NameText(api.sqlite3_column_text(stmt, 2));
+        const QString alias = NameText(api.sqlite3_column_text(stmt, 1));
         // The temporary schema and in-memory databases have no file and are not listed.
         if (!file.isEmpty() && QFileInfo(file).isFile())
             FDBL.append({alias, file});
@@ -158,7 +158,7 @@ void Tdm_dorv_Main::getCountedNames(int database, const char *type, NameValueLis
         return;
     const QString alias = QuoteIdentifier(FDBL[database].Name);
     QueryList names;
-    QueryToList(FConnection,
+    QueryNameList(FConnection,
                 QStringLiteral("select name from %1.sqlite_master where type=%2 order by name")
                     .arg(alias, QuoteLiteral(QLatin1String(type))),
                 names, QStringLiteral("="));
@@ -188,7 +188,7 @@ void Tdm_dorv_Main::GetTriggerNamesEx(int database, NameValueList &list) const
     // Without a separator the trigger's name comes attached to its table's name, so neither
     // has to be split out of a joined text.
     QueryList rows;
-    QueryToList(FConnection,
+    QueryNameList(FConnection,
                 QStringLiteral("select name, tbl_name from %1.sqlite_master where type='trigger' order by name")
                     .arg(QuoteIdentifier(FDBL[database].Name)),
                 rows, QString());
@@ -203,7 +203,7 @@ QString Tdm_dorv_Main::ddlOf(int database, const QString &condition) const
     if (!validIndex(database))
         return QString();
     QueryList rows;
-    QueryToList(FConnection,
+    QueryNameList(FConnection,
                 QStringLiteral("select sql from %1.sqlite_master%2").arg(QuoteIdentifier(FDBL[database].Name), condition),
                 rows, QString());
     QString ddl;

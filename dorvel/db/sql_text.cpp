@@ -42,6 +42,16 @@ QString EngineText(const char *utf8)
     return TrimControl(QString::fromUtf8(utf8));
 }
 
+QString NameText(const unsigned char *utf8)
+{
+    return NameText(reinterpret_cast<const char *>(utf8));
+}
+
+QString NameText(const char *utf8)
+{
+    return utf8 ? QString::fromUtf8(utf8) : QString();
+}
+
 } // namespace dorvel::db
 
 namespace dorvel::db {

@@ -20,6 +20,10 @@ QString QuoteLiteral(const QString &text);
 // Text read from the engine: decoded from UTF-8 and trimmed; null gives an empty text.
 QString EngineText(const unsigned char *utf8);
 QString EngineText(const char *utf8);
+// A name read from the engine (of a table, column, index, database): decoded from UTF-8 and
+// never trimmed, since "t " and "t" are different objects; null gives an empty text.
+QString NameText(const unsigned char *utf8);
+QString NameText(const char *utf8);
 
 // SQL text scanning. Quoted parts are string literals '...' and the quoted identifiers "...",
 // `...` (the quote doubled inside) and [...]; comments are "--" up to the line end and /* */.

@@ -17,6 +17,12 @@ QString columnText(sqlite3_stmt *stmt, int column)
     return EngineText(SQLite().sqlite3_column_text(stmt, column));
 }
 
+// A name as the engine holds it, blanks at its ends included.
+QString nameText(sqlite3_stmt *stmt, int column)
+{
+    return NameText(SQLite().sqlite3_column_text(stmt, column));
+}
+
 // Prepares sql (PrepareSQL) and hands every row to onRow; false when nothing was compiled.
 template <typename OnRow>
 bool forEachRow(sqlite3 *db, const QString &sql, OnRow onRow)
@@ -143,29 +149,44 @@ const QString &LastErrorText()
     return lastErrorText;
 }
 
-bool QueryToList(sqlite3 *db, const QString &sql, QueryList &list, const QString &separator)
+namespace {
+
+template <typename Text>
+bool queryToList(sqlite3 *db, const QString &sql, QueryList &list, const QString &separator, Text text)
 {
     list.clear();
     const auto &api = SQLite();
     return forEachRow(db, sql, [&](sqlite3_stmt *stmt) {
         const int columns = api.sqlite3_column_count(stmt);
         if (columns < 2) {
-            list.append({columnText(stmt, 0), {}});
+            list.append({text(stmt, 0), {}});
         } else if (!separator.isEmpty()) {
-            list.append({columnText(stmt, 0) + separator + columnText(stmt, 1), {}});
+            list.append({text(stmt, 0) + separator + text(stmt, 1), {}});
         } else {
             switch (api.sqlite3_column_type(stmt, 0)) {
             case SQLITE_INTEGER:
-                list.append({columnText(stmt, 1), std::int64_t(api.sqlite3_column_int64(stmt, 0))});
+                list.append({text(stmt, 1), std::int64_t(api.sqlite3_column_int64(stmt, 0))});
                 break;
             case SQLITE_TEXT:
-                list.append({columnText(stmt, 1), columnText(stmt, 0)});
+                list.append({text(stmt, 1), text(stmt, 0)});
                 break;
             default:
                 break;
             }
         }
     });
+}
+
+} // namespace
+
+bool QueryToList(sqlite3 *db, const QString &sql, QueryList &list, const QString &separator)
+{
+    return queryToList(db, sql, list, separator, columnText);
+}
+
+bool QueryNameList(sqlite3 *db, const QString &sql, QueryList &list, const QString &separator)
+{
+    return queryToList(db, sql, list, separator, nameText);
 }
 
 qsizetype StatementEnd(QByteArrayView utf8, qsizetype from)
@@ -281,7 +302,7 @@ void GetTableFields(sqlite3 *db, const QString &schema, const QString &table,
     // name in another database is not described instead.
     forEachRow(db, pragmaOn(inSchema, "table_info", table), [&](sqlite3_stmt *stmt) {
         TSQLiteField field;
-        field.fieldName = columnText(stmt, 1);
+        field.fieldName = nameText(stmt, 1);
         field.dataType = columnText(stmt, 2);
         field.notNull = api.sqlite3_column_int(stmt, 3) == 1;
         field.defaultValue = columnText(stmt, 4);
@@ -325,7 +346,7 @@ void GetTableIndexes(sqlite3 *db, const QString &table, TSQLiteIndexInfo &indexe
         return;
     forEachRow(db, pragmaOn(schema, "index_list", table), [&](sqlite3_stmt *stmt) {
         TSQLiteIndex index;
-        index.Name = columnText(stmt, 1);
+        index.Name = nameText(stmt, 1);
         const QString origin = columnText(stmt, 3);
         index.Primary = origin.compare(QLatin1String("pk"), Qt::CaseInsensitive) == 0;
         index.Unique = origin.compare(QLatin1String("u"), Qt::CaseInsensitive) == 0;
@@ -335,7 +356,7 @@ void GetTableIndexes(sqlite3 *db, const QString &table, TSQLiteIndexInfo &indexe
     for (TSQLiteIndex &index : indexes) {
         QStringList columns;
         forEachRow(db, pragmaOn(schema, "index_info", index.Name),
-                   [&](sqlite3_stmt *stmt) { columns << columnText(stmt, 2); });
+                   [&](sqlite3_stmt *stmt) { columns << nameText(stmt, 2); });
         index.Fields = columns.join(QLatin1Char(','));
     }
 }
@@ -347,7 +368,7 @@ void GetTableForeignKeys(sqlite3 *db, const QString &table, TSQLiteFKInfo &keys,
     if (!SQLite().sqlite3_table_column_metadata || !db)
         return;
     forEachRow(db, pragmaOn(schema, "foreign_key_list", table), [&](sqlite3_stmt *stmt) {
-        keys.append({columnText(stmt, 2), columnText(stmt, 3), columnText(stmt, 4),
+        keys.append({nameText(stmt, 2), nameText(stmt, 3), nameText(stmt, 4),
                      columnText(stmt, 5), columnText(stmt, 6), columnText(stmt, 7)});
     });
 }

@@ -49,6 +49,9 @@ const QString &LastErrorText();
 // attached (rows whose column 0 is neither integer nor text are left out).
 // False (and an empty list) when the statement could not be prepared.
 bool QueryToList(sqlite3 *db, const QString &sql, QueryList &list, const QString &separator);
+// The same for lists of names: the texts as the engine holds them, never trimmed ("t " and "t"
+// are different tables).
+bool QueryNameList(sqlite3 *db, const QString &sql, QueryList &list, const QString &separator);
 
 // The first row of a query: one column as a value, more as an array; null when no row.
 void QueryValue(sqlite3 *db, const QString &sql, SqlVariant &value);

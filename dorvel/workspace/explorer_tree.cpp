@@ -103,12 +103,12 @@ TExplorerNode indexGroup(const db::Tdm_dorv_Main &dataModule, int database)
 {
     const QString alias = db::QuoteIdentifier(dataModule.GetDatabase(database).Name);
     db::QueryList rows;
-    db::QueryToList(dataModule.Connection(),
+    db::QueryNameList(dataModule.Connection(),
                     QStringLiteral("select name, tbl_name from %1.sqlite_master where type='index' order by name").arg(alias),
                     rows, QString());
     // Indexes the engine made for a PRIMARY KEY or UNIQUE constraint have no SQL text.
     db::QueryList automatic;
-    db::QueryToList(dataModule.Connection(),
+    db::QueryNameList(dataModule.Connection(),
                     QStringLiteral("select name from %1.sqlite_master where type='index' and sql is null").arg(alias),
                     automatic, QString());
     QSet<QString> automaticNames;

@@ -78,7 +78,7 @@ void TSQLCompletion::Refresh(const db::Tdm_dorv_Main &dataModule)
         const QString alias = dataModule.GetDatabase(i).Name;
         words << alias;
         db::QueryList objects;
-        db::QueryToList(connection,
+        db::QueryNameList(connection,
                         QStringLiteral("select name from %1.sqlite_master where type in ('table', 'view')")
                             .arg(db::QuoteIdentifier(alias)),
                         objects, QString());

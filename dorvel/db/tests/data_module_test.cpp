@@ -177,6 +177,35 @@ TEST_F(DataModuleTest, SameTableNameInTwoDatabasesCountsItsOwnRows)
     EXPECT_TRUE(list.isEmpty());
 }
 
+// Names are taken as stored: "t" and "t " are two tables, and a column, index or foreign key
+// whose name ends in a blank keeps it.
+TEST_F(DataModuleTest, NamesKeepTheirBlanks)
+{
+    makeDatabase(path(QStringLiteral("blanks.db")),
+                 QStringLiteral("create table \"t\"(a); create table \"t \"(\" c \" integer primary key, d);"
+                                "insert into \"t \" values (1, 2), (2, 3); create index \"i \" on \"t \"(d);"
+                                "create table child(x references \"t \"(\" c \"));"));
+    ASSERT_EQ(dm->AttachDatabase(path(QStringLiteral("blanks.db"))), 0);
+    NameValueList list;
+    dm->GetTableNamesEx(0, list);
+    EXPECT_EQ(list, (NameValueList{{QStringLiteral("child"), QStringLiteral("0")},
+                                   {QStringLiteral("t"), QStringLiteral("0")},
+                                   {QStringLiteral("t "), QStringLiteral("2")}}));
+    TSQLiteFieldInfo fields;
+    GetTableFields(dm->Connection(), QStringLiteral("main"), QStringLiteral("t "), fields);
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_EQ(fields[0].fieldName, QStringLiteral(" c "));
+    TSQLiteIndexInfo indexes;
+    GetTableIndexes(dm->Connection(), QStringLiteral("t "), indexes, QStringLiteral("main"));
+    ASSERT_EQ(indexes.size(), 1);
+    EXPECT_EQ(indexes[0].Name, QStringLiteral("i "));
+    TSQLiteFKInfo keys;
+    GetTableForeignKeys(dm->Connection(), QStringLiteral("child"), keys, QStringLiteral("main"));
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys[0].refTable, QStringLiteral("t "));
+    EXPECT_EQ(keys[0].toField, QStringLiteral(" c "));
+}
+
 TEST_F(DataModuleTest, NamesWithDoubleQuotesAndBlanksAreQuotedInEveryStatement)
 {
     // A database alias, a table, a column, an index and a trigger whose names hold a double
