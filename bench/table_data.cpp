@@ -106,7 +106,7 @@ int runChild(int argc, char **argv)
     const long before = statusKiB("VmRSS");
     QElapsedTimer timer;
     timer.start();
-    model.RefreshSet(-1);
+    model.RefreshSet(tools::TRowFocus{});
     const double read = double(timer.nsecsElapsed()) / 1e9;
     image.fill(Qt::white);
     view.render(&image);
@@ -220,9 +220,18 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     if (!buildDatabase(file))
         return 1;
-    // The very statement the data page runs.
-    const QString query = tools::RowsStatement(
-        db::QuoteIdentifier(QStringLiteral("main")) + QLatin1Char('.') + db::QuoteIdentifier(QLatin1String(tableName)));
+    // The very statement the data page runs: the row id, then the table's columns by name.
+    QString query;
+    {
+        db::Tdm_dorv_Main dataModule(QFileInfo(file).absolutePath() + QLatin1Char('/'));
+        if (dataModule.AttachDatabase(file) != 0)
+            return 1;
+        db::TSQLiteFieldInfo fields;
+        db::GetTableFields(dataModule.Connection(), QStringLiteral("main"), QLatin1String(tableName), fields);
+        query = tools::TRowIdentity::Of(dataModule.Connection(), QStringLiteral("main"), QLatin1String(tableName),
+                                        db::otTable, fields)
+                    .ReadStatement();
+    }
 
     OursMeasure best;
     double shellSeconds = 1e9;

@@ -1,4 +1,4 @@
-// One BLOB value through the incremental BLOB interface.
+// One BLOB value through the incremental BLOB interface, or by its row's key.
 #include "blob_store.h"
 
 #include "sql_text.h"
@@ -19,10 +19,10 @@ public:
     TBlobHandle(const TBlobHandle &) = delete;
     TBlobHandle &operator=(const TBlobHandle &) = delete;
 
-    int open(sqlite3 *db, const TBlobAddress &address, bool write)
+    int open(sqlite3 *db, const TBlobAddress &address, std::int64_t rowId, bool write)
     {
         return db::SQLite().sqlite3_blob_open(db, address.schema.toUtf8().constData(), address.table.toUtf8().constData(),
-                                 address.field.toUtf8().constData(), address.rowId, write ? 1 : 0, &FBlob);
+                                 address.field.toUtf8().constData(), rowId, write ? 1 : 0, &FBlob);
     }
     int close()
     {
@@ -36,26 +36,92 @@ private:
     sqlite3_blob *FBlob = nullptr;
 };
 
-QString tableName(const TBlobAddress &address)
-{
-    return db::QuoteIdentifier(address.schema.isEmpty() ? QStringLiteral("main") : address.schema) + QLatin1Char('.') +
-           db::QuoteIdentifier(address.table);
-}
-
 QString engineMessage(sqlite3 *db)
 {
     return QString::fromUtf8(db::SQLite().sqlite3_errmsg(db));
 }
 
-const char *const Savepoint = "dorvel_blob_write";
+// The incremental interface reaches a table's row by its real row id (never a view's).
+bool byRowId(const TBlobAddress &address)
+{
+    return address.identity.Kind() == TRowIdentity::TKind::RowId && !address.identity.IsView()
+        && address.row.key.size() == 1 && address.row.key[0].type == SQLITE_INTEGER;
+}
+
+// The value by the row's key: exactly one row must hold it, as text or BLOB.
+bool readByKey(sqlite3 *db, const TBlobAddress &address, QByteArray &bytes)
+{
+    if (address.identity.Kind() != TRowIdentity::TKind::Key || !address.row.IsValid())
+        return false;
+    const QString sql = QStringLiteral("select %1 from %2 where %3")
+                            .arg(db::QuoteIdentifier(address.field), address.identity.QualifiedName(),
+                                 address.identity.KeyCondition());
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const auto &api = db::SQLite();
+    if (api.sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        api.sqlite3_finalize(stmt);
+        return false;
+    }
+    for (std::size_t k = 0; k < address.row.key.size(); ++k)
+        db::BindValue(stmt, int(k) + 1, address.row.key[k]);
+    bool found = false;
+    if (api.sqlite3_step(stmt) == SQLITE_ROW) {
+        const db::TExactValue value = db::ColumnValue(stmt, 0);
+        found = (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) && api.sqlite3_step(stmt) == SQLITE_DONE;
+        if (found)
+            bytes = value.bytes;
+    }
+    api.sqlite3_finalize(stmt);
+    return found;
+}
+
+bool finish(const TRowChangeResult &result, QString &error)
+{
+    error = result.ok() ? QString() : result.message;
+    return result.ok();
+}
 
 } // namespace
+
+TBlobAddress BlobAddressByRowId(sqlite3 *db, const QString &schema, const QString &table, const QString &field,
+                                std::int64_t rowId)
+{
+    TBlobAddress address;
+    address.schema = schema.isEmpty() ? QStringLiteral("main") : schema;
+    address.table = table;
+    address.field = field;
+    db::TSQLiteFieldInfo fields;
+    db::GetTableFields(db, address.schema, table, fields);
+    address.identity = TRowIdentity::Of(db, address.schema, table, db::otTable, fields);
+    db::TExactValue key;
+    key.type = SQLITE_INTEGER;
+    key.integer = rowId;
+    address.row.key = {key};
+    // The row as it is now stands for the row as read.
+    if (address.identity.Kind() == TRowIdentity::TKind::RowId && db) {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray sql = address.identity.RowStatement().toUtf8();
+        const auto &api = db::SQLite();
+        if (api.sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK && stmt) {
+            api.sqlite3_bind_int64(stmt, 1, rowId);
+            if (api.sqlite3_step(stmt) == SQLITE_ROW)
+                address.row.fingerprint = db::RowFingerprint(stmt, 0, address.identity.FieldCount());
+        }
+        api.sqlite3_finalize(stmt);
+    }
+    return address;
+}
 
 bool ReadBlob(sqlite3 *db, const TBlobAddress &address, QByteArray &bytes)
 {
     bytes.clear();
+    if (!db)
+        return false;
+    if (!byRowId(address))
+        return readByKey(db, address, bytes);
     TBlobHandle blob;
-    if (!db || blob.open(db, address, false) != SQLITE_OK)
+    if (blob.open(db, address, address.row.key[0].integer, false) != SQLITE_OK)
         return false;
     const int size = db::SQLite().sqlite3_blob_bytes(blob.get());
     QByteArray read(size, Qt::Uninitialized);
@@ -67,13 +133,19 @@ bool ReadBlob(sqlite3 *db, const TBlobAddress &address, QByteArray &bytes)
 
 qint64 BlobSize(sqlite3 *db, const TBlobAddress &address)
 {
+    if (!db)
+        return -1;
+    if (!byRowId(address)) {
+        QByteArray bytes;
+        return readByKey(db, address, bytes) ? bytes.size() : -1;
+    }
     TBlobHandle blob;
-    if (!db || blob.open(db, address, false) != SQLITE_OK)
+    if (blob.open(db, address, address.row.key[0].integer, false) != SQLITE_OK)
         return -1;
     return db::SQLite().sqlite3_blob_bytes(blob.get());
 }
 
-bool WriteBlob(sqlite3 *db, const TBlobAddress &address, QByteArrayView bytes, QString &error)
+bool WriteBlob(sqlite3 *db, TBlobAddress &address, QByteArrayView bytes, QString &error)
 {
     error.clear();
     if (!db) {
@@ -84,64 +156,75 @@ bool WriteBlob(sqlite3 *db, const TBlobAddress &address, QByteArrayView bytes, Q
         error = QStringLiteral("The value is too large to be stored.");
         return false;
     }
-    if (db::SQLite().sqlite3_exec(db, (QByteArray("savepoint ") + Savepoint).constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error = engineMessage(db);
-        return false;
+    const QString field = db::QuoteIdentifier(address.field);
+    const int valueParameter = address.identity.KeyCount() + 1;
+    if (!byRowId(address)) {
+        const QString sql = QStringLiteral("update %1 set %2=?%3 where %4")
+                                .arg(address.identity.QualifiedName(), field, QString::number(valueParameter),
+                                     address.identity.KeyCondition());
+        return finish(ChangeRow(db, address.identity, address.row, sql,
+                                [&](sqlite3_stmt *stmt) {
+                                    db::SQLite().sqlite3_bind_blob(stmt, valueParameter,
+                                                                   bytes.isEmpty() ? "" : bytes.data(),
+                                                                   int(bytes.size()), SQLITE_TRANSIENT);
+                                }),
+                      error);
     }
-    auto rollBack = [db] {
-        db::SQLite().sqlite3_exec(db, (QByteArray("rollback to ") + Savepoint).constData(), nullptr, nullptr, nullptr);
-        db::SQLite().sqlite3_exec(db, (QByteArray("release ") + Savepoint).constData(), nullptr, nullptr, nullptr);
-    };
-    const QString resize = QStringLiteral("update %1 set %2=zeroblob(%3) where rowid=%4")
-                               .arg(tableName(address), db::QuoteIdentifier(address.field))
-                               .arg(bytes.size())
-                               .arg(qlonglong(address.rowId));
-    const int changed = db::ExecSQL(db, resize);
-    if (changed < 0) {
-        error = db::LastErrorText();
-        rollBack();
-        return false;
-    }
-    if (changed == 0) {
-        error = QStringLiteral("BLOB update failed: the row no longer exists.");
-        rollBack();
-        return false;
-    }
-    {
-        TBlobHandle blob;
-        if (blob.open(db, address, true) != SQLITE_OK) {
-            error = QStringLiteral("BLOB update failed: %1").arg(engineMessage(db));
-            blob.close();
-            rollBack();
-            return false;
-        }
-        const int rc = bytes.isEmpty() ? SQLITE_OK : db::SQLite().sqlite3_blob_write(blob.get(), bytes.data(), int(bytes.size()), 0);
-        const int closed = blob.close();
-        if (rc != SQLITE_OK || closed != SQLITE_OK) {
-            error = QStringLiteral("BLOB update failed: %1").arg(rc != SQLITE_OK ? rc : closed);
-            rollBack();
-            return false;
-        }
-    }
-    if (db::SQLite().sqlite3_exec(db, (QByteArray("release ") + Savepoint).constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error = engineMessage(db);
-        rollBack();
-        return false;
-    }
-    return true;
+    const std::int64_t rowId = address.row.key[0].integer;
+    const QString resize = QStringLiteral("update %1 set %2=zeroblob(%3) where %4")
+                               .arg(address.identity.QualifiedName(), field, QString::number(bytes.size()),
+                                    address.identity.KeyCondition());
+    const TRowIdentity identity = address.identity;
+    return finish(ChangeRow(db, identity, address.row,
+                            [&](sqlite3 *connection, QString &failure) {
+                                sqlite3_stmt *stmt = nullptr;
+                                const QByteArray sql = resize.toUtf8();
+                                const auto &api = db::SQLite();
+                                if (api.sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &stmt, nullptr)
+                                    != SQLITE_OK) {
+                                    failure = engineMessage(connection);
+                                    api.sqlite3_finalize(stmt);
+                                    return -1;
+                                }
+                                api.sqlite3_bind_int64(stmt, 1, rowId);
+                                const int step = api.sqlite3_step(stmt);
+                                api.sqlite3_finalize(stmt);
+                                if (step != SQLITE_DONE) {
+                                    failure = engineMessage(connection);
+                                    return -1;
+                                }
+                                const int changed = api.sqlite3_changes(connection);
+                                if (changed != 1)
+                                    return changed;
+                                TBlobHandle blob;
+                                if (blob.open(connection, address, rowId, true) != SQLITE_OK) {
+                                    failure = QStringLiteral("BLOB update failed: %1").arg(engineMessage(connection));
+                                    return -1;
+                                }
+                                const int rc = bytes.isEmpty()
+                                    ? SQLITE_OK
+                                    : api.sqlite3_blob_write(blob.get(), bytes.data(), int(bytes.size()), 0);
+                                const int closed = blob.close();
+                                if (rc != SQLITE_OK || closed != SQLITE_OK) {
+                                    failure = QStringLiteral("BLOB update failed: %1").arg(rc != SQLITE_OK ? rc : closed);
+                                    return -1;
+                                }
+                                return changed;
+                            }),
+                  error);
 }
 
-bool EmptyBlob(sqlite3 *db, const TBlobAddress &address, QString &error)
+bool EmptyBlob(sqlite3 *db, TBlobAddress &address, QString &error)
 {
     error.clear();
-    const QString sql = QStringLiteral("update %1 set %2=zeroblob(0) where rowid=%3")
-                            .arg(tableName(address), db::QuoteIdentifier(address.field))
-                            .arg(qlonglong(address.rowId));
-    if (db::ExecSQL(db, sql) < 0) {
-        error = db::LastErrorText();
+    if (!db) {
+        error = QStringLiteral("No database is open.");
         return false;
     }
-    return true;
+    const QString sql = QStringLiteral("update %1 set %2=zeroblob(0) where %3")
+                            .arg(address.identity.QualifiedName(), db::QuoteIdentifier(address.field),
+                                 address.identity.KeyCondition());
+    return finish(ChangeRow(db, address.identity, address.row, sql), error);
 }
 
 } // namespace dorvel::tools

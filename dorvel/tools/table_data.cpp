@@ -1,4 +1,4 @@
-// Cell texts, sorting, focus and statements of a table window's data page.
+// Cell texts and sorting of a table window's data page.
 #include "table_data.h"
 
 #include "sql_text.h"
@@ -224,63 +224,6 @@ TRowOrder SortedRowOrder(const TTableRows &rows, int column, TCellSortKind kind,
             return sortCollated(rows, column, ascending, positions, collator.get());
     }
     return sortCodePoints(rows, column, ascending, positions);
-}
-
-std::int64_t RowIdOrNumber(const TTableRows &rows, int row)
-{
-    const QByteArrayView text = rows.Bytes(row, 0);
-    std::int64_t value = 0;
-    const char *end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && stop == end && !text.isEmpty() ? value : row + 1;
-}
-
-std::int64_t RowIdOf(const TTableRows &rows, int row)
-{
-    return rows.ColumnCount() > 0 ? CellInteger(rows.Bytes(row, 0)) : 0;
-}
-
-int PositionToFocus(const TTableRows &rows, const TRowOrder &order, std::int64_t rowId)
-{
-    const int count = int(order.size());
-    if (count == 0 || rows.ColumnCount() == 0)
-        return -1;
-    if (rowId == -2)
-        return count - 1;
-    if (rowId < 0)
-        return 0;
-    for (int position = 0; position < count; ++position) {
-        if (RowIdOrNumber(rows, int(order[std::size_t(position)])) == rowId)
-            return position;
-    }
-    return -1;
-}
-
-std::int64_t RowIdToFocusAfterDelete(const TTableRows &rows, const TRowOrder &order, int position)
-{
-    const int count = int(order.size());
-    if (position + 1 < count && position + 1 > 0)
-        return RowIdOrNumber(rows, int(order[std::size_t(position + 1)]));
-    if (position - 1 >= 0 && position - 1 < count)
-        return RowIdOrNumber(rows, int(order[std::size_t(position - 1)]));
-    return -1;
-}
-
-QString RowsStatement(const QString &table)
-{
-    return QStringLiteral("select rowid,* from %1").arg(table);
-}
-
-QString SetNullStatement(const QString &table, const QString &fieldName, std::int64_t rowId)
-{
-    // One arg() pass: a name holding "%1" must stay as it is.
-    return QStringLiteral("update %1 set %2=null where rowid=%3")
-        .arg(table, db::QuoteIdentifier(fieldName), QString::number(rowId));
-}
-
-QString DeleteRowStatement(const QString &table, std::int64_t rowId)
-{
-    return QStringLiteral("delete from %1 where rowid=%2").arg(table, QString::number(rowId));
 }
 
 QString EmptyTableStatement(const QString &table)

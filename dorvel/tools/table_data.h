@@ -1,5 +1,5 @@
 // The rules of a table window's data page that need no window: cell texts, how a column
-// sorts by its declared type, the statements of the row operations and where the focus goes.
+// sorts by its declared type, and the statement that empties a table.
 #pragma once
 
 #include "table_rows.h"
@@ -40,24 +40,7 @@ QString BlobValueText(std::int64_t size);
 TRowOrder SortedRowOrder(const TTableRows &rows, int column, TCellSortKind kind, bool ascending,
                          const TRowOrder &previous, const QLocale &locale);
 
-// The rowid of a row as RefreshSet and Delete use it: column 0 when it is an integer, else the
-// row's 1-based number in the read (a view has no rowid).
-std::int64_t RowIdOrNumber(const TTableRows &rows, int row);
-// The rowid that the focused row stands for in statements: column 0, 0 when not an integer.
-std::int64_t RowIdOf(const TTableRows &rows, int row);
-
-// The grid position to focus after a read: rowId -2 asks for the last row, another negative
-// value for the first, 0 or more for the row with that rowid. -1 when there is none.
-int PositionToFocus(const TTableRows &rows, const TRowOrder &order, std::int64_t rowId);
-// Before deleting the row at a grid position: the rowid of the row after it, else of the row
-// before it, to focus after the read; -1 when the row is the only one.
-std::int64_t RowIdToFocusAfterDelete(const TTableRows &rows, const TRowOrder &order, int position);
-
-// The statements of the data page. table is the qualified, quoted table name ("db"."table");
-// field names are quoted here; rowids are integers written in decimal.
-QString RowsStatement(const QString &table);
-QString SetNullStatement(const QString &table, const QString &fieldName, std::int64_t rowId);
-QString DeleteRowStatement(const QString &table, std::int64_t rowId);
+// The statement of Empty table; table is the qualified, quoted table name ("db"."table").
 QString EmptyTableStatement(const QString &table);
 
 } // namespace dorvel::tools

@@ -87,37 +87,38 @@ void TTableDataModel::sort(int column, Qt::SortOrder order)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-int TTableDataModel::RefreshSet(std::int64_t rowId)
+int TTableDataModel::RefreshSet(const TRowFocus &focus)
 {
     beginResetModel();
-    const int position = FPage.RefreshSet(rowId);
+    const int position = FPage.RefreshSet(focus);
     endResetModel();
     return position;
 }
 
-bool TTableDataModel::SetToNull(int column)
-{
-    const int position = FPage.FocusedPosition();
-    if (!FPage.SetToNull(column))
-        return false;
-    const QModelIndex cell = index(position, column);
-    emit dataChanged(cell, cell);
-    return true;
-}
-
-bool TTableDataModel::DeleteFocused()
+// A change may read the rows again (its row changed under the page, a trigger moved its key):
+// the grid starts afresh and the window puts the focus back.
+TRowChangeResult TTableDataModel::SetToNull(int column)
 {
     beginResetModel();
-    const bool deleted = FPage.DeleteFocused();
+    const TRowChangeResult result = FPage.SetToNull(column);
     endResetModel();
-    return deleted;
+    return result;
 }
 
-void TTableDataModel::EmptyTable()
+TRowChangeResult TTableDataModel::DeleteFocused()
 {
     beginResetModel();
-    FPage.EmptyTable();
+    const TRowChangeResult result = FPage.DeleteFocused();
     endResetModel();
+    return result;
+}
+
+QString TTableDataModel::EmptyTable()
+{
+    beginResetModel();
+    const QString error = FPage.EmptyTable();
+    endResetModel();
+    return error;
 }
 
 } // namespace dorvel::tools

@@ -30,10 +30,10 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The page's operations, with the grid told what changed.
-    int RefreshSet(std::int64_t rowId);
-    bool SetToNull(int column);
-    bool DeleteFocused();
-    void EmptyTable();
+    int RefreshSet(const TRowFocus &focus);
+    TRowChangeResult SetToNull(int column);
+    TRowChangeResult DeleteFocused();
+    QString EmptyTable();
 
 private:
     TTableDataPage &FPage;

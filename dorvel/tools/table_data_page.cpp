@@ -10,15 +10,37 @@
 
 namespace dorvel::tools {
 
+namespace {
+
+// A statement finalized at the end of a scope.
+struct TPrepared {
+    sqlite3_stmt *stmt = nullptr;
+    TPrepared(sqlite3 *db, const QString &sql)
+    {
+        if (db)
+            db::SQLite().sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+    }
+    ~TPrepared()
+    {
+        if (stmt)
+            db::SQLite().sqlite3_finalize(stmt);
+    }
+    TPrepared(const TPrepared &) = delete;
+    TPrepared &operator=(const TPrepared &) = delete;
+};
+
+} // namespace
+
 TTableDataPage::TTableDataPage(const db::Tdm_dorv_Main &dataModule)
     : FDataModule(dataModule)
 {
 }
 
-void TTableDataPage::SetObject(int database, const QString &name)
+void TTableDataPage::SetObject(int database, const QString &name, db::TObjectType type)
 {
     FDB = database;
     FName = name;
+    FType = type;
 }
 
 void TTableDataPage::SetLocale(const QLocale &locale)
@@ -33,6 +55,18 @@ QString TTableDataPage::TableName() const
 
 int TTableDataPage::RefreshSet(std::int64_t rowId)
 {
+    if (rowId == -2)
+        return RefreshSet(TRowFocus{TRowFocus::Last, {}});
+    if (rowId < 0)
+        return RefreshSet(TRowFocus{});
+    db::TExactValue key;
+    key.type = SQLITE_INTEGER;
+    key.integer = rowId;
+    return RefreshSet(TRowFocus::OnKey({key}));
+}
+
+int TTableDataPage::RefreshSet(const TRowFocus &focus)
+{
     Focus(-1);
     FOrder.clear();
     FRows.Clear();
@@ -43,34 +77,39 @@ int TTableDataPage::RefreshSet(std::int64_t rowId)
         FColumnsMade = true;
     }
 
-    // Result column k (k >= 1) holds field k - 1; of BLOB-typed fields only the size is kept.
-    std::vector<bool> sizeOnly(std::size_t(FFields.size()) + 1, false);
-    for (qsizetype field = 0; field < FFields.size(); ++field)
-        sizeOnly[std::size_t(field) + 1] = IsBlobTyped(FFields[field].dataType);
-
     sqlite3 *connection = FDataModule.Connection();
-    const auto &api = db::SQLite();
-    sqlite3_stmt *stmt = nullptr;
-    if (connection && !FName.isEmpty())
-        api.sqlite3_prepare_v2(connection, RowsStatement(TableName()).toUtf8().constData(), -1, &stmt, nullptr);
+    const QString schema = FDataModule.GetDatabase(FDB).Name;
+    FIdentity = TRowIdentity::Of(connection, schema, FName, FType, FGridColumns);
+    FKeyColumns = FIdentity.KeyCount();
+
+    // The key's columns are kept exactly; of BLOB-typed fields only the size; every row keeps
+    // the fingerprint of its shown values.
+    TTableRows::Layout layout;
+    layout.modes.assign(std::size_t(FKeyColumns), TTableRows::ColumnMode::Exact);
+    for (const db::TSQLiteField &field : FGridColumns)
+        layout.modes.push_back(IsBlobTyped(field.dataType) ? TTableRows::ColumnMode::Size
+                                                           : TTableRows::ColumnMode::Text);
+    layout.fingerprintFirst = FKeyColumns;
+    layout.fingerprintCount = int(FGridColumns.size());
+
     FReadError.clear();
     bool read = false;
-    try {
-        read = FRows.Read(stmt, sizeOnly);
-    } catch (const std::bad_alloc &) {
-        // A table larger than the memory: the page stays empty, as for any failing read.
-        FRows.Clear();
-        read = true; // not the file's fault
+    if (connection && !FName.isEmpty()) {
+        const TPrepared select(connection, FIdentity.ReadStatement());
+        try {
+            read = FRows.Read(select.stmt, layout);
+        } catch (const std::bad_alloc &) {
+            // A table larger than the memory: the page stays empty and says so.
+            FRows.Clear();
+        }
+        // The page stays empty whatever failed, and says why, so that the table does not pass
+        // for an empty one.
+        if (!read) {
+            FReadError = QString::fromUtf8(db::SQLite().sqlite3_errmsg(connection));
+            if (FReadError.isEmpty() || FReadError == QLatin1String("not an error"))
+                FReadError = QStringLiteral("out of memory");
+        }
     }
-    // The page stays empty whatever failed; a damaged or unreadable file says so, so that the
-    // table does not pass for an empty one.
-    if (!read && connection && !FName.isEmpty()) {
-        const int code = api.sqlite3_errcode(connection) & 0xFF;
-        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_IOERR)
-            FReadError = QString::fromUtf8(api.sqlite3_errmsg(connection));
-    }
-    if (stmt)
-        api.sqlite3_finalize(stmt);
 
     FOrder.resize(std::size_t(FRows.RowCount()));
     for (std::size_t row = 0; row < FOrder.size(); ++row)
@@ -78,19 +117,50 @@ int TTableDataPage::RefreshSet(std::int64_t rowId)
     if (FSortColumn >= 0)
         Sort(FSortColumn, FSortAscending);
 
-    const int position = PositionToFocus(FRows, FOrder, rowId);
+    int position = -1;
+    if (!FOrder.empty()) {
+        switch (focus.which) {
+        case TRowFocus::First:
+            position = 0;
+            break;
+        case TRowFocus::Last:
+            position = int(FOrder.size()) - 1;
+            break;
+        case TRowFocus::Key:
+            position = positionOfKey(focus.key);
+            break;
+        case TRowFocus::Position:
+            position = focus.position < int(FOrder.size()) ? focus.position : -1;
+            break;
+        }
+    }
     Focus(position);
     return position;
 }
 
+int TTableDataPage::positionOfKey(const db::TExactValues &key) const
+{
+    if (int(key.size()) != FKeyColumns || key.empty())
+        return -1;
+    for (int position = 0; position < int(FOrder.size()); ++position) {
+        const int row = RowAt(position);
+        bool same = true;
+        for (int k = 0; k < FKeyColumns && same; ++k)
+            same = FRows.ExactValue(row, k) == key[std::size_t(k)];
+        if (same)
+            return position;
+    }
+    return -1;
+}
+
 bool TTableDataPage::IsBlobColumn(int column) const
 {
-    return column >= 0 && column < FFields.size() && IsBlobTyped(FFields[column].dataType);
+    return column >= 0 && column < FGridColumns.size() && IsBlobTyped(FGridColumns[column].dataType);
 }
 
 bool TTableDataPage::validCell(int position, int column) const
 {
-    return position >= 0 && position < RowCount() && column >= 0
+    return position >= 0 && position < RowCount() && column >= 0 && column < GridColumnCount()
         && gridToResult(column) < FRows.ColumnCount();
 }
 
@@ -115,10 +185,9 @@ void TTableDataPage::Sort(int column, bool ascending)
     FSortColumn = column;
     FSortAscending = ascending;
     const int result = gridToResult(column);
-    if (column < 0 || result >= FRows.ColumnCount())
+    if (column < 0 || column >= GridColumnCount() || result >= FRows.ColumnCount())
         return;
-    const TCellSortKind kind = column < FFields.size() ? CellSortKind(FFields[column].dataType)
-                                                       : TCellSortKind::Text;
+    const TCellSortKind kind = CellSortKind(FGridColumns[column].dataType);
     const int focusedRow = FFocused >= 0 ? RowAt(FFocused) : -1;
     if (IsBlobColumn(column)) {
         // Only sizes are kept: they compare as numbers; equal sizes keep their order.
@@ -153,7 +222,29 @@ void TTableDataPage::Focus(int position)
         return;
     }
     FFocused = position;
-    FRowID = RowIdOf(FRows, RowAt(position));
+    const db::TExactValue key = FKeyColumns > 0 ? FRows.ExactValue(RowAt(position), 0) : db::TExactValue();
+    FRowID = FIdentity.Kind() == TRowIdentity::TKind::RowId && key.type == SQLITE_INTEGER ? key.integer
+                                                                                         : position + 1;
+}
+
+TRowRef TTableDataPage::RowRef(int position) const
+{
+    TRowRef ref;
+    if (position < 0 || position >= RowCount() || FKeyColumns == 0)
+        return ref;
+    const int row = RowAt(position);
+    for (int k = 0; k < FKeyColumns; ++k)
+        ref.key.push_back(FRows.ExactValue(row, k));
+    ref.fingerprint = FRows.Fingerprint(row);
+    return ref;
+}
+
+TRowFocus TTableDataPage::FocusToKeep() const
+{
+    if (FFocused < 0)
+        return TRowFocus{};
+    const TRowRef row = FocusedRow();
+    return row.IsValid() ? TRowFocus::OnKey(row.key) : TRowFocus::AtPosition(FFocused);
 }
 
 void TTableDataPage::FillFocusedValues(db::TSQLiteFieldInfo &fields) const
@@ -166,7 +257,7 @@ void TTableDataPage::FillFocusedValues(db::TSQLiteFieldInfo &fields) const
         fields[field].isNull = valid && FRows.IsNull(row, result);
         if (!valid)
             fields[field].Value.clear();
-        else if (IsBlobTyped(fields[field].dataType))
+        else if (IsBlobColumn(column))
             fields[field].Value = BlobValueText(FRows.Size(row, result));
         else
             fields[field].Value = QString::fromUtf8(FRows.Bytes(row, result));
@@ -182,35 +273,74 @@ QString TTableDataPage::StatusText() const
     return QStringLiteral("Count: %1   RecNo: %2").arg(RowCount()).arg(qlonglong(FRowID));
 }
 
-bool TTableDataPage::SetToNull(int column)
+void TTableDataPage::refreshAfter(const TRowChangeResult &result, const TRowRef &row)
 {
-    // Without a focused row there is no rowid to aim at (a stale or -1 rowid could name
-    // another row).
-    if (FFocused < 0 || column < 0 || column >= GridColumnCount())
-        return false;
-    const QString sql = SetNullStatement(TableName(), FGridColumns[column].fieldName, FRowID);
-    if (db::ExecSQL(FDataModule.Connection(), sql) < 1)
-        return false;
-    if (validCell(FFocused, column))
-        FRows.SetNull(RowAt(FFocused), gridToResult(column));
-    return true;
+    // A row that changed under the page, or a failure that may have come from it: show the
+    // table as it is now.
+    if (result.status == TRowChangeResult::RowChanged || result.status == TRowChangeResult::NotOne)
+        RefreshSet(TRowFocus::OnKey(row.key));
 }
 
-bool TTableDataPage::DeleteFocused()
+TRowChangeResult TTableDataPage::SetToNull(int column)
+{
+    // Without a focused row there is nothing to aim at.
+    if (FFocused < 0 || column < 0 || column >= GridColumnCount())
+        return TRowChangeResult{TRowChangeResult::Failed, QStringLiteral("No cell is focused.")};
+    TRowRef row = FocusedRow();
+    const TRowRef before = row;
+    sqlite3 *connection = FDataModule.Connection();
+    const TRowChangeResult result =
+        ChangeRow(connection, FIdentity, row, SetNullStatement(FIdentity, FGridColumns[column].fieldName));
+    if (!result.ok()) {
+        refreshAfter(result, before);
+        return result;
+    }
+    // The row as it is now (a trigger may have changed more than the cell); a row whose key
+    // changed is found again by a whole read.
+    bool replaced = false;
+    if (row.IsValid()) {
+        const TPrepared select(connection, FIdentity.ReadStatement() + QStringLiteral(" where ") + FIdentity.KeyCondition());
+        if (select.stmt) {
+            for (std::size_t k = 0; k < row.key.size(); ++k)
+                db::BindValue(select.stmt, int(k) + 1, row.key[k]);
+            replaced = db::SQLite().sqlite3_step(select.stmt) == SQLITE_ROW && FRows.ReplaceRow(RowAt(FFocused), select.stmt);
+        }
+    }
+    if (!replaced) {
+        RefreshSet(TRowFocus::OnKey(row.IsValid() ? row.key : before.key));
+        return result;
+    }
+    return result;
+}
+
+TRowChangeResult TTableDataPage::DeleteFocused()
 {
     if (FFocused < 0)
-        return false;
-    FLastRowID = RowIdToFocusAfterDelete(FRows, FOrder, FFocused);
-    if (db::ExecSQL(FDataModule.Connection(), DeleteRowStatement(TableName(), FRowID)) < 1)
-        return false;
-    RefreshSet(FLastRowID);
-    return true;
+        return TRowChangeResult{TRowChangeResult::Failed, QStringLiteral("No row is focused.")};
+    // The row after the deleted one takes the focus, else the one before it.
+    const int count = int(FOrder.size());
+    const TRowRef next = FFocused + 1 < count ? RowRef(FFocused + 1) : RowRef(FFocused - 1);
+    TRowRef row = FocusedRow();
+    const TRowRef before = row;
+    const TRowChangeResult result = ChangeRow(FDataModule.Connection(), FIdentity, row, DeleteRowStatement(FIdentity));
+    if (!result.ok()) {
+        refreshAfter(result, before);
+        return result;
+    }
+    if (next.IsValid())
+        RefreshSet(TRowFocus::OnKey(next.key));
+    else
+        RefreshSet(TRowFocus::OnKey({})); // nothing left to focus
+    return result;
 }
 
-void TTableDataPage::EmptyTable()
+QString TTableDataPage::EmptyTable()
 {
-    db::ExecSQL(FDataModule.Connection(), EmptyTableStatement(TableName()));
-    RefreshSet(-1);
+    QString error;
+    if (db::ExecSQL(FDataModule.Connection(), EmptyTableStatement(TableName())) < 0)
+        error = db::LastErrorText();
+    RefreshSet(TRowFocus{});
+    return error;
 }
 
 } // namespace dorvel::tools

@@ -134,12 +134,21 @@ Twnd_dorv_BLOBEdit::~Twnd_dorv_BLOBEdit() = default;
 
 void Twnd_dorv_BLOBEdit::SetBLOBField(int database, const QString &table, const QString &field, std::int64_t rowId)
 {
+    const TBlobAddress address = BlobAddressByRowId(FDataModule.Connection(), FDataModule.GetDatabase(database).Name,
+                                                    table, field, rowId);
+    SetBLOBField(database, field, address.identity, address.row);
+}
+
+void Twnd_dorv_BLOBEdit::SetBLOBField(int database, const QString &field, const TRowIdentity &identity,
+                                      const TRowRef &row)
+{
     FDB = database;
-    FAddress.schema = FDataModule.GetDatabase(database).Name;
-    FAddress.table = table;
+    FAddress.schema = identity.Schema();
+    FAddress.table = identity.Name();
     FAddress.field = field;
-    FAddress.rowId = rowId;
-    setWindowTitle(QStringLiteral("BLOB Editor - [%1.%2.%3]").arg(FAddress.schema, table, field));
+    FAddress.identity = identity;
+    FAddress.row = row;
+    setWindowTitle(QStringLiteral("BLOB Editor - [%1.%2.%3]").arg(FAddress.schema, FAddress.table, field));
     RefreshData();
 }
 
@@ -430,17 +439,18 @@ void Twnd_dorv_BLOBEdit::keyPressEvent(QKeyEvent *event)
 }
 
 bool ShowBLOBEditor(db::Tdm_dorv_Main &dataModule, ui::TLayoutManagerINIStorage *storage, int database,
-                    const QString &table, const QString &field, std::int64_t rowId, QWidget *parent)
+                    const QString &field, const TRowIdentity &identity, TRowRef &row, QWidget *parent)
 {
     QWidget *owner = parent ? parent->window() : QApplication::activeWindow();
     Twnd_dorv_BLOBEdit editor(dataModule, storage, owner);
     editor.setWindowFlag(Qt::Window);
     editor.setWindowModality(Qt::ApplicationModal);
-    editor.SetBLOBField(database, table, field, rowId);
+    editor.SetBLOBField(database, field, identity, row);
     QEventLoop loop;
     QObject::connect(&editor, &Twnd_dorv_BLOBEdit::closed, &loop, &QEventLoop::quit);
     editor.show();
     loop.exec();
+    row = editor.Row();
     return editor.Modified() || editor.Deleted();
 }
 

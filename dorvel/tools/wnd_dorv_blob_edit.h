@@ -41,6 +41,10 @@ public:
     // Addresses the value (database index, bare table, field, rowid), sets the caption and
     // loads it.
     void SetBLOBField(int database, const QString &table, const QString &field, std::int64_t rowId);
+    // The value of field in a row as a table window or record editor read it.
+    void SetBLOBField(int database, const QString &field, const TRowIdentity &identity, const TRowRef &row);
+    // The row as read, with its new fingerprint after a write.
+    const TRowRef &Row() const { return FAddress.row; }
     // Loads the stored value into all views.
     void RefreshData();
     // Writes the content of the given page (the active one by default) as the stored value.
@@ -119,7 +123,8 @@ private:
 
 // Opens the editor modally for one value; true when the value was changed or deleted, or the
 // user left unsaved changes (the caller then reads its rows again).
+// row is the row as read and takes its new fingerprint when the value was written.
 bool ShowBLOBEditor(db::Tdm_dorv_Main &dataModule, ui::TLayoutManagerINIStorage *storage, int database,
-                    const QString &table, const QString &field, std::int64_t rowId, QWidget *parent = nullptr);
+                    const QString &field, const TRowIdentity &identity, TRowRef &row, QWidget *parent = nullptr);
 
 } // namespace dorvel::tools

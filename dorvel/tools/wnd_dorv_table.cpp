@@ -19,6 +19,7 @@
 #include "omni_bar.h"
 
 #include "sqlite_api.h"
+#include "sqlite_library.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -87,7 +88,7 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     acRecView = action(QStringLiteral("Edit"), QStringLiteral("Edit record"));
     acDelete = action(QStringLiteral("Delete"), QStringLiteral("Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
     acEmpty = action(QStringLiteral("Empty table"), QStringLiteral("Empty table"));
-    acImport = action(QStringLiteral("acImport"), QStringLiteral("Import data"));
+    acImport = action(QStringLiteral("Import"), QStringLiteral("Import data"));
     acExport = action(QStringLiteral("Export data to..."), QStringLiteral("Export data"));
     acBLOB = action(QStringLiteral("BLOB Editor..."), QStringLiteral("BLOB Editor"));
     acCopy = action(QStringLiteral("Copy tablename to clipboard"), QString());
@@ -223,13 +224,14 @@ Twnd_dorv_Table::Twnd_dorv_Table(db::Tdm_dorv_Main &dataModule, ui::TLayoutManag
     });
     connect(FDDL, &QsciScintilla::cursorPositionChanged, this, [this] { updateCaretStatus(); });
 
-    connect(acRefresh, &QAction::triggered, this, [this] { RefreshSet(FPage->FRowID); });
+    connect(acRefresh, &QAction::triggered, this, [this] { RefreshSet(FPage->FocusToKeep()); });
     connect(acSetNull, &QAction::triggered, this, &Twnd_dorv_Table::SetToNull);
     connect(acDelete, &QAction::triggered, this, &Twnd_dorv_Table::DeleteRecord);
     connect(acEmpty, &QAction::triggered, this, &Twnd_dorv_Table::EmptyTable);
     connect(acImport, &QAction::triggered, this, [this] {
         ShowImportWizard(FDataModule, Database(), FName, fi, this);
-        RefreshSet(-1);
+        RefreshSet(TRowFocus{});
+        emit RowsChanged();
     });
     connect(acExport, &QAction::triggered, this, [this] {
         ShowExportWizard(FDataModule, Database(), FName,
@@ -267,7 +269,7 @@ void Twnd_dorv_Table::RefreshData(int database, db::TObjectType type, const QStr
     FType = type;
     FName = name;
     loadProperties(database);
-    FPage->SetObject(database, name);
+    FPage->SetObject(database, name, type);
     FPage->SetFields(fi);
     FDDL->setText(FDataModule.GetObjectDDL(database, type, name));
     ui::FitLineNumbersToLineCount(FDDL);
@@ -328,21 +330,60 @@ void Twnd_dorv_Table::followDatabase()
     // Detaching a database before this one moves it down the list; the main window then gives
     // this window its new index, which the row statements must use from now on.
     if (Database() >= 0)
-        FPage->SetObject(Database(), FName);
+        FPage->SetObject(Database(), FName, FType);
 }
 
 void Twnd_dorv_Table::RefreshSet(std::int64_t rowId)
 {
     followDatabase();
+    if (rowId == -2)
+        RefreshSet(TRowFocus{TRowFocus::Last, {}});
+    else if (rowId < 0)
+        RefreshSet(TRowFocus{});
+    else
+        RefreshSet(TRowFocus::OnKey({db::TExactValue{SQLITE_INTEGER, rowId, 0, {}}}));
+}
+
+void Twnd_dorv_Table::RefreshSet(const TRowFocus &focus)
+{
+    followDatabase();
     ui::TWaitCursor wait;
-    const int position = FModel->RefreshSet(rowId);
+    const int column = qMax(0, FDataList->currentIndex().column());
+    FModel->RefreshSet(focus);
+    showFocus(column);
+}
+
+void Twnd_dorv_Table::showFocus(int column)
+{
+    const int position = FPage->FocusedPosition();
     if (position >= 0) {
-        const QModelIndex index = FDataList->model()->index(position, qMax(0, FDataList->currentIndex().column()));
+        const QModelIndex index = FDataList->model()->index(position, column);
         FDataList->setCurrentIndex(index);
         FDataList->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
     setStatus(FPage->StatusText());
     SetControls();
+}
+
+void Twnd_dorv_Table::changeRows(const std::function<void()> &change)
+{
+    sqlite3 *connection = FDataModule.Connection();
+    const int before = connection ? db::SQLite().sqlite3_total_changes(connection) : 0;
+    change();
+    // The explorer's counts follow every change made here, also those of triggers.
+    if (connection && FDataModule.Connection() == connection
+        && db::SQLite().sqlite3_total_changes(connection) != before)
+        emit RowsChanged();
+}
+
+void Twnd_dorv_Table::reportRefusal(const TRowChangeResult &result, const QString &failedText)
+{
+    if (result.ok())
+        return;
+    if (result.status == TRowChangeResult::RowChanged)
+        ui::WarningBox(result.message + QStringLiteral(" The rows have been read again."));
+    else
+        ui::ErrorBox(failedText.arg(result.message));
 }
 
 void Twnd_dorv_Table::SetControls()
@@ -358,6 +399,10 @@ void Twnd_dorv_Table::SetControls()
     acEmpty->setEnabled(table);
     acDelete->setEnabled(table && rows);
     acSetNull->setEnabled(column >= 0);
+    // Rows that cannot be told apart, or a view without INSTEAD OF triggers, are only shown.
+    const bool changeable = FPage->Identity().CanChange();
+    acDelete->setEnabled(acDelete->isEnabled() && changeable);
+    acSetNull->setEnabled(acSetNull->isEnabled() && changeable);
 }
 
 int Twnd_dorv_Table::focusedColumn() const
@@ -427,8 +472,11 @@ void Twnd_dorv_Table::SetToNull()
     const int column = focusedColumn();
     if (column < 0)
         return;
-    if (FModel->SetToNull(column))
-        FPage->FillFocusedValues(fi);
+    TRowChangeResult result;
+    changeRows([&] { result = FModel->SetToNull(column); });
+    showFocus(column);
+    FPage->FillFocusedValues(fi);
+    reportRefusal(result, QStringLiteral("Set to NULL failed: %1"));
 }
 
 void Twnd_dorv_Table::DeleteRecord()
@@ -439,15 +487,10 @@ void Twnd_dorv_Table::DeleteRecord()
     if (!ui::ConfirmBox(QStringLiteral("Delete selected record?")))
         return;
     const int column = qMax(0, FDataList->currentIndex().column());
-    if (!FModel->DeleteFocused())
-        return;
-    if (FPage->FocusedPosition() >= 0) {
-        const QModelIndex index = FDataList->model()->index(FPage->FocusedPosition(), column);
-        FDataList->setCurrentIndex(index);
-        FDataList->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    }
-    setStatus(FPage->StatusText());
-    SetControls();
+    TRowChangeResult result;
+    changeRows([&] { result = FModel->DeleteFocused(); });
+    showFocus(column);
+    reportRefusal(result, QStringLiteral("Delete failed: %1"));
 }
 
 void Twnd_dorv_Table::EmptyTable()
@@ -455,9 +498,12 @@ void Twnd_dorv_Table::EmptyTable()
     followDatabase();
     if (!ui::ConfirmBox(QStringLiteral("All data will be lost. Continue?")))
         return;
-    FModel->EmptyTable();
+    QString error;
+    changeRows([&] { error = FModel->EmptyTable(); });
     setStatus(FPage->StatusText());
     SetControls();
+    if (!error.isEmpty())
+        ui::ErrorBox(error);
 }
 
 void Twnd_dorv_Table::InsertRecord()
@@ -465,10 +511,15 @@ void Twnd_dorv_Table::InsertRecord()
     followDatabase();
     if (FPages->currentIndex() != pgData || !activeChild() || FType != db::otTable)
         return;
-    for (db::TSQLiteField &field : fi)
+    for (db::TSQLiteField &field : fi) {
         field.Value.clear();
-    if (ShowRecordEditor(FDataModule, FStorage, Database(), FName, FType, 0, -1, fi, this))
-        RefreshSet(-2);
+        field.isNull = false;
+    }
+    TRecordTarget target{FPage->Identity(), TRowRef(), -1};
+    bool changed = false;
+    changeRows([&] { changed = ShowRecordEditor(FDataModule, FStorage, Database(), FName, FType, 0, target, fi, this); });
+    if (changed)
+        RefreshSet(TRowFocus{TRowFocus::Last, {}});
 }
 
 void Twnd_dorv_Table::EditRecord()
@@ -477,9 +528,15 @@ void Twnd_dorv_Table::EditRecord()
     if (FPage->FocusedPosition() < 0)
         return;
     FPage->FillFocusedValues(fi);
-    const std::int64_t rowId = FPage->FRowID;
-    if (ShowRecordEditor(FDataModule, FStorage, Database(), FName, FType, qMax(0, focusedColumn()), rowId, fi, this))
-        RefreshSet(rowId);
+    TRecordTarget target{FPage->Identity(), FPage->FocusedRow(), FPage->FRowID};
+    const db::TExactValues key = target.row.key;
+    bool changed = false;
+    changeRows([&] {
+        changed = ShowRecordEditor(FDataModule, FStorage, Database(), FName, FType, qMax(0, focusedColumn()), target,
+                                   fi, this);
+    });
+    if (changed)
+        RefreshSet(TRowFocus::OnKey(target.row.IsValid() ? target.row.key : key));
 }
 
 void Twnd_dorv_Table::EditBLOB()
@@ -488,9 +545,15 @@ void Twnd_dorv_Table::EditBLOB()
     const int column = focusedColumn();
     if (column < 0)
         return;
-    const std::int64_t rowId = FPage->FRowID;
-    if (ShowBLOBEditor(FDataModule, FStorage, Database(), FName, FPage->GridColumn(column).fieldName, rowId, this))
-        RefreshSet(rowId);
+    TRowRef row = FPage->FocusedRow();
+    const db::TExactValues key = row.key;
+    bool changed = false;
+    changeRows([&] {
+        changed = ShowBLOBEditor(FDataModule, FStorage, Database(), FPage->GridColumn(column).fieldName,
+                                 FPage->Identity(), row, this);
+    });
+    if (changed)
+        RefreshSet(TRowFocus::OnKey(row.IsValid() ? row.key : key));
 }
 
 void Twnd_dorv_Table::CopyTableName()

@@ -10,6 +10,7 @@
 #include "dm_dorv_main.h"
 #include "sqlite_records.h"
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -43,8 +44,9 @@ public:
     // Loads the object (its columns and DDL), then acts as if the current page had been shown.
     void RefreshData(int database, db::TObjectType type, const QString &name);
     // Reads all rows again: -2 focuses the last row, another negative value the first, 0 or
-    // more the row with that rowid.
+    // more the row with that row id.
     void RefreshSet(std::int64_t rowId);
+    void RefreshSet(const TRowFocus &focus);
     // Which actions are enabled for the object kind, the rows and the focused cell.
     void SetControls();
 
@@ -79,6 +81,11 @@ public:
     void EditRecord();
     void EditBLOB();
 
+signals:
+    // Rows of the database were changed from this window (the explorer's counts follow).
+    void RowsChanged();
+
+public:
     QAction *acRefresh = nullptr, *acInsert = nullptr, *acRecView = nullptr, *acDelete = nullptr, *acEmpty = nullptr,
             *acImport = nullptr, *acExport = nullptr, *acBLOB = nullptr, *acCopy = nullptr, *acCopyField = nullptr,
             *acSetNull = nullptr, *acCopyValue = nullptr;
@@ -93,6 +100,12 @@ private:
     void loadProperties(int database);
     void followDatabase();
     void setStatus(const QString &text);
+    // Selects the page's focused row in the grid, in the given column, and updates the status.
+    void showFocus(int column);
+    // Runs a change and tells RowsChanged when the database counted changes during it.
+    void changeRows(const std::function<void()> &change);
+    // Shows why a change did not happen; failedText holds %1 for the engine's message.
+    void reportRefusal(const TRowChangeResult &result, const QString &failedText);
     void updateCaretStatus();
     bool activeChild() const;
     int focusedColumn() const;

@@ -32,6 +32,10 @@ namespace dorvel::ui {
 class TMDIButtonGroup;
 }
 
+namespace dorvel::tools {
+class Twnd_dorv_Table;
+}
+
 namespace dorvel::workspace {
 
 class TSQLHistory;
@@ -143,6 +147,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A new table or view window whose row changes refresh the explorer's counts.
+    tools::Twnd_dorv_Table *newTableWindow();
     void buildActions();
     void buildMenus();
     void rebuildRecentMenu();

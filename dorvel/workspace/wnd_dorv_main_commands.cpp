@@ -558,7 +558,7 @@ void Twnd_dorv_Main::ShowObjectProps(int database, db::TObjectType type, const Q
     } else if ((type == db::otTable || type == db::otView) && FDataModule.Connection()) {
         auto *window = qobject_cast<tools::Twnd_dorv_Table *>(ShowDatabaseChild(
             QLatin1String(TableKind), database, name, type == db::otTable ? 7 : 8,
-            [this] { return new tools::Twnd_dorv_Table(FDataModule, FStorage.get()); }));
+            [this] { return newTableWindow(); }));
         if (window)
             window->RefreshData(database, type, name);
     } else if (type == db::otTrigger && FDataModule.Connection()) {
@@ -574,13 +574,24 @@ void Twnd_dorv_Main::ShowObjectProps(int database, db::TObjectType type, const Q
     }
 }
 
+tools::Twnd_dorv_Table *Twnd_dorv_Main::newTableWindow()
+{
+    auto *window = new tools::Twnd_dorv_Table(FDataModule, FStorage.get());
+    // Rows deleted, inserted or imported there (and what triggers did) change the counts.
+    connect(window, &tools::Twnd_dorv_Table::RowsChanged, this, [this] {
+        if (FExplorer)
+            FExplorer->RefreshCounts();
+    });
+    return window;
+}
+
 void Twnd_dorv_Main::ShowTablePage(int database, db::TObjectType type, const QString &table, bool indices)
 {
     if ((type != db::otTable && type != db::otView) || !FDataModule.Connection())
         return;
     auto *window = qobject_cast<tools::Twnd_dorv_Table *>(ShowDatabaseChild(
         QLatin1String(TableKind), database, table, type == db::otTable ? 7 : 8,
-        [this] { return new tools::Twnd_dorv_Table(FDataModule, FStorage.get()); }));
+        [this] { return newTableWindow(); }));
     if (!window)
         return;
     window->RefreshData(database, type, table);

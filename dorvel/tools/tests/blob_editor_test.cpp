@@ -26,6 +26,8 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -96,8 +98,17 @@ protected:
     QByteArray stored(int id, const char *field = "data") const
     {
         QByteArray bytes;
-        ReadBlob(dm->Connection(), {QStringLiteral("main"), QStringLiteral("items"), QString::fromLatin1(field), id}, bytes);
+        ReadBlob(dm->Connection(),
+                 BlobAddressByRowId(dm->Connection(), QStringLiteral("main"), QStringLiteral("items"),
+                                    QString::fromLatin1(field), id),
+                 bytes);
         return bytes;
+    }
+    // The record editor's row: the row with that row id as it is now, or a new one (-1).
+    TRecordTarget target(std::int64_t id, const QString &table = QStringLiteral("items")) const
+    {
+        const TBlobAddress address = BlobAddressByRowId(dm->Connection(), QStringLiteral("main"), table, QString(), id);
+        return TRecordTarget{address.identity, id == -1 ? TRowRef() : address.row, id};
     }
     std::unique_ptr<Twnd_dorv_BLOBEdit> editor(int id, const char *field = "data")
     {
@@ -111,13 +122,14 @@ protected:
         db::TSQLiteFieldInfo info;
         db::GetTableFields(dm->Connection(), QStringLiteral("main"), QStringLiteral("items"), info);
         for (db::TSQLiteField &field : info) {
-            const db::SqlVariant value = db::QueryValue(
-                dm->Connection(), QStringLiteral("select \"%1\" from items where id=%2").arg(field.fieldName).arg(id));
+            // The text as stored (a query's text would be trimmed), as the table window reads it.
+            const QByteArray value = QByteArray::fromHex(
+                scalar(QStringLiteral("select hex(\"%1\") from items where id=%2").arg(field.fieldName).arg(id)).toLatin1());
             field.isNull = db::QueryValue(dm->Connection(), QStringLiteral("select \"%1\" is null from items where id=%2")
                                                                 .arg(field.fieldName)
                                                                 .arg(id))
                                .toText() == QLatin1String("1");
-            field.Value = field.isNull ? QString() : value.toText();
+            field.Value = field.isNull ? QString() : QString::fromUtf8(value);
         }
         return info;
     }
@@ -287,7 +299,7 @@ TEST_F(EditorTest, HtmlViewGoesNowhere)
 TEST_F(EditorTest, RecordEditorOfAViewOnlyShows)
 {
     Tdlg_dorv_RecordView dialog(*dm, nullptr);
-    dialog.SetRecord(0, QStringLiteral("items_view"), db::otView, 1, 2, fields(2));
+    dialog.SetRecord(0, QStringLiteral("items_view"), db::otView, 1, target(2, QStringLiteral("items_view")), fields(2));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Record Editor - [items_view]"));
     EXPECT_FALSE(dialog.OKButton()->isEnabled());
     EXPECT_EQ(dialog.FieldCount()->text(), QStringLiteral("5 field(s)"));
@@ -300,7 +312,7 @@ TEST_F(EditorTest, RecordEditorOfAViewOnlyShows)
 TEST_F(EditorTest, RecordEditorWritesOnlyWhatChanged)
 {
     Tdlg_dorv_RecordView dialog(*dm, nullptr);
-    dialog.SetRecord(0, QStringLiteral("items"), db::otTable, 0, 2, fields(2));
+    dialog.SetRecord(0, QStringLiteral("items"), db::otTable, 0, target(2), fields(2));
     EXPECT_EQ(dialog.Inspector()->topLevelItem(0)->text(0), QStringLiteral("Record #2"));
     EXPECT_EQ(dialog.ItemValue(3), QStringLiteral("(Double-click to edit)"));
     EXPECT_FALSE(dialog.FieldItem(0)->flags() & Qt::ItemIsEditable) << "auto-increment";
@@ -328,7 +340,7 @@ TEST_F(EditorTest, RecordEditorInsertsAndReportsFailures)
         field.isNull = false;
     }
     Tdlg_dorv_RecordView dialog(*dm, nullptr);
-    dialog.SetRecord(0, QStringLiteral("items"), db::otTable, 0, -1, info);
+    dialog.SetRecord(0, QStringLiteral("items"), db::otTable, 0, target(-1), info);
     EXPECT_EQ(dialog.Inspector()->topLevelItem(0)->text(0), QStringLiteral("New Record"));
     dialog.SetItemValue(2, QStringLiteral("5"));
     EXPECT_FALSE(dialog.WriteChanges()) << "name is NOT NULL";
@@ -339,16 +351,171 @@ TEST_F(EditorTest, RecordEditorInsertsAndReportsFailures)
     EXPECT_EQ(scalar(QStringLiteral("select qty from items where name='new'")), QStringLiteral("5"));
 
     Tdlg_dorv_RecordView gone(*dm, nullptr);
-    gone.SetRecord(0, QStringLiteral("items"), db::otTable, 0, 77, fields(2));
+    gone.SetRecord(0, QStringLiteral("items"), db::otTable, 0, target(77), fields(2));
     gone.SetItemValue(1, QStringLiteral("x"));
     EXPECT_FALSE(gone.WriteChanges());
     EXPECT_TRUE(boxes.last().startsWith(QLatin1String("Update failed: "))) << boxes.last().toStdString();
 }
 
+// A value is written only when the user changed it, and then whole: a long text that the
+// field's editor was opened and closed on stays as stored, with every character.
+TEST_F(EditorTest, RecordEditorKeepsLongTextsWhole)
+{
+    QString composer;
+    for (int i = 0; composer.size() < 133890; ++i)
+        composer += QStringLiteral("Composer %1 and ").arg(i);
+    composer.truncate(133890);
+    struct Case {
+        const char *what;
+        QString value;
+        const char *typed;    // appended in the editor ("" for nothing)
+        QString stored;       // what the field holds afterwards
+    };
+    const QString lines = QStringLiteral("first\r\nsecond\r\n\tthird  ");
+    const Case cases[] = {
+        {"a long text, opened and closed", composer, "", composer},
+        {"a long text, edited at its end", composer, "!", composer + QStringLiteral("!")},
+        {"line breaks, opened and closed", QStringLiteral("line1\n  line2\r\nend"), "", QStringLiteral("line1\n  line2\r\nend")},
+        {"CR LF lines, edited", lines, "!", lines + QStringLiteral("!")},
+    };
+    for (const Case &c : cases) {
+        sqlite3_stmt *stmt = nullptr;
+        ASSERT_EQ(db::SQLite().sqlite3_prepare_v2(dm->Connection(), "update items set name = ? where id = 2", -1, &stmt, nullptr),
+                  SQLITE_OK);
+        const QByteArray utf8 = c.value.toUtf8();
+        db::SQLite().sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(db::SQLite().sqlite3_step(stmt), SQLITE_DONE);
+        db::SQLite().sqlite3_finalize(stmt);
+
+        Tdlg_dorv_RecordView dialog(*dm, nullptr);
+        dialog.SetRecord(0, QStringLiteral("items"), db::otTable, 1, target(2), fields(2));
+        dialog.show();
+        QTreeWidgetItem *item = dialog.FieldItem(1);
+        dialog.Inspector()->editItem(item, Tdlg_dorv_RecordView::colValue);
+        QWidget *editor = dialog.Inspector()->viewport()->findChild<QLineEdit *>();
+        if (!editor)
+            editor = dialog.Inspector()->viewport()->findChild<QPlainTextEdit *>();
+        ASSERT_NE(editor, nullptr) << c.what;
+        if (*c.typed) {
+            if (auto *line = qobject_cast<QLineEdit *>(editor))
+                line->end(false);
+            else
+                static_cast<QPlainTextEdit *>(editor)->moveCursor(QTextCursor::End);
+            QTest::keyClicks(editor, QLatin1String(c.typed));
+        }
+        // Return commits a line editor; a multi-line editor commits when the focus leaves it.
+        if (qobject_cast<QLineEdit *>(editor)) {
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else {
+            QAbstractItemDelegate *delegate = dialog.Inspector()->itemDelegate();
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor);
+        }
+        EXPECT_EQ(item->font(Tdlg_dorv_RecordView::colValue).bold(), *c.typed != 0) << c.what;
+        const int changes = db::SQLite().sqlite3_total_changes(dm->Connection());
+        EXPECT_TRUE(dialog.WriteChanges()) << c.what;
+        if (!*c.typed) {
+            EXPECT_EQ(db::SQLite().sqlite3_total_changes(dm->Connection()), changes) << c.what << ": nothing is written";
+        }
+        // Compared by their bytes: a long text in a failure message would bury the message.
+        const QString stored = scalar(QStringLiteral("select hex(name) from items where id = 2"));
+        EXPECT_EQ(stored.size(), c.stored.toUtf8().size() * 2) << c.what;
+        EXPECT_TRUE(stored == QString::fromLatin1(c.stored.toUtf8().toHex().toUpper())) << c.what;
+    }
+}
+
+// Each field has an explicit NULL; an emptied numeric field is NULL, never text.
+TEST_F(EditorTest, RecordEditorWritesNullsAndNumbersByType)
+{
+    exec(QStringLiteral("create table typed(n integer not null default 0, r real, t text, u);"
+                        "insert into typed values (1, 2.5, 'x', 'y');"));
+    db::TSQLiteFieldInfo info;
+    db::GetTableFields(dm->Connection(), QStringLiteral("main"), QStringLiteral("typed"), info);
+    info[0].Value = QStringLiteral("1");
+    info[1].Value = QStringLiteral("2.5");
+    info[2].Value = QStringLiteral("x");
+    info[3].Value = QStringLiteral("y");
+    auto typesAndValues = [&] {
+        return scalar(QStringLiteral("select typeof(n)||':'||quote(n)||' '||typeof(r)||':'||"
+                                     "case when typeof(r) = 'real' then r = 0.1 + 0.2 else quote(r) end||' '||"
+                                     "typeof(t)||':'||quote(t)||' '||typeof(u)||':'||quote(u) from typed"));
+    };
+    struct Case {
+        int field;
+        const char *text;
+        bool isNull;
+        const char *expected; // the row afterwards
+    };
+    const Case cases[] = {
+        {1, "", false, "integer:1 null:NULL text:'x' text:'y'"},          // an emptied REAL: NULL
+        {2, "", false, "integer:1 null:NULL text:'' text:'y'"},           // an emptied TEXT: ''
+        {2, "", true, "integer:1 null:NULL null:NULL text:'y'"},          // the explicit NULL
+        {1, "0.30000000000000004", false, "integer:1 real:1 null:NULL text:'y'"}, // all 17 digits
+        {0, "", false, ""},                                               // NOT NULL: refused
+    };
+    int answered = 0;
+    for (const Case &c : cases) {
+        Tdlg_dorv_RecordView dialog(*dm, nullptr);
+        TRecordTarget row = target(1, QStringLiteral("typed"));
+        dialog.SetRecord(0, QStringLiteral("typed"), db::otTable, 0, row, info);
+        dialog.SetItemValue(c.field, QString::fromLatin1(c.text));
+        if (c.isNull)
+            dialog.SetItemNull(c.field, true);
+        const bool written = dialog.WriteChanges();
+        if (*c.expected) {
+            EXPECT_TRUE(written) << c.field << " '" << c.text << "'";
+            EXPECT_EQ(typesAndValues(), QString::fromLatin1(c.expected));
+        } else {
+            EXPECT_FALSE(written);
+            ASSERT_EQ(boxes.size(), ++answered);
+            EXPECT_EQ(boxes.last(), QStringLiteral("Update failed: NOT NULL constraint failed: typed.n"));
+        }
+        // The values as they are now, for the next case.
+        for (int i = 0; i < info.size(); ++i) {
+            info[i].isNull = scalar(QStringLiteral("select \"%1\" is null from typed").arg(info[i].fieldName)) == QLatin1String("1");
+            info[i].Value = info[i].isNull ? QString() : scalar(QStringLiteral("select \"%1\" from typed").arg(info[i].fieldName));
+        }
+    }
+    // A NULL shows as NULL, and typing a value takes the mark away.
+    Tdlg_dorv_RecordView dialog(*dm, nullptr);
+    dialog.SetRecord(0, QStringLiteral("typed"), db::otTable, 0, target(1, QStringLiteral("typed")), info);
+    EXPECT_TRUE(dialog.ItemIsNull(2));
+    dialog.SetItemValue(2, QStringLiteral("7"));
+    EXPECT_FALSE(dialog.ItemIsNull(2));
+    EXPECT_TRUE(dialog.WriteChanges());
+    EXPECT_EQ(scalar(QStringLiteral("select typeof(t)||':'||t from typed")), QStringLiteral("text:7"));
+}
+
+// The row is found by its real row id, and only while it still holds what was read.
+TEST_F(EditorTest, RecordEditorUpdatesOnlyTheRowThatWasRead)
+{
+    exec(QStringLiteral("create table legacy(rowid int, name text);"
+                        "insert into legacy values (5,'Anna'),(5,'Bert'),(7,'Carl');"));
+    db::TSQLiteFieldInfo info;
+    db::GetTableFields(dm->Connection(), QStringLiteral("main"), QStringLiteral("legacy"), info);
+    info[0].Value = QStringLiteral("5");
+    info[1].Value = QStringLiteral("Anna");
+    Tdlg_dorv_RecordView dialog(*dm, nullptr);
+    dialog.SetRecord(0, QStringLiteral("legacy"), db::otTable, 1, target(1, QStringLiteral("legacy")), info);
+    dialog.SetItemValue(1, QStringLiteral("Anne"));
+    EXPECT_TRUE(dialog.WriteChanges());
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(name) from legacy")), QStringLiteral("Anne,Bert,Carl"));
+
+    // Changed elsewhere since it was read: refused, the caller reads again.
+    Tdlg_dorv_RecordView late(*dm, nullptr);
+    late.SetRecord(0, QStringLiteral("legacy"), db::otTable, 1, target(2, QStringLiteral("legacy")), info);
+    exec(QStringLiteral("update legacy set name = 'Bertha' where name = 'Bert'"));
+    late.SetItemValue(1, QStringLiteral("Ben"));
+    EXPECT_FALSE(late.WriteChanges());
+    EXPECT_TRUE(late.RowChangedSince());
+    EXPECT_EQ(boxes.last(), QStringLiteral("Update failed: ") + RowChangedText());
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(name) from legacy")), QStringLiteral("Anne,Bertha,Carl"));
+}
+
 TEST_F(EditorTest, RecordEditorDMLPage)
 {
     Tdlg_dorv_RecordView dialog(*dm, nullptr);
-    dialog.SetRecord(0, QStringLiteral("items"), db::otTable, 0, 4, fields(4));
+    dialog.SetRecord(0, QStringLiteral("items"), db::otTable, 0, target(4), fields(4));
     EXPECT_FALSE(dialog.CopyButton()->isVisibleTo(&dialog));
     dialog.Pages()->setCurrentIndex(Tdlg_dorv_RecordView::pgDML);
     EXPECT_TRUE(dialog.CopyButton()->isVisibleTo(&dialog));

@@ -4,6 +4,7 @@
 #include "blob_store.h"
 
 #include "sqlite_api.h"
+#include "sqlite_library.h"
 
 #include "workspace_test_support.h"
 
@@ -29,9 +30,10 @@ protected:
                             "create index pics_tag on pics(tag);"
                             "insert into pics values (1, x'0102FF', x'AA'), (2, null, x'BB');"));
     }
-    TBlobAddress address(std::int64_t row, const QString &field = QStringLiteral("the \"data\"")) const
+    TBlobAddress address(std::int64_t row, const QString &field = QStringLiteral("the \"data\""),
+                         const QString &table = QStringLiteral("pics")) const
     {
-        return {QStringLiteral("main"), QStringLiteral("pics"), field, row};
+        return BlobAddressByRowId(dm->Connection(), QStringLiteral("main"), table, field, row);
     }
     QByteArray stored(std::int64_t row, const QString &field = QStringLiteral("the \"data\"")) const
     {
@@ -48,11 +50,16 @@ TEST_F(BlobStoreTest, ReadsWritesAndEmptiesAValue)
 
     QString error;
     const QByteArray large(3 * 1024 * 1024 + 7, 'z');
-    ASSERT_TRUE(WriteBlob(dm->Connection(), address(2), large, error)) << error.toStdString();
+    TBlobAddress second = address(2);
+    ASSERT_TRUE(WriteBlob(dm->Connection(), second, large, error)) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(stored(2), large);
+    // The address follows its own write: a second one is no change made elsewhere.
+    ASSERT_TRUE(WriteBlob(dm->Connection(), second, QByteArray("again"), error)) << error.toStdString();
+    EXPECT_EQ(stored(2), QByteArray("again"));
 
-    ASSERT_TRUE(EmptyBlob(dm->Connection(), address(1), error)) << error.toStdString();
+    TBlobAddress first = address(1);
+    ASSERT_TRUE(EmptyBlob(dm->Connection(), first, error)) << error.toStdString();
     EXPECT_EQ(stored(1), QByteArray());
     EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select typeof(\"the \"\"data\"\"\") from pics where id=1")).toText(),
               QStringLiteral("blob"))
@@ -65,8 +72,8 @@ TEST_F(BlobStoreTest, ValuesThatCannotBeOpenedReadAsFailures)
     QByteArray bytes("left over");
     EXPECT_FALSE(ReadBlob(dm->Connection(), address(99), bytes)) << "no such row";
     EXPECT_TRUE(bytes.isEmpty());
-    EXPECT_FALSE(ReadBlob(dm->Connection(), {QStringLiteral("main"), QStringLiteral("v"), QStringLiteral("tag"), 1}, bytes));
-    EXPECT_FALSE(ReadBlob(dm->Connection(), {QStringLiteral("main"), QStringLiteral("nr"), QStringLiteral("b"), 1}, bytes));
+    EXPECT_FALSE(ReadBlob(dm->Connection(), address(1, QStringLiteral("tag"), QStringLiteral("v")), bytes));
+    EXPECT_FALSE(ReadBlob(dm->Connection(), address(1, QStringLiteral("b"), QStringLiteral("nr")), bytes));
     EXPECT_EQ(BlobSize(dm->Connection(), address(1, QStringLiteral("nothing"))), -1);
 }
 
@@ -74,16 +81,18 @@ TEST_F(BlobStoreTest, AFailedWriteKeepsTheOldValue)
 {
     // An indexed column cannot be opened for writing: the resize to zeros must be undone.
     QString error;
-    EXPECT_FALSE(WriteBlob(dm->Connection(), address(1, QStringLiteral("tag")), QByteArray("new"), error));
+    TBlobAddress tag = address(1, QStringLiteral("tag"));
+    EXPECT_FALSE(WriteBlob(dm->Connection(), tag, QByteArray("new"), error));
     EXPECT_TRUE(error.startsWith(QLatin1String("BLOB update failed: "))) << error.toStdString();
     EXPECT_EQ(stored(1, QStringLiteral("tag")), QByteArray("\xAA", 1));
 
     // A row that is gone and a table that does not exist.
-    EXPECT_FALSE(WriteBlob(dm->Connection(), address(42), QByteArray("x"), error));
+    TBlobAddress gone = address(42);
+    EXPECT_FALSE(WriteBlob(dm->Connection(), gone, QByteArray("x"), error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(WriteBlob(dm->Connection(), {QStringLiteral("main"), QStringLiteral("nope"), QStringLiteral("b"), 1},
-                           QByteArray("x"), error));
-    EXPECT_TRUE(error.contains(QLatin1String("no such table"))) << error.toStdString();
+    TBlobAddress nowhere = address(1, QStringLiteral("b"), QStringLiteral("nope"));
+    EXPECT_FALSE(WriteBlob(dm->Connection(), nowhere, QByteArray("x"), error));
+    EXPECT_FALSE(error.isEmpty());
 
     // The connection is left in autocommit mode after each failure.
     EXPECT_FALSE(dm->InTransaction());
@@ -93,10 +102,66 @@ TEST_F(BlobStoreTest, WritingInsideAScriptsTransactionKeepsItOpen)
 {
     exec(QStringLiteral("begin"));
     QString error;
-    ASSERT_TRUE(WriteBlob(dm->Connection(), address(1), QByteArray("abc"), error)) << error.toStdString();
+    TBlobAddress first = address(1);
+    ASSERT_TRUE(WriteBlob(dm->Connection(), first, QByteArray("abc"), error)) << error.toStdString();
     EXPECT_TRUE(dm->InTransaction());
     exec(QStringLiteral("rollback"));
     EXPECT_EQ(stored(1), QByteArray("\x01\x02\xFF", 3));
+}
+
+// The value lands in the row that was read, however the table addresses its rows.
+TEST_F(BlobStoreTest, AValueIsWrittenToTheRowThatWasReadAndOnlyThere)
+{
+    exec(QStringLiteral("create table legacy(rowid int, name text, pic blob);"
+                        "insert into legacy values (5, 'Anna', x'01'), (5, 'Bert', x'02'), (1, 'Carl', x'03');"
+                        "create table nr(k text primary key, pic blob) without rowid;"
+                        "insert into nr values ('a', x'0A'), ('b', x'0B');"));
+    struct Case {
+        const char *table;
+        const char *keyColumn; // where the row to write is found
+        const char *key;
+    };
+    const Case cases[] = {{"legacy", "name", "'Bert'"}, {"nr", "k", "'b'"}};
+    for (const Case &c : cases) {
+        const QString table = QLatin1String(c.table);
+        db::TSQLiteFieldInfo fields;
+        db::GetTableFields(dm->Connection(), QStringLiteral("main"), table, fields);
+        TBlobAddress target{QStringLiteral("main"), table, QStringLiteral("pic"),
+                            TRowIdentity::Of(dm->Connection(), QStringLiteral("main"), table, db::otTable, fields), {}};
+        // The row as the table window reads it: its key, and the fingerprint of its shown values.
+        sqlite3_stmt *stmt = nullptr;
+        const QString read = target.identity.ReadStatement() + QStringLiteral(" where %1 = %2")
+                                                                     .arg(QLatin1String(c.keyColumn), QLatin1String(c.key));
+        ASSERT_EQ(db::SQLite().sqlite3_prepare_v2(dm->Connection(), read.toUtf8().constData(), -1, &stmt, nullptr), SQLITE_OK);
+        ASSERT_EQ(db::SQLite().sqlite3_step(stmt), SQLITE_ROW);
+        for (int k = 0; k < target.identity.KeyCount(); ++k)
+            target.row.key.push_back(db::ColumnValue(stmt, k));
+        target.row.fingerprint = db::RowFingerprint(stmt, target.identity.KeyCount(), target.identity.FieldCount());
+        db::SQLite().sqlite3_finalize(stmt);
+
+        QByteArray bytes;
+        ASSERT_TRUE(ReadBlob(dm->Connection(), target, bytes)) << c.table;
+        EXPECT_EQ(bytes.size(), 1);
+        QString error;
+        ASSERT_TRUE(WriteBlob(dm->Connection(), target, QByteArray("\x00new\xFF", 5), error)) << error.toStdString();
+        EXPECT_EQ(db::QueryValue(dm->Connection(),
+                                 QStringLiteral("select group_concat(hex(pic)) from (select pic from %1 order by %2)")
+                                     .arg(table, QLatin1String(c.keyColumn)))
+                      .toText(),
+                  QLatin1String(c.table) == QLatin1String("nr") ? QStringLiteral("0A,006E6577FF")
+                                                                : QStringLiteral("01,006E6577FF,03"))
+            << c.table;
+
+        // Changed elsewhere since: nothing is written.
+        exec(QStringLiteral("update %1 set pic = x'EE' where %2 = %3").arg(table, QLatin1String(c.keyColumn), QLatin1String(c.key)));
+        EXPECT_FALSE(WriteBlob(dm->Connection(), target, QByteArray("late"), error)) << c.table;
+        EXPECT_EQ(error, RowChangedText());
+        EXPECT_FALSE(EmptyBlob(dm->Connection(), target, error)) << c.table;
+        EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select hex(pic) from %1 where %2 = %3")
+                                                       .arg(table, QLatin1String(c.keyColumn), QLatin1String(c.key)))
+                      .toText(),
+                  QStringLiteral("EE"));
+    }
 }
 
 TEST(BlobContentTest, TextLinesEndInCrLf)

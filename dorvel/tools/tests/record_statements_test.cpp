@@ -1,6 +1,8 @@
 // The record editor's INSERT and UPDATE statements and its DML page.
 #include "record_statements.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -11,37 +13,58 @@ inline void PrintTo(const QString &text, std::ostream *out)
 namespace dorvel::tools {
 namespace {
 
-TEST(RecordStatementsTest, ChangedValuesBecomeLiteralsByDeclaredType)
+// How an edited value is stored: storage class and value, by declared type.
+TEST(RecordStatementsTest, EditedValuesAreStoredByDeclaredType)
 {
     const struct {
         const char *type;
-        const char *value;
-        const char *literal;
+        const char *text;
+        bool isNull;
+        int storageClass;
+        const char *stored; // the integer, the double ("%.17g") or the text
     } cases[] = {
-        {"INTEGER", "42", "42"},
-        {"INTEGER", "-1.5e+3", "-1.5e+3"},
-        {"INTEGER", "4x", "'4x'"},          // not a number: stored as text
-        {"NUMERIC", "1.", "'1.'"},          // a fraction needs digits
-        {"", "", "''"},
-        {"NVARCHAR(40)", "42", "'42'"},     // text types always quote
-        {"text", "7", "'7'"},
-        {"INTEGER", "O'Brien", "'O''Brien'"},
+        {"INTEGER", "42", false, SQLITE_INTEGER, "42"},
+        {"INTEGER", "+7", false, SQLITE_INTEGER, "7"},
+        {"INTEGER", "-1.5e+3", false, SQLITE_FLOAT, "-1500"},
+        {"REAL", "0.30000000000000004", false, SQLITE_FLOAT, "0.30000000000000004"},
+        {"", "9223372036854775808", false, SQLITE_FLOAT, "9.2233720368547758e+18"}, // beyond 64 bits
+        {"INTEGER", "4x", false, SQLITE_TEXT, "4x"},       // not a number: stored as text
+        {"NUMERIC", "1.", false, SQLITE_TEXT, "1."},       // a fraction needs digits
+        {"INTEGER", "", false, SQLITE_NULL, ""},           // an emptied numeric field
+        {"real", "", false, SQLITE_NULL, ""},
+        {"", "", false, SQLITE_TEXT, ""},                  // no type: the empty text
+        {"blob", "", false, SQLITE_TEXT, ""},
+        {"NVARCHAR(40)", "", false, SQLITE_TEXT, ""},
+        {"NVARCHAR(40)", "42", false, SQLITE_TEXT, "42"},  // text types keep the text
+        {"clob", "7", false, SQLITE_TEXT, "7"},
+        {"INTEGER", "O'Brien", false, SQLITE_TEXT, "O'Brien"},
+        {"TEXT", "x", true, SQLITE_NULL, ""},              // the explicit NULL
+        {"INTEGER", "5", true, SQLITE_NULL, ""},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(EditedValueLiteral(QString::fromLatin1(c.type), QString::fromLatin1(c.value)), QString::fromLatin1(c.literal))
-            << c.type << " " << c.value;
+    for (const auto &c : cases) {
+        const db::TExactValue value = EditedValue(QString::fromLatin1(c.type), QString::fromLatin1(c.text), c.isNull);
+        EXPECT_EQ(value.type, c.storageClass) << c.type << " '" << c.text << "'";
+        QByteArray stored;
+        if (value.type == SQLITE_INTEGER)
+            stored = QByteArray::number(qlonglong(value.integer));
+        else if (value.type == SQLITE_FLOAT)
+            stored = QByteArray::number(value.real, 'g', 17);
+        else
+            stored = value.bytes;
+        if (value.type == SQLITE_FLOAT)
+            EXPECT_EQ(value.real, std::strtod(c.stored, nullptr)) << c.type << " '" << c.text << "'";
+        else
+            EXPECT_EQ(stored, QByteArray(c.stored)) << c.type << " '" << c.text << "'";
+    }
 }
 
-TEST(RecordStatementsTest, InsertAndUpdateNameOnlyTheChangedFields)
+TEST(RecordStatementsTest, InsertAndUpdateNameOnlyTheChangedFieldsAndBindTheirValues)
 {
     const QList<TFieldChange> changes = {{QStringLiteral("Name"), QStringLiteral("TEXT"), QStringLiteral("It's")},
-                                         {QStringLiteral("odd \"col\""), QStringLiteral("INTEGER"), QStringLiteral("3")}};
-    const QString table = QStringLiteral("\"main\".\"t\"");
-    EXPECT_EQ(RecordStatement(table, -1, changes),
-              QStringLiteral("insert into \"main\".\"t\" (\"Name\",\"odd \"\"col\"\"\") values ('It''s',3)"));
-    EXPECT_EQ(RecordStatement(table, 17, changes),
-              QStringLiteral("update \"main\".\"t\" set \"Name\"='It''s',\"odd \"\"col\"\"\"=3 where rowid=17"));
-    EXPECT_EQ(RecordStatement(table, 17, {}), QString());
+                                         {QStringLiteral("odd \"col\" %1"), QStringLiteral("INTEGER"), QStringLiteral("3")}};
+    EXPECT_EQ(InsertStatement(QStringLiteral("\"main\".\"t\""), changes),
+              QStringLiteral("insert into \"main\".\"t\" (\"Name\",\"odd \"\"col\"\" %1\") values (?1,?2)"));
+    EXPECT_EQ(InsertStatement(QStringLiteral("\"main\".\"t\""), {}), QString());
 }
 
 TEST(RecordStatementsTest, DMLShowsNullsBlobsAndValues)

@@ -1,5 +1,6 @@
 // The table window's data page: reading rows into the arena, cell texts, sorting by declared
-// type, focus after the row operations, and the statements of Set to NULL, Delete and Empty.
+// type, focus after the row operations, and Set to NULL, Delete and Empty reaching exactly the
+// row the user chose.
 #include "workspace_test_support.h"
 
 #include "table_data.h"
@@ -36,11 +37,11 @@ protected:
     }
 
     // Shows an object of the main database as the window does: its fields, then the rows.
-    int show(const QString &name, std::int64_t rowId = -1)
+    int show(const QString &name, std::int64_t rowId = -1, db::TObjectType type = db::otTable)
     {
         db::TSQLiteFieldInfo fields;
         db::GetTableFields(dm->Connection(), QStringLiteral("main"), name, fields);
-        page->SetObject(0, name);
+        page->SetObject(0, name, type);
         page->SetFields(fields);
         return page->RefreshSet(rowId);
     }
@@ -173,28 +174,47 @@ TEST_F(TableDataTest, AViewWithoutRowidsFocusesByRowNumber)
     exec(QStringLiteral("create table t(id integer primary key, name text);"
                         "insert into t values (10, 'a'), (20, 'b'), (30, 'c');"
                         "create view v as select name from t;"));
-    EXPECT_EQ(show(QStringLiteral("v"), 2), 1);
+    EXPECT_EQ(show(QStringLiteral("v"), 2, db::otView), -1) << "a view's rows have no row id";
+    page->Focus(1);
     ASSERT_EQ(page->RowCount(), 3);
-    EXPECT_TRUE(page->Rows().IsNull(0, 0));
+    EXPECT_EQ(page->ResultColumnCount(), 1);
     EXPECT_EQ(column(0), QStringList({"a", "b", "c"}));
-    EXPECT_EQ(page->FRowID, 0);
-    EXPECT_EQ(page->StatusText(), QStringLiteral("Count: 3   RecNo: 0"));
-    // Set to NULL aims at rowid 0 of a view: the statement fails and nothing changes.
-    EXPECT_FALSE(page->SetToNull(0));
+    EXPECT_EQ(page->FRowID, 2);
+    EXPECT_EQ(page->StatusText(), QStringLiteral("Count: 3   RecNo: 2"));
+    // A view without INSTEAD OF triggers is only shown.
+    const TRowChangeResult result = page->SetToNull(0);
+    EXPECT_EQ(result.status, TRowChangeResult::ReadOnly);
+    EXPECT_EQ(result.message, QStringLiteral("The rows of a view cannot be changed: it has no INSTEAD OF trigger."));
     EXPECT_EQ(page->CellText(1, 0), QStringLiteral("b"));
 }
 
-TEST_F(TableDataTest, ATableWithoutRowidHasAnEmptyDataPage)
+TEST_F(TableDataTest, ATableWithoutRowidShowsItsRowsAndChangesThemByPrimaryKey)
 {
-    exec(QStringLiteral("create table w(k text primary key, v int) without rowid;"
-                        "insert into w values ('a', 1), ('b', 2);"));
-    EXPECT_EQ(show(QStringLiteral("w")), -1);
-    EXPECT_EQ(page->RowCount(), 0);
-    EXPECT_EQ(page->GridColumnCount(), 2);
-    EXPECT_EQ(page->FRowID, -1);
-    EXPECT_EQ(page->StatusText(), QStringLiteral("Count: 0"));
-    EXPECT_FALSE(page->SetToNull(0));
-    EXPECT_FALSE(page->DeleteFocused());
+    exec(QStringLiteral("create table w(\"k 1\" text, v int, k2 real, primary key(k2, \"k 1\")) without rowid;"
+                        "insert into w values ('a', 1, 0.1), ('b', 2, 0.1), ('a', 3, 0.30000000000000004);"));
+    EXPECT_EQ(show(QStringLiteral("w")), 0);
+    ASSERT_EQ(page->RowCount(), 3);
+    EXPECT_EQ(page->Identity().Kind(), TRowIdentity::TKind::Key);
+    EXPECT_EQ(page->Identity().KeyColumns(), QStringList({"k2", "k 1"}));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("Count: 3   RecNo: 1")) << "the position: there is no row id";
+
+    // The key's REAL is matched exactly, not by its 15-digit text.
+    const int third = [&] {
+        for (int position = 0; position < page->RowCount(); ++position)
+            if (page->CellText(position, 1) == QLatin1String("3"))
+                return position;
+        return -1;
+    }();
+    ASSERT_GE(third, 0);
+    page->Focus(third);
+    EXPECT_TRUE(page->SetToNull(1).ok());
+    EXPECT_TRUE(page->CellIsNull(page->FocusedPosition(), 1));
+    EXPECT_EQ(value(QStringLiteral("select group_concat(coalesce(v, 'null')) from (select v from w order by v)")),
+              db::SqlVariant(QStringLiteral("null,1,2")));
+    EXPECT_TRUE(page->DeleteFocused().ok());
+    EXPECT_EQ(value(QStringLiteral("select group_concat(v) from (select v from w order by v)")),
+              db::SqlVariant(QStringLiteral("1,2")));
+    EXPECT_EQ(page->RowCount(), 2);
 }
 
 // A table whose pages are damaged cannot be read: the data page stays empty, as for any
@@ -254,15 +274,15 @@ TEST_F(TableDataTest, SetToNullAndDeleteQuoteOddNamesAndAimAtTheFocusedRowid)
     const QString name = QStringLiteral("my \"odd\" %1 table");
     show(name, 6);
     EXPECT_EQ(page->TableName(), QStringLiteral("\"main\".\"my \"\"odd\"\" %1 table\""));
-    EXPECT_EQ(SetNullStatement(page->TableName(), QStringLiteral("a b %1"), 6),
-              QStringLiteral("update \"main\".\"my \"\"odd\"\" %1 table\" set \"a b %1\"=null where rowid=6"));
-    EXPECT_EQ(DeleteRowStatement(page->TableName(), -7),
-              QStringLiteral("delete from \"main\".\"my \"\"odd\"\" %1 table\" where rowid=-7"));
+    EXPECT_EQ(SetNullStatement(page->Identity(), QStringLiteral("a b %1")),
+              QStringLiteral("update \"main\".\"my \"\"odd\"\" %1 table\" set \"a b %1\"=null where rowid=?1"));
+    EXPECT_EQ(DeleteRowStatement(page->Identity()),
+              QStringLiteral("delete from \"main\".\"my \"\"odd\"\" %1 table\" where rowid=?1"));
     EXPECT_EQ(EmptyTableStatement(page->TableName()),
               QStringLiteral("delete from \"main\".\"my \"\"odd\"\" %1 table\";"));
 
     ASSERT_EQ(page->FocusedPosition(), 1);
-    EXPECT_TRUE(page->SetToNull(1));
+    EXPECT_TRUE(page->SetToNull(1).ok());
     EXPECT_TRUE(page->CellIsNull(1, 1));
     EXPECT_EQ(page->CellText(1, 1), QString());
     const QString table = QStringLiteral("\"my \"\"odd\"\" %1 table\"");
@@ -271,8 +291,8 @@ TEST_F(TableDataTest, SetToNullAndDeleteQuoteOddNamesAndAimAtTheFocusedRowid)
     EXPECT_EQ(value(QStringLiteral("select rowid from ") + table + QStringLiteral(" where \"a b %1\" is null")),
               db::SqlVariant(std::int64_t(6)));
 
-    EXPECT_TRUE(page->SetToNull(0));
-    EXPECT_TRUE(page->DeleteFocused());
+    EXPECT_TRUE(page->SetToNull(0).ok());
+    EXPECT_TRUE(page->DeleteFocused().ok());
     EXPECT_EQ(value(QStringLiteral("select group_concat(rowid) from ") + table),
               db::SqlVariant(QStringLiteral("5,7")));
     EXPECT_EQ(page->RowCount(), 2);
@@ -306,7 +326,7 @@ TEST_F(TableDataTest, FocusAfterDeleteGoesToTheNextRowElseThePreviousOne)
             exec(QStringLiteral("insert into t values ('row %1');").arg(row));
         show(QStringLiteral("t"));
         page->Focus(deleteCase.focused);
-        EXPECT_TRUE(page->DeleteFocused());
+        EXPECT_TRUE(page->DeleteFocused().ok());
         EXPECT_EQ(page->FocusedPosition(), deleteCase.expectedPosition) << deleteCase.rows << deleteCase.focused;
         EXPECT_EQ(page->FRowID, deleteCase.expectedRowId) << deleteCase.rows << deleteCase.focused;
         EXPECT_EQ(page->RowCount(), deleteCase.rows - 1);
@@ -325,7 +345,7 @@ TEST_F(TableDataTest, ReadingFocusesTheLastTheFirstOrTheRowWithTheRowid)
     EXPECT_EQ(page->FRowID, -1);
     EXPECT_EQ(page->StatusText(), QStringLiteral("Count: 3"));
     // Without a focused row nothing is set to NULL, not even a row whose rowid is -1.
-    EXPECT_FALSE(page->SetToNull(0));
+    EXPECT_FALSE(page->SetToNull(0).ok());
 }
 
 TEST_F(TableDataTest, ManyRowsAndOneHugeRowReadBackIntact)
@@ -361,7 +381,7 @@ TEST_F(TableDataTest, TheModelShowsCellsAndKeepsTheCurrentRowThroughASort)
     page->SetObject(0, QStringLiteral("t"));
     page->SetFields(fields);
     TTableDataModel model(*page);
-    EXPECT_EQ(model.RefreshSet(-1), 0);
+    EXPECT_EQ(model.RefreshSet(TRowFocus{}), 0);
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.columnCount(), 3);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("n"));

@@ -197,29 +197,88 @@ TEST_F(TableWindowsTest, TheFooterShowsEachColumnsDeclaredTypeUnderItsColumn)
     EXPECT_EQ(footer->sectionViewportPosition(5), header->sectionViewportPosition(5));
 }
 
-TEST_F(TableWindowsTest, ViewsAreReadOnlyAndTablesWithoutRowidShowNoRows)
+TEST_F(TableWindowsTest, ViewsAreReadOnlyAndTablesWithoutRowidShowTheirRows)
 {
     exec(QStringLiteral("create view GenreNames as select Name from Genre;"
                         "create table Pairs(a integer primary key, b text) without rowid;"
-                        "insert into Pairs values (1, 'x');"));
+                        "insert into Pairs values (1, 'x'), (2, 'y');"));
     main->SchemaChanged();
     Twnd_dorv_Table *view = open(QStringLiteral("GenreNames"), db::otView);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), QStringLiteral("main.GenreNames"));
     showData(view);
+    EXPECT_EQ(view->DataList()->model()->rowCount(), 25);
+    focus(view, 0, 0);
     EXPECT_FALSE(view->acDelete->isEnabled());
     EXPECT_FALSE(view->acEmpty->isEnabled());
-    // Whether the engine hands out a rowid for a view decides whether rows show; either way
-    // the window stays usable.
-    EXPECT_TRUE(view->DataList()->model()->rowCount() == 25 || view->DataList()->model()->rowCount() == 0);
+    EXPECT_FALSE(view->acSetNull->isEnabled()) << "a view without INSTEAD OF triggers is only shown";
 
     Twnd_dorv_Table *pairs = open(QStringLiteral("Pairs"), db::otTable);
     ASSERT_NE(pairs, nullptr);
     showData(pairs);
-    EXPECT_EQ(pairs->DataList()->model()->rowCount(), 0);
-    EXPECT_EQ(pairs->StatusText(), QStringLiteral("Count: 0"));
+    EXPECT_EQ(pairs->DataList()->model()->rowCount(), 2);
+    EXPECT_EQ(pairs->StatusText(), QStringLiteral("Count: 2   RecNo: 1"));
+    focus(pairs, 1, 1);
+    pairs->acDelete->trigger();
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(b) from Pairs")).toText(),
+              QStringLiteral("x"));
     EXPECT_TRUE(pairs->DDL()->text().contains(QStringLiteral("without rowid")));
     EXPECT_EQ(tableWindows(), 2);
+}
+
+// Rows that changed elsewhere since the page was read are not touched: the user is told, and
+// the page shows the table as it is.
+TEST_F(TableWindowsTest, ARowChangedSinceItWasReadIsRefusedAndThePageReadAgain)
+{
+    exec(QStringLiteral("create table m(name text); insert into m values ('m1'), ('m2'), ('m3'), ('m4');"));
+    main->SchemaChanged();
+    Twnd_dorv_Table *window = open(QStringLiteral("m"), db::otTable);
+    ASSERT_NE(window, nullptr);
+    showData(window);
+    exec(QStringLiteral("delete from m where name = 'm2'; vacuum;"));
+    focus(window, 2, 0); // m3, whose row id now names m4
+    window->acDelete->trigger();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0], QStringLiteral("Delete selected record?"));
+    EXPECT_EQ(boxes[1], RowChangedText() + QStringLiteral(" The rows have been read again."));
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(name) from m")).toText(),
+              QStringLiteral("m1,m3,m4"));
+    EXPECT_EQ(window->DataList()->model()->rowCount(), 3);
+
+    // A failure of the engine is shown with its message.
+    exec(QStringLiteral("create table nn(a text not null); insert into nn values ('x');"));
+    main->SchemaChanged();
+    Twnd_dorv_Table *notNull = open(QStringLiteral("nn"), db::otTable);
+    ASSERT_NE(notNull, nullptr);
+    showData(notNull);
+    focus(notNull, 0, 0);
+    notNull->acSetNull->trigger();
+    EXPECT_EQ(boxes.last(), QStringLiteral("Set to NULL failed: NOT NULL constraint failed: nn.a"));
+    EXPECT_EQ(cell(notNull, 0, 0), QStringLiteral("x"));
+}
+
+// The explorer's row counts follow what the window deletes, and what triggers add elsewhere.
+TEST_F(TableWindowsTest, TheExplorersCountsFollowTheWindowsChanges)
+{
+    exec(QStringLiteral("create table src(a text); insert into src values ('a'), ('b');"
+                        "create table log(what text);"
+                        "create trigger src_del after delete on src begin insert into log values (old.a); end;"));
+    main->SchemaChanged();
+    Twnd_dorv_Table *window = open(QStringLiteral("src"), db::otTable);
+    ASSERT_NE(window, nullptr);
+    showData(window);
+    focus(window, 0, 0);
+    window->acDelete->trigger();
+    Tfrm_dorv_ObjectExplorer *explorer = main->Explorer();
+    EXPECT_TRUE(QTest::qWaitFor([explorer] { return !explorer->CountsPending(); }, 20000));
+    QCoreApplication::processEvents();
+    auto textOf = [explorer](const QString &name) {
+        EXPECT_TRUE(explorer->FocusNode(name, db::otTable)) << name.toStdString();
+        return explorer->Tree()->currentIndex().data().toString();
+    };
+    EXPECT_EQ(textOf(QStringLiteral("log")), QStringLiteral("log (1)"));
+    EXPECT_EQ(textOf(QStringLiteral("src")), QStringLiteral("src (1)"));
+    EXPECT_EQ(window->acImport->text(), QStringLiteral("Import"));
 }
 
 TEST_F(TableWindowsTest, PropertyPagesCountTheirRowsSortAndFindByTyping)
