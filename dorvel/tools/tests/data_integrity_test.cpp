@@ -1,0 +1,176 @@
+// Data integrity over generated hostile tables: every tool that moves or changes user data is
+// run on tables made from a seed, and every value (storage class and bytes, and the row ids)
+// is compared with what the engine reads afterwards. A value may only differ where the user
+// asked for a change; a tool that cannot carry a value must say so.
+//
+// The seeds are fixed; DORVEL_INTEGRITY_SEEDS (comma-separated numbers) runs others, as
+// scripts/integrity does with fresh ones.
+#include "hostile_tables.h"
+
+#include "blob_store.h"
+#include "row_identity.h"
+#include "table_data_page.h"
+
+#include "workspace_test_support.h"
+
+#include "dm_dorv_main.h"
+#include "sqlite_api.h"
+#include "sqlite_library.h"
+
+#include <QFile>
+
+namespace dorvel::tools::test {
+
+using namespace dorvel::workspace::test;
+namespace {
+
+std::vector<std::uint64_t> seeds()
+{
+    const QByteArray fromEnvironment = qgetenv("DORVEL_INTEGRITY_SEEDS");
+    std::vector<std::uint64_t> list;
+    for (const QByteArray &seed : fromEnvironment.split(','))
+        if (!seed.trimmed().isEmpty())
+            list.push_back(seed.trimmed().toULongLong());
+    if (list.empty())
+        list = {1, 2, 3, 20261217};
+    return list;
+}
+
+constexpr int TablesPerSeed = 8;
+
+class DataIntegrityTest : public WorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        WorkspaceTest::SetUp();
+        ASSERT_EQ(dm->AttachDatabase(path(QStringLiteral("source.db"))), 0);
+    }
+    sqlite3 *db() const { return dm->Connection(); }
+    // Fresh tables for a seed in a database of their own.
+    QList<THostileTable> make(THostileTables &generator)
+    {
+        dm->DetachAll();
+        QFile::remove(path(QStringLiteral("source.db")));
+        EXPECT_EQ(dm->AttachDatabase(path(QStringLiteral("source.db"))), 0);
+        return generator.Make(db(), TablesPerSeed);
+    }
+};
+
+// Where the snapshot holds the row that a page shows at a position: the same row id, or the
+// same primary key values.
+int snapshotRow(const TTableSnapshot &snapshot, const TTableDataPage &page, int position)
+{
+    const TRowRef row = page.RowRef(position);
+    const TRowIdentity &identity = page.Identity();
+    for (std::size_t r = 0; r < snapshot.rows.size(); ++r) {
+        if (identity.Kind() == TRowIdentity::TKind::RowId) {
+            if (r < snapshot.rowIds.size() && snapshot.rowIds[r] == row.key.at(0))
+                return int(r);
+            continue;
+        }
+        bool same = true;
+        for (int k = 0; k < identity.KeyCount() && same; ++k)
+            same = snapshot.rows[r][std::size_t(snapshot.columns.indexOf(identity.KeyColumns()[k]))] == row.key[std::size_t(k)];
+        if (same)
+            return int(r);
+    }
+    return -1;
+}
+
+// The values a generated column computes follow the others: they are left out of a comparison
+// after a change.
+TTableSnapshot withoutGenerated(TTableSnapshot snapshot, const THostileTable &table)
+{
+    for (const THostileColumn &column : table.columns) {
+        if (!column.generated)
+            continue;
+        const int index = int(snapshot.columns.indexOf(column.name));
+        if (index < 0)
+            continue;
+        snapshot.columns.removeAt(index);
+        for (db::TExactValues &row : snapshot.rows)
+            row.erase(row.begin() + index);
+    }
+    return snapshot;
+}
+
+// The table window's data core on every table: Set to NULL, a BLOB written and a row deleted,
+// each on a row chosen at random, change that one cell or row and nothing else.
+TEST_F(DataIntegrityTest, TheTableWindowChangesOnlyTheChosenCellOrRow)
+{
+    for (const std::uint64_t seed : seeds()) {
+        THostileTables generator(seed);
+        const QList<THostileTable> tables = make(generator);
+        ASSERT_FALSE(tables.isEmpty()) << "seed " << seed;
+        for (const THostileTable &table : tables) {
+            const std::string where = "seed " + std::to_string(seed) + ", table " + table.create.toStdString();
+            db::TSQLiteFieldInfo fields;
+            db::GetTableFields(db(), QStringLiteral("main"), table.name, fields);
+            TTableDataPage page(*dm);
+            page.SetObject(0, table.name, db::otTable);
+            page.SetFields(fields);
+            page.RefreshSet(-1);
+            ASSERT_EQ(page.ReadError(), QString()) << where;
+            ASSERT_EQ(page.RowCount(), table.rows) << where;
+            ASSERT_TRUE(page.Identity().CanChange()) << where << ": " << page.Identity().ReadOnlyReason().toStdString();
+
+            for (int operation = 0; operation < 3; ++operation) {
+                if (page.RowCount() == 0)
+                    break;
+                const int position = generator.Below(page.RowCount());
+                const int column = generator.Below(page.GridColumnCount());
+                const QString field = page.GridColumn(column).fieldName;
+                const TTableSnapshot before = withoutGenerated(Snapshot(db(), QStringLiteral("main"), table.name), table);
+                TTableSnapshot expected = before;
+                const int row = snapshotRow(expected, page, position);
+                ASSERT_GE(row, 0) << where;
+                const qsizetype cell = expected.columns.indexOf(field);
+                ASSERT_GE(cell, 0) << where;
+
+                TRowChangeResult result;
+                QString what;
+                if (operation == 0) {
+                    what = QStringLiteral("Set to NULL of \"%1\"").arg(field);
+                    page.Focus(position);
+                    result = page.SetToNull(column);
+                    expected.rows[std::size_t(row)][std::size_t(cell)] = db::TExactValue();
+                } else if (operation == 1) {
+                    what = QStringLiteral("a BLOB written to \"%1\"").arg(field);
+                    TBlobAddress address{QStringLiteral("main"), table.name, field, page.Identity(), page.RowRef(position)};
+                    const QByteArray bytes = generator.Bytes(300);
+                    QString error;
+                    result.status = WriteBlob(db(), address, bytes, error) ? TRowChangeResult::Changed
+                                                                           : TRowChangeResult::Failed;
+                    result.message = error;
+                    expected.rows[std::size_t(row)][std::size_t(cell)] = db::TExactValue{SQLITE_BLOB, 0, 0, bytes};
+                    page.RefreshSet(-1);
+                } else {
+                    what = QStringLiteral("Delete");
+                    page.Focus(position);
+                    result = page.DeleteFocused();
+                    expected.rows.erase(expected.rows.begin() + row);
+                    if (!expected.rowIds.empty())
+                        expected.rowIds.erase(expected.rowIds.begin() + row);
+                }
+                const TTableSnapshot actual = withoutGenerated(Snapshot(db(), QStringLiteral("main"), table.name), table);
+                if (result.ok()) {
+                    // Without row ids the rows follow their key, which the change may have moved.
+                    EXPECT_EQ(table.withoutRowid ? Difference(Sorted(expected), Sorted(actual))
+                                                 : Difference(expected, actual),
+                              QString())
+                        << where << ": " << what.toStdString() << " on row " << row + 1;
+                } else {
+                    // A change the engine refuses (a NULL key, an indexed BLOB) changes nothing
+                    // and says why.
+                    EXPECT_NE(result.status, TRowChangeResult::RowChanged) << where << ": " << what.toStdString();
+                    EXPECT_FALSE(result.message.isEmpty()) << where << ": " << what.toStdString();
+                    EXPECT_EQ(Difference(before, actual), QString()) << where << ": refused " << what.toStdString();
+                    page.RefreshSet(-1);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace dorvel::tools::test
