@@ -281,7 +281,10 @@ void GetTableFields(sqlite3 *db, const QString &schema, const QString &table,
     // name in another database is not described instead.
     forEachRow(db, pragmaOn(inSchema, "table_info", table), [&](sqlite3_stmt *stmt) {
         TSQLiteField field;
-        field.fieldName = columnText(stmt, 1);
+        // The name exactly as the table has it: a name with blanks at its ends is a different
+        // name without them, and statements built from it must find the column.
+        field.fieldName = QString::fromUtf8(reinterpret_cast<const char *>(api.sqlite3_column_text(stmt, 1)),
+                                            api.sqlite3_column_bytes(stmt, 1));
         field.dataType = columnText(stmt, 2);
         field.notNull = api.sqlite3_column_int(stmt, 3) == 1;
         field.defaultValue = columnText(stmt, 4);
