@@ -97,7 +97,7 @@ Twnd_dorv_Import::Twnd_dorv_Import(db::Tdm_dorv_Main &dataModule, int database, 
     csvLayout->addWidget(FHeader);
     csvLayout->addWidget(new QLabel(QStringLiteral("Delimiter:"), FCsvPanel));
     FDelimiter = new QComboBox(FCsvPanel);
-    FDelimiter->addItems({QString(), QStringLiteral(","), QStringLiteral(";")});
+    FDelimiter->addItems({QString(), QStringLiteral(","), QStringLiteral(";"), QStringLiteral("<TAB>")});
     FDelimiter->setToolTip(QStringLiteral("If not specified then detected automatically"));
     csvLayout->addWidget(FDelimiter);
     auto *hint = new QLabel(QStringLiteral("If not specified then detected automatically"), FCsvPanel);
@@ -189,6 +189,11 @@ Twnd_dorv_Import::Twnd_dorv_Import(db::Tdm_dorv_Main &dataModule, int database, 
     showPage(0);
 }
 
+QString Twnd_dorv_Import::chosenSeparator() const
+{
+    return FDelimiter->currentText() == QLatin1String("<TAB>") ? QStringLiteral("\t") : FDelimiter->currentText();
+}
+
 void Twnd_dorv_Import::browse()
 {
     const QString chosen = QFileDialog::getOpenFileName(
@@ -251,7 +256,7 @@ void Twnd_dorv_Import::fileChanged()
 void Twnd_dorv_Import::readCsvHeader()
 {
     TCsvSource source;
-    if (!source.Open(FFileName->text(), FDelimiter->currentText(), FHeader->isChecked())) {
+    if (!source.Open(FFileName->text(), chosenSeparator(), FHeader->isChecked())) {
         ui::WarningBox(source.ErrorText());
         return;
     }
@@ -387,7 +392,7 @@ void Twnd_dorv_Import::runImport()
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         QString error;
-        auto source = OpenImportSource(FFileName->text(), FDelimiter->currentText(), FHeader->isChecked(), error);
+        auto source = OpenImportSource(FFileName->text(), chosenSeparator(), FHeader->isChecked(), error);
         if (!source) {
             FMessages->addItem(QStringLiteral("ERROR: %1").arg(error));
         } else {
