@@ -137,6 +137,10 @@ Twnd_dorv_Import::Twnd_dorv_Import(db::Tdm_dorv_Main &dataModule, int database, 
     FProgress->setAlignment(Qt::AlignCenter);
     runLayout->addWidget(FProgress);
     FMessages = new QListWidget(runPage);
+    // Messages wrap at the page's width: a cause cut off at the edge would go unread.
+    FMessages->setWordWrap(true);
+    FMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FMessages->setResizeMode(QListView::Adjust);
     runLayout->addWidget(FMessages, 1);
     FPages->addWidget(runPage);
 
