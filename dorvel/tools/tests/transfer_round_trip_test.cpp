@@ -104,6 +104,11 @@ std::string caseName(const TRoundTrip &c)
     return name + (c.withoutRowid ? "WithoutRowid" : "");
 }
 
+void PrintTo(const TRoundTrip &c, std::ostream *out)
+{
+    *out << caseName(c);
+}
+
 class TransferRoundTripTest : public WorkspaceTest, public ::testing::WithParamInterface<TRoundTrip> {
 protected:
     static const QString Table;
