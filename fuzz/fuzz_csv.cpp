@@ -1,7 +1,8 @@
 // Dorvel's CSV import with any file: the field splitter and the record reader.
-// Checks: fields written by the export's AppendCsvField (quoted) are split back to the same
-// fields; the byte and the text splitter give the same fields on ASCII text; the record
-// reader over a file of the text ends without a crash, one record at a time.
+// Checks: fields written by the export's AppendCsvField (enclosed when asked or when they must
+// be) are split back to the same fields, each marked quoted exactly when it was enclosed; the
+// byte and the text splitter give the same fields on ASCII text; the record reader over a file
+// of the text ends without a crash, one record at a time, every value of it can be asked for.
 #include "FuzzSupport.h"
 #include "import_sources.h"
 #include "transfer_text.h"
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Round trip: the text's pieces between 0x01 bytes as the fields of one record.
     QList<QByteArray> fields;
+    QList<bool> enclosed;
     QByteArray line;
     std::size_t from = 0;
     for (;;) {
@@ -25,17 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QByteArray field = QByteArray::fromStdString(std::string(text.substr(from, cut == text.npos ? text.npos : cut - from)));
         if (!fields.isEmpty())
             line.append(separator);
-        dorvel::tools::AppendCsvField(line, field, separator, true, always);
+        const qsizetype start = line.size();
+        dorvel::tools::AppendCsvField(line, field, separator, always);
+        enclosed.append(line.size() > start && line[start] == '"');
         fields.append(field);
         if (cut == text.npos)
             break;
         from = cut + 1;
     }
     QList<QByteArray> back;
-    const bool closed = dorvel::tools::SplitCsvText(line, separator, back);
+    QList<bool> quoted;
+    const bool closed = dorvel::tools::SplitCsvText(line, separator, back, &quoted);
     if (!(fields.size() == 1 && fields[0].isEmpty() && line.isEmpty())) {
         FUZZ_CHECK(closed);
         FUZZ_CHECK(back == fields);
+        FUZZ_CHECK(quoted == enclosed);
     }
 
     // Raw text: both splitters agree where the text is ASCII.
@@ -67,8 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int records = 0;
         while (source.Next()) {
             FUZZ_CHECK(++records <= raw.size() + 1);
-            for (qsizetype c = 0; c < source.Names().size(); ++c)
+            (void)source.RecordError();
+            for (qsizetype c = -1; c <= source.Names().size(); ++c) {
+                const dorvel::tools::TSourceValue value = source.Value(static_cast<int>(c));
+                FUZZ_CHECK(value.kind != dorvel::tools::vkNull || value.bytes.isEmpty());
                 (void)source.Text(static_cast<int>(c));
+            }
         }
     }
     return 0;

@@ -1,7 +1,7 @@
 // Dorvel's XML data packet import with any file.
 // Checks: reading ends (one record at a time, never more records than the file has bytes);
-// every column of every record can be asked for, also the binary ones' bytes; a failure comes
-// with a message.
+// every column of every record can be asked for, with its kind and bytes (Base64 and value
+// class marks decoded); a failure comes with a message.
 #include "FuzzSupport.h"
 #include "import_sources.h"
 
@@ -26,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t records = 0;
     while (source.Next()) {
         FUZZ_CHECK(++records <= size);
+        (void)source.RecordError();
         for (int c = -1; c <= columns; ++c) {
+            const dorvel::tools::TSourceValue value = source.Value(c);
+            FUZZ_CHECK(value.kind != dorvel::tools::vkNull || value.bytes.isEmpty());
             (void)source.Text(c);
-            if (source.IsBinary(c))
-                (void)source.Bytes(c);
         }
     }
     return 0;

@@ -61,8 +61,9 @@ SqlVariant QueryValue(sqlite3 *db, const QString &sql);
 // the null value.
 void ColumnToVariant(sqlite3_stmt *stmt, int column, SqlVariant &value);
 
-// The columns of schema.table (an empty schema means "main"). fieldType is the storage class
-// of the column's value in the table's first row, 5 when the table has no row.
+// The columns of schema.table (an empty schema means "main"), their names exactly as the table
+// has them (not trimmed). fieldType is the storage class of the column's value in the table's
+// first row, 5 when the table has no row.
 void GetTableFields(sqlite3 *db, const QString &schema, const QString &table,
                     TSQLiteFieldInfo &fields);
 // Indexes and foreign keys of table; with an empty schema the engine's search order decides

@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <QList>
-#include <QLocale>
 #include <QString>
 
 #include <cstdint>
@@ -19,26 +18,25 @@ enum TExportType { etCSV = 0, etSQL = 1, etXML = 2 };
 // One result column as the export describes it.
 struct TExportColumn {
     int index = 0;       // position in the result
-    QString fieldName;   // the engine's column name, trimmed
+    QString fieldName;   // the engine's column name, exactly as it is (blanks too)
     QString dataType;    // declared type, empty for an expression
     QString xmlType;     // XMLTypeName of dataType
-    bool isBLOB = false; // "BLOB" in the declared type as written, or a BLOB in the first row
+    bool isBLOB = false; // "BLOB" in the declared type (any case): the XML field is binary
 };
 using TExportColumns = QList<TExportColumn>;
 
 struct TExportSettings {
     TExportType type = etCSV;
-    char separator = ';';
-    bool quoteStrings = false;
+    char separator = ';';     // CSV: ',', ';' or '\t'
+    bool quoteStrings = false; // CSV: also enclose every value of CHAR and TEXT columns
     QString table;            // the bare table name; an SQL script needs one
-    QLocale locale;           // decides which texts are numbers in the XML packet
 };
 
 struct TExportResult {
-    std::int64_t rows = 0;    // rows written
+    std::int64_t rows = 0;    // rows made (all of them when written)
     bool written = false;     // the file was replaced
     bool stopped = false;     // stopped by the caller; the file was left as it was
-    QString error;            // why the file was not written, or the statement's failure
+    QString error;            // why the file was not written; empty when it was
 };
 
 class TDataExporter {
@@ -47,8 +45,11 @@ public:
     static constexpr const char *OverwriteText = "File exists. Overwrite?";
 
     // Prepares sql and steps it once: the result's columns. False when the statement cannot be
-    // prepared or yields no row ("Nothing to do.").
-    static bool ReadColumns(sqlite3 *db, const QString &sql, TExportColumns &columns);
+    // prepared, fails at its first row or yields no row ("Nothing to do."); error, when given,
+    // then holds the engine's message of the failure (empty for no row).
+    static bool ReadColumns(sqlite3 *db, const QString &sql, TExportColumns &columns, QString *error = nullptr);
+    // "Nothing to do.", and the failure's cause on a line of its own when there is one.
+    static QString NothingToDo(const QString &error);
 
     // ".csv", ".sql" or ".xml".
     static QString Extension(TExportType type);
@@ -57,8 +58,9 @@ public:
 
     // Runs sql again and writes every row to path (a temporary file renamed at the end).
     // progress is told the rows written so far every few hundred rows; when it returns false
-    // the export stops and path is left untouched. A statement that fails while stepping ends
-    // the rows: the file holds what was made before.
+    // the export stops and path is left untouched. Anything that fails (the statement, while
+    // preparing or at any row; a format that cannot carry a column name; the file) leaves path
+    // untouched too, with error saying why. Needs no widgets.
     static TExportResult Run(sqlite3 *db, const QString &sql, const TExportColumns &columns,
                              const TExportSettings &settings, const QString &path,
                              const std::function<bool(std::int64_t)> &progress = {});

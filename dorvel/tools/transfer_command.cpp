@@ -189,8 +189,9 @@ int TTransferCommand::Run(const TTransferOptions &options, const QString &dataFo
                                 ? options.query
                                 : QStringLiteral("select * from ") + dataModule.GetTableName(0, options.table);
         TExportColumns columns;
-        if (!TDataExporter::ReadColumns(db, sql, columns)) {
-            writeLine(err, QLatin1String(TDataExporter::NothingToDoText));
+        QString error;
+        if (!TDataExporter::ReadColumns(db, sql, columns, &error)) {
+            writeLine(err, TDataExporter::NothingToDo(error));
             return ExitFailure;
         }
         TExportSettings settings;
@@ -198,7 +199,6 @@ int TTransferCommand::Run(const TTransferOptions &options, const QString &dataFo
         settings.separator = options.separator;
         settings.quoteStrings = options.quote || options.type == etSQL;
         settings.table = options.table;
-        settings.locale = QLocale::system();
         const TExportResult result = TDataExporter::Run(db, sql, columns, settings, options.file, keepGoing);
         if (!result.error.isEmpty())
             writeLine(err, result.error);

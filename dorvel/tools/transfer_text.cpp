@@ -1,6 +1,8 @@
 // The value rules of the export and import.
 #include "transfer_text.h"
 
+#include "transfer_values.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -88,20 +90,8 @@ bool IsImportTextType(const QString &declaredType)
     return false;
 }
 
-void AppendCsvField(QByteArray &out, QByteArrayView value, char separator, bool quoteStrings, bool alwaysQuote)
+void AppendCsvField(QByteArray &out, QByteArrayView value, char separator, bool enclose)
 {
-    if (!quoteStrings) {
-        // The value on one line as the plain layout writes it: CR LF pairs go, the rest stays.
-        qsizetype from = 0;
-        for (qsizetype i = value.indexOf(QByteArrayView("\r\n")); i >= 0;
-             i = value.indexOf(QByteArrayView("\r\n"), from)) {
-            out.append(value.sliced(from, i - from));
-            from = i + 2;
-        }
-        out.append(value.sliced(from));
-        return;
-    }
-    bool enclose = alwaysQuote;
     qsizetype quotes = 0;
     for (const char c : value) {
         if (c == '"')
@@ -139,9 +129,11 @@ QByteArray owned(QByteArrayView text)
 
 // The splitting rule on UTF-16 and on UTF-8 alike: every character it looks for is ASCII.
 template <typename View, typename Text, typename Char>
-bool splitCsv(View text, Char separator, Char quote, QList<Text> &fields)
+bool splitCsv(View text, Char separator, Char quote, QList<Text> &fields, QList<bool> *quoted)
 {
     fields.clear();
+    if (quoted)
+        quoted->clear();
     const qsizetype n = text.size();
     if (n == 0)
         return true;
@@ -149,6 +141,8 @@ bool splitCsv(View text, Char separator, Char quote, QList<Text> &fields)
     // Adds the plain field that begins at i; false when the text ended with it.
     const auto plainField = [&]() {
         const qsizetype end = text.indexOf(separator, i);
+        if (quoted)
+            *quoted << false;
         if (end < 0) {
             fields << owned(text.sliced(i));
             return false;
@@ -180,6 +174,8 @@ bool splitCsv(View text, Char separator, Char quote, QList<Text> &fields)
                 }
             }
             fields << field;
+            if (quoted)
+                *quoted << true;
             if (!closed)
                 return false;
             if (i >= n)
@@ -193,6 +189,8 @@ bool splitCsv(View text, Char separator, Char quote, QList<Text> &fields)
         }
         if (i >= n) {
             fields << Text(); // the line ended with the separator
+            if (quoted)
+                *quoted << false;
             return true;
         }
     }
@@ -202,12 +200,12 @@ bool splitCsv(View text, Char separator, Char quote, QList<Text> &fields)
 
 bool SplitCsvText(QStringView text, QChar separator, QStringList &fields)
 {
-    return splitCsv(text, separator, QChar(QLatin1Char('"')), fields);
+    return splitCsv(text, separator, QChar(QLatin1Char('"')), fields, nullptr);
 }
 
-bool SplitCsvText(QByteArrayView utf8, char separator, QList<QByteArray> &fields)
+bool SplitCsvText(QByteArrayView utf8, char separator, QList<QByteArray> &fields, QList<bool> *quoted)
 {
-    return splitCsv(utf8, separator, '"', fields);
+    return splitCsv(utf8, separator, '"', fields, quoted);
 }
 
 QStringList SplitCsvLine(QStringView line, QChar separator)
@@ -221,49 +219,75 @@ QChar DetectCsvSeparator(const QString &firstLine, const QString &chosen)
 {
     if (chosen.size() == 1)
         return chosen[0];
-    return firstLine.contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char(',');
+    // Names in double quotes may hold any of the separators: only what lies outside counts.
+    bool inQuotes = false, semicolon = false, tab = false;
+    for (const QChar c : firstLine) {
+        if (c == QLatin1Char('"'))
+            inQuotes = !inQuotes;
+        else if (!inQuotes && c == QLatin1Char(';'))
+            semicolon = true;
+        else if (!inQuotes && c == QLatin1Char('\t'))
+            tab = true;
+    }
+    return semicolon ? QLatin1Char(';') : tab ? QLatin1Char('\t') : QLatin1Char(',');
 }
 
-QString XmlValueText(const QString &value, const QLocale &locale)
+void AppendXmlText(QByteArray &out, QByteArrayView utf8)
 {
-    qsizetype from = 0, to = value.size();
-    while (from < to && value[from] == QLatin1Char(' '))
-        ++from;
-    while (to > from && value[to - 1] == QLatin1Char(' '))
-        --to;
-    QString text = value.sliced(from, to - from);
-    if (text.isEmpty())
-        return text;
-    // Thousands separators are not part of a number here: "1,500" in an English locale is text.
-    QLocale strict = locale;
-    strict.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool isFloat = false;
-    strict.toDouble(text, &isFloat);
-    if (isFloat) {
-        const qsizetype comma = text.indexOf(QLatin1Char(','));
-        if (comma >= 0)
-            text[comma] = QLatin1Char('.');
-        return text;
-    }
-    QString out;
-    out.reserve(text.size() + 16);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\t': out += QLatin1String("&#x9;"); break;
-        case '\n': out += QLatin1String("&#xA;"); break;
-        case '\r': out += QLatin1String("&#xD;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '&': out += QLatin1String("&amp;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case 0x00A9: out += QLatin1String("&#xA9;"); break;
-        case 0x00AE: out += QLatin1String("&#x00AE;"); break;
-        case 0x2122: out += QLatin1String("&#x2122;"); break;
-        default: out += c.unicode() < 32 ? QChar(QLatin1Char('_')) : c;
+    qsizetype from = 0;
+    const auto replace = [&](qsizetype i, qsizetype length, const char *with) {
+        out.append(utf8.sliced(from, i - from));
+        out.append(with);
+        from = i + length;
+    };
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        switch (utf8[i]) {
+        case '\t': replace(i, 1, "&#x9;"); break;
+        case '\n': replace(i, 1, "&#xA;"); break;
+        case '\r': replace(i, 1, "&#xD;"); break;
+        case '"': replace(i, 1, "&quot;"); break;
+        case '&': replace(i, 1, "&amp;"); break;
+        case '\'': replace(i, 1, "&apos;"); break;
+        case '<': replace(i, 1, "&lt;"); break;
+        case '>': replace(i, 1, "&gt;"); break;
+        case '\xC2':
+            if (i + 1 < utf8.size() && utf8[i + 1] == '\xA9')
+                replace(i, 2, "&#xA9;");
+            else if (i + 1 < utf8.size() && utf8[i + 1] == '\xAE')
+                replace(i, 2, "&#x00AE;");
+            break;
+        case '\xE2':
+            if (utf8.sliced(i).startsWith("\xE2\x84\xA2"))
+                replace(i, 3, "&#x2122;");
+            break;
+        default: break;
         }
     }
-    return out;
+    out.append(utf8.sliced(from));
+}
+
+QString XmlValueText(const QString &value)
+{
+    QByteArray out;
+    AppendXmlText(out, value.toUtf8());
+    return QString::fromUtf8(out);
+}
+
+bool IsXmlText(QByteArrayView utf8)
+{
+    bool ascii = true;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+            return false;
+        ascii = ascii && byte < 0x80;
+    }
+    if (ascii)
+        return true;
+    if (!IsUtf8(utf8))
+        return false;
+    // U+FFFE and U+FFFF are no XML characters; from well-formed UTF-8 no lone surrogate comes.
+    return !utf8.contains("\xEF\xBF\xBE") && !utf8.contains("\xEF\xBF\xBF");
 }
 
 QByteArray Base64Lines(QByteArrayView bytes)

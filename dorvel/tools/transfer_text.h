@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -27,13 +26,11 @@ bool IsExportTextType(const QString &declaredType);
 // "TIME" in any case.
 bool IsImportTextType(const QString &declaredType);
 
-// One CSV field of the export appended to out (UTF-8 in, UTF-8 out). With quoteStrings the
-// value is enclosed in double quotes when alwaysQuote is set or it holds the separator, a double
-// quote or a line break; double quotes inside are doubled and line breaks kept, so the importer
-// reads the value back as it was. Without quoteStrings nothing is enclosed and every CR LF pair
-// is removed.
-void AppendCsvField(QByteArray &out, QByteArrayView value, char separator, bool quoteStrings,
-                    bool alwaysQuote);
+// One CSV field of the export appended to out (UTF-8 in, UTF-8 out): enclosed in double quotes
+// when enclose is set or the value holds the separator, a double quote, a carriage return or a
+// line feed, with double quotes inside doubled and line breaks kept, so the importer reads the
+// value back as it was; else as it is.
+void AppendCsvField(QByteArray &out, QByteArrayView value, char separator, bool enclose);
 
 // Splits one CSV text into fields: the separator divides them, blanks stay; a field that begins
 // with a double quote runs to the next double quote that is not doubled (a doubled one stands
@@ -41,19 +38,23 @@ void AppendCsvField(QByteArray &out, QByteArrayView value, char separator, bool 
 // is a further field; a trailing separator gives a last, empty field; an empty text gives no
 // field. False when the text ends inside a quoted field (that field then runs to the end).
 bool SplitCsvText(QStringView text, QChar separator, QStringList &fields);
-// The same on UTF-8 text with an ASCII separator (the importer's way: no text conversion).
-bool SplitCsvText(QByteArrayView utf8, char separator, QList<QByteArray> &fields);
+// The same on UTF-8 text with an ASCII separator (the importer's way: no text conversion);
+// quoted, when given, tells per field whether it began with a double quote.
+bool SplitCsvText(QByteArrayView utf8, char separator, QList<QByteArray> &fields, QList<bool> *quoted = nullptr);
 QStringList SplitCsvLine(QStringView line, QChar separator);
 
-// The separator of a CSV file: chosen when it is one character, else ";" when the first line
-// holds one, else ",".
+// The separator of a CSV file: chosen when it is one character, else the first of ";" and tab
+// that the first line holds outside double quotes, else ",".
 QChar DetectCsvSeparator(const QString &firstLine, const QString &chosen = QString());
 
-// A value of the XML data packet (not binary): blanks removed at both ends; a text that reads
-// as a floating-point number in locale gets its first "," replaced by "."; any other text has
-// the XML characters written as entities, tab, line feed and carriage return as character
-// references (so they come back), and the other control characters as "_".
-QString XmlValueText(const QString &value, const QLocale &locale = QLocale());
+// A text as the XML data packet writes it inside an attribute value: the XML characters as
+// entities, tab, line feed and carriage return as character references (so they come back),
+// (C) (R) (TM) as character references; all else as it is, blanks at both ends too.
+QString XmlValueText(const QString &value);
+void AppendXmlText(QByteArray &out, QByteArrayView utf8);
+// True when an XML document can hold the text: well-formed UTF-8 of characters XML allows
+// (no NUL, no control characters but tab, line feed and carriage return, no U+FFFE or U+FFFF).
+bool IsXmlText(QByteArrayView utf8);
 
 // The bytes in Base64, lines of 76 characters separated by CR LF.
 QByteArray Base64Lines(QByteArrayView bytes);

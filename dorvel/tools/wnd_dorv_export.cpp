@@ -134,6 +134,16 @@ Twnd_dorv_Export::Twnd_dorv_Export(db::Tdm_dorv_Main &dataModule, int database, 
     FLabel = new QLabel(QStringLiteral("Exporting data...please wait"), progress);
     FLabel->setAlignment(Qt::AlignCenter);
     progressLayout->addWidget(FLabel);
+    FError = new QLabel(progress);
+    FError->setObjectName(QStringLiteral("ExportError"));
+    FError->setAlignment(Qt::AlignCenter);
+    FError->setWordWrap(true);
+    FError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette red = FError->palette();
+    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    FError->setPalette(red);
+    FError->hide();
+    progressLayout->addWidget(FError);
     progressLayout->addStretch();
     FPages->addWidget(progress);
 
@@ -217,6 +227,7 @@ void Twnd_dorv_Export::Export()
     FStopRequested = false;
     updateButtons();
     FLabel->setText(QStringLiteral("Exporting data ...please wait"));
+    FError->hide();
     QApplication::setOverrideCursor(Qt::BusyCursor);
 
     // The row count for the progress: cheap for a table; a statement's rows are not counted twice.
@@ -234,7 +245,6 @@ void Twnd_dorv_Export::Export()
     settings.separator = separator();
     settings.quoteStrings = FQuote->isChecked();
     settings.table = FTable;
-    settings.locale = QLocale::system();
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     const TExportResult result = TDataExporter::Run(db, FSQL, fi, settings, file, [&](std::int64_t rows) {
@@ -253,9 +263,12 @@ void Twnd_dorv_Export::Export()
     FWheel->setRange(0, 1);
     FWheel->setValue(result.written ? 1 : 0);
     FLabel->setText(TDataExporter::ExportedRowsText(result.written ? result.rows : 0));
+    // A failure is shown on the page: the file was not written and stays as it was.
+    if (!result.written && !result.stopped) {
+        FError->setText(QStringLiteral("ERROR: %1\nThe file was not written.").arg(result.error));
+        FError->show();
+    }
     updateButtons();
-    if (!result.written && !result.stopped && !result.error.isEmpty())
-        ui::ErrorBox(result.error);
 }
 
 void Twnd_dorv_Export::reject()
@@ -272,8 +285,9 @@ void ShowExportWizard(db::Tdm_dorv_Main &dataModule, int database, const QString
                       const QString &table, QWidget *parent)
 {
     TExportColumns columns;
-    if (!dataModule.Connection() || !TDataExporter::ReadColumns(dataModule.Connection(), sql, columns)) {
-        ui::WarningBox(QLatin1String(TDataExporter::NothingToDoText));
+    QString error;
+    if (!dataModule.Connection() || !TDataExporter::ReadColumns(dataModule.Connection(), sql, columns, &error)) {
+        ui::WarningBox(TDataExporter::NothingToDo(error));
         return;
     }
     Twnd_dorv_Export wizard(dataModule, database, name, sql, table, columns, parent);

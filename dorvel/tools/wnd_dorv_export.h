@@ -48,6 +48,8 @@ public:
     QPushButton *BackButton() const { return FBack; }
     QPushButton *ExportButton() const { return FExport; }
     QLabel *ProgressLabel() const { return FLabel; }
+    // Why the last export wrote nothing; hidden when it succeeded or was stopped.
+    QLabel *ErrorLabel() const { return FError; }
 
 public slots:
     // Close: while the export runs it asks, and the export stops before the next rows.
@@ -77,6 +79,7 @@ private:
     QLineEdit *FFileName;
     QProgressBar *FWheel;
     QLabel *FLabel;
+    QLabel *FError;
     QPushButton *FBack, *FExport, *FClose;
 };
 

@@ -97,7 +97,7 @@ Twnd_dorv_Import::Twnd_dorv_Import(db::Tdm_dorv_Main &dataModule, int database, 
     csvLayout->addWidget(FHeader);
     csvLayout->addWidget(new QLabel(QStringLiteral("Delimiter:"), FCsvPanel));
     FDelimiter = new QComboBox(FCsvPanel);
-    FDelimiter->addItems({QString(), QStringLiteral(","), QStringLiteral(";")});
+    FDelimiter->addItems({QString(), QStringLiteral(","), QStringLiteral(";"), QStringLiteral("<TAB>")});
     FDelimiter->setToolTip(QStringLiteral("If not specified then detected automatically"));
     csvLayout->addWidget(FDelimiter);
     auto *hint = new QLabel(QStringLiteral("If not specified then detected automatically"), FCsvPanel);
@@ -137,6 +137,10 @@ Twnd_dorv_Import::Twnd_dorv_Import(db::Tdm_dorv_Main &dataModule, int database, 
     FProgress->setAlignment(Qt::AlignCenter);
     runLayout->addWidget(FProgress);
     FMessages = new QListWidget(runPage);
+    // Messages wrap at the page's width: a cause cut off at the edge would go unread.
+    FMessages->setWordWrap(true);
+    FMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FMessages->setResizeMode(QListView::Adjust);
     runLayout->addWidget(FMessages, 1);
     FPages->addWidget(runPage);
 
@@ -187,6 +191,11 @@ Twnd_dorv_Import::Twnd_dorv_Import(db::Tdm_dorv_Main &dataModule, int database, 
     fillFieldItems();
     fileChanged();
     showPage(0);
+}
+
+QString Twnd_dorv_Import::chosenSeparator() const
+{
+    return FDelimiter->currentText() == QLatin1String("<TAB>") ? QStringLiteral("\t") : FDelimiter->currentText();
 }
 
 void Twnd_dorv_Import::browse()
@@ -251,7 +260,7 @@ void Twnd_dorv_Import::fileChanged()
 void Twnd_dorv_Import::readCsvHeader()
 {
     TCsvSource source;
-    if (!source.Open(FFileName->text(), FDelimiter->currentText(), FHeader->isChecked())) {
+    if (!source.Open(FFileName->text(), chosenSeparator(), FHeader->isChecked())) {
         ui::WarningBox(source.ErrorText());
         return;
     }
@@ -387,7 +396,7 @@ void Twnd_dorv_Import::runImport()
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         QString error;
-        auto source = OpenImportSource(FFileName->text(), FDelimiter->currentText(), FHeader->isChecked(), error);
+        auto source = OpenImportSource(FFileName->text(), chosenSeparator(), FHeader->isChecked(), error);
         if (!source) {
             FMessages->addItem(QStringLiteral("ERROR: %1").arg(error));
         } else {

@@ -73,6 +73,8 @@ private:
     void showPage(int page);
     void runImport();
     void browse();
+    // The "Delimiter:" choice as a separator: "\t" for "<TAB>", empty for detection.
+    QString chosenSeparator() const;
 
     db::Tdm_dorv_Main &FDataModule;
     int FDB;

@@ -89,6 +89,20 @@ TEST_F(SchemaReadersTest, EmptyTableGivesUnknownClassAndUnknownTableGivesNothing
     EXPECT_TRUE(fields.isEmpty());
 }
 
+// Column names are identifiers: blanks at their ends belong to them, and the column metadata is
+// found under the exact name.
+TEST_F(SchemaReadersTest, FieldNamesKeepTheirBlanks)
+{
+    ASSERT_EQ(ExecSQL(db, QStringLiteral("create table pad(\" lead\" integer primary key autoincrement, \"trail \" text)")), 0);
+    TSQLiteFieldInfo fields;
+    GetTableFields(db, QString(), QStringLiteral("pad"), fields);
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_EQ(fields[0].fieldName, QStringLiteral(" lead"));
+    EXPECT_TRUE(fields[0].autoIncrement);
+    EXPECT_EQ(fields[1].fieldName, QStringLiteral("trail "));
+    EXPECT_EQ(fields[1].collationSequence, QStringLiteral("BINARY"));
+}
+
 TEST_F(SchemaReadersTest, FieldsOfAnAttachedTableWithTheSameName)
 {
     makeDatabase(path(QStringLiteral("other.db")),

@@ -65,8 +65,9 @@ TEST_F(TransferCommandTest, ExportsAndImportsChinookTracks)
     EXPECT_EQ(same(QStringLiteral("XmlCopy")), QStringLiteral("0"));
 }
 
-// Column names that hold the separator or a double quote: the CSV header quotes them (with and
-// without "Quote strings"), so the import finds every column again and no value is lost.
+// Column names that hold the separator or a double quote: the CSV header quotes them, and values
+// holding the separator are quoted (with and without "Quote strings"), so the import finds every
+// column again and no value is lost.
 TEST_F(TransferCommandTest, ColumnNamesWithTheSeparatorOrQuotesComeBack)
 {
     const QString database = path(QStringLiteral("names.db"));
@@ -83,9 +84,6 @@ TEST_F(TransferCommandTest, ColumnNamesWithTheSeparatorOrQuotesComeBack)
         const Outcome exported = dorvel(arguments);
         ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
         EXPECT_TRUE(read(QStringLiteral("out.csv")).startsWith("\"a;b\";\"say \"\"hi\"\"\";n\r\n")) << quote;
-        // Without "Quote strings" a value holding the separator is written as it is, as designed.
-        if (!quote)
-            continue;
         dm->AttachDatabase(database);
         exec(QStringLiteral("delete from dst"));
         dm->DetachAll();
@@ -99,6 +97,74 @@ TEST_F(TransferCommandTest, ColumnNamesWithTheSeparatorOrQuotesComeBack)
             << quote;
         dm->DetachAll();
     }
+}
+
+// An export whose statement fails after some rows leaves the file as it was and says why.
+TEST_F(TransferCommandTest, AFailingExportKeepsTheFileAndSaysWhy)
+{
+    const QString database = path(QStringLiteral("fail.db"));
+    dm->AttachDatabase(database);
+    exec(QStringLiteral("create table t (id integer primary key, v integer);"
+                        "insert into t values (1, 5), (2, 6), (3, -9223372036854775808)"));
+    dm->DetachAll();
+    QFile previous(path(QStringLiteral("out.csv")));
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("previous");
+    previous.close();
+    const Outcome outcome = dorvel({QStringLiteral("--export"), QStringLiteral("csv"), QStringLiteral("--query"),
+                                    QStringLiteral("select id, abs(v) as a from t order by id"), database,
+                                    QStringLiteral("out.csv")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, QStringLiteral("integer overflow\n"));
+    EXPECT_EQ(outcome.out, QStringLiteral("Exported rows: 0\n"));
+    EXPECT_EQ(read(QStringLiteral("out.csv")), QByteArray("previous"));
+}
+
+// Names with "%", blanks at the end, keywords: exported and imported back, value for value; and
+// an import that cannot run at all prints its cause.
+TEST_F(TransferCommandTest, HostileNamesComeBackAndEveryFailureSaysWhy)
+{
+    const QString database = path(QStringLiteral("names.db"));
+    dm->AttachDatabase(database);
+    exec(QStringLiteral("create table \"order\" (\"profit%share\" real, \"name \" text, \"group\" integer, \"%1\" blob);"
+                        "insert into \"order\" values (0.1, 'a', 1, x'00'), (1e308, ' b ', -2, 'x');"
+                        "create table copy as select * from \"order\" where 0;"
+                        "create view v as select * from \"order\""));
+    dm->DetachAll();
+    for (const char *type : {"csv", "xml"}) {
+        const QString file = QStringLiteral("order.") + QLatin1String(type);
+        const Outcome exported = dorvel({QStringLiteral("--export"), QLatin1String(type), QStringLiteral("--table"),
+                                         QStringLiteral("order"), database, file});
+        ASSERT_EQ(exported.exitCode, 0) << type << exported.err.toStdString();
+        const Outcome imported = dorvel({QStringLiteral("--import"), file, database, QStringLiteral("copy")});
+        EXPECT_EQ(imported.exitCode, 0) << type << imported.err.toStdString();
+        EXPECT_EQ(imported.out, QStringLiteral("2/2 records processed/imported\n")) << type;
+
+        // Into a view: the engine refuses the statement, and the message says so.
+        const Outcome refused = dorvel({QStringLiteral("--import"), file, database, QStringLiteral("v")});
+        EXPECT_EQ(refused.exitCode, 1) << type;
+        EXPECT_TRUE(refused.err.startsWith(QStringLiteral("ERROR: cannot modify v because it is a view")))
+            << type << refused.err.toStdString();
+    }
+    const Outcome script = dorvel({QStringLiteral("--export"), QStringLiteral("sql"), QStringLiteral("--table"),
+                                   QStringLiteral("order"), database, QStringLiteral("order.sql")});
+    ASSERT_EQ(script.exitCode, 0) << script.err.toStdString();
+    dm->AttachDatabase(database);
+    const auto differing = [&] {
+        return db::QueryValue(dm->Connection(),
+                              QStringLiteral("select (select count(*) from (select * from \"order\" except select * from copy))"
+                                             " + (select count(*) from (select * from copy except select * from \"order\"))"))
+            .toText();
+    };
+    const QString copies = db::QueryValue(dm->Connection(), QStringLiteral("select count(*) from copy")).toText();
+    EXPECT_EQ(copies, QStringLiteral("4"));
+    EXPECT_EQ(differing(), QStringLiteral("0"));
+    // The script names the keyword table in quotes and runs as it stands.
+    QFile sql(path(QStringLiteral("order.sql")));
+    ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
+    exec(QStringLiteral("delete from \"order\";") + QString::fromUtf8(sql.readAll()));
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select count(*) from \"order\"")).toText(), QStringLiteral("2"));
+    EXPECT_EQ(differing(), QStringLiteral("0"));
 }
 
 TEST_F(TransferCommandTest, ImportMapsCountersAndReportsRefusedRecords)

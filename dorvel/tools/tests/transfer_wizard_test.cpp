@@ -129,7 +129,7 @@ TEST_F(TransferWizardTest, ExportWalkFromTheTableWindow)
     boxes.clear();
     ShowExportWizard(*dm, 0, QStringLiteral("SQL1"), QStringLiteral("select * from Genre where 0"), QString());
     ShowExportWizard(*dm, 0, QStringLiteral("SQL1"), QStringLiteral("select * from nowhere"), QString());
-    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Nothing to do."), QStringLiteral("Nothing to do.")}));
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Nothing to do."), QStringLiteral("Nothing to do.\nno such table: nowhere")}));
 }
 
 TEST_F(TransferWizardTest, ImportWalkIntoAnEmptyCopy)
@@ -300,6 +300,68 @@ TEST_F(TransferWizardTest, ExportFromTheSqlEditorTakesTheCaretLine)
     });
     const QByteArray xml = read(QStringLiteral("genres.xml"));
     EXPECT_TRUE(xml.contains("<ROW Name=\"Rock\" />\r\n<ROW Name=\"Jazz\" />\r\n</ROWDATA>")) << xml.toStdString();
+}
+
+} // namespace
+} // namespace dorvel::tools::test
+
+namespace dorvel::tools::test {
+namespace {
+
+// Failures show on the wizards' pages: an export whose statement fails at a later row writes
+// nothing and says why; an import whose failure rolled the transaction back lists what it lost.
+TEST_F(TransferWizardTest, FailuresShowOnTheirPage)
+{
+    exec(QStringLiteral("create table t (id integer primary key on conflict rollback, v integer);"
+                        "insert into t values (1, 5), (2, 6), (3, -9223372036854775808)"));
+    const QString sql = QStringLiteral("select id, abs(v) as a from t order by id");
+    TExportColumns columns;
+    ASSERT_TRUE(TDataExporter::ReadColumns(dm->Connection(), sql, columns));
+    QFile previous(path(QStringLiteral("out.csv")));
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("previous");
+    previous.close();
+    Twnd_dorv_Export exporter(*dm, 0, QStringLiteral("SQL1"), sql, QString(), columns);
+    exporter.FileName()->setText(previous.fileName());
+    exporter.ExportButton()->click();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("File exists. Overwrite?")});
+    EXPECT_EQ(exporter.Pages()->currentIndex(), 1);
+    EXPECT_EQ(exporter.ProgressLabel()->text(), QStringLiteral("Exported rows: 0"));
+    EXPECT_FALSE(exporter.ErrorLabel()->isHidden());
+    EXPECT_EQ(exporter.ErrorLabel()->text(), QStringLiteral("ERROR: integer overflow\nThe file was not written."));
+    EXPECT_EQ(read(QStringLiteral("out.csv")), QByteArray("previous"));
+    // Back and another export that works: the error goes.
+    exporter.BackButton()->click();
+    exporter.TypeButton(etXML)->click();
+    exporter.FileName()->setText(path(QStringLiteral("ids.xml")));
+    exec(QStringLiteral("update t set v = 7 where id = 3"));
+    exporter.ExportButton()->click();
+    EXPECT_EQ(exporter.ProgressLabel()->text(), QStringLiteral("Exported rows: 3"));
+    EXPECT_TRUE(exporter.ErrorLabel()->isHidden());
+
+    boxes.clear();
+    QFile csv(path(QStringLiteral("in.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("id;v\n4;1\n5;2\n1;3\n6;4\n");
+    csv.close();
+    db::TSQLiteFieldInfo fields;
+    db::GetTableFields(dm->Connection(), QStringLiteral("main"), QStringLiteral("t"), fields);
+    Twnd_dorv_Import importer(*dm, 0, QStringLiteral("t"), fields);
+    importer.FileName()->setText(csv.fileName());
+    importer.Next();
+    importer.Next();
+    importer.ModeButton(0)->setChecked(true);
+    importer.Next();
+    ASSERT_EQ(importer.Pages()->currentIndex(), 3);
+    QStringList messages;
+    for (int i = 0; i < importer.Messages()->count(); ++i)
+        messages << importer.Messages()->item(i)->text();
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("ERROR: Record #2: UNIQUE constraint failed: t.id"),
+                                     QStringLiteral("ERROR: Record #2 rolled the transaction back: the 2 records "
+                                                    "imported before it in that transaction are not in the table."),
+                                     QStringLiteral("4/1 records processed/imported")}));
+    EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select group_concat(id) from t")).toText(),
+              QStringLiteral("1,2,3,6"));
 }
 
 } // namespace
