@@ -97,13 +97,13 @@ TEST_F(EditorTest, RichTextSavedFromItsPageKeepsBoldAndLetters)
     EXPECT_GE(at.charFormat().fontWeight(), QFont::Bold);
 }
 
-TEST_F(EditorTest, SavingFromTheTextPageStoresCrLfLines)
+TEST_F(EditorTest, SavingFromTheTextPageStoresTheTextAsItIs)
 {
     auto text = editor(2);
     text->Pages()->setCurrentIndex(Twnd_dorv_BLOBEdit::pgText);
     text->TextView()->setText(QStringLiteral("na\u00efve\nend"));
     text->SaveChanges();
-    EXPECT_EQ(stored(2), QStringLiteral("na\u00efve\r\nend\r\n").toLocal8Bit());
+    EXPECT_EQ(stored(2), QByteArray("na\xC3\xAFve\nend")) << "UTF-8, the line end as typed, nothing added";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
