@@ -179,6 +179,23 @@ bool Twnd_dorv_BLOBEdit::richTextEdited() const
     return WriteRtf(*FRTF->document()) != FRichTextBaseline;
 }
 
+bool Twnd_dorv_BLOBEdit::confirmRichTextLosses(int page)
+{
+    if (page != pgRTF || !richTextEdited())
+        return true;
+    QStringList lost = FRichTextDropped;
+    QStringList notWritten;
+    WriteRtf(*FRTF->document(), &notWritten);
+    for (const QString &what : notWritten)
+        if (!lost.contains(what))
+            lost << what;
+    if (lost.isEmpty())
+        return true;
+    return ui::ConfirmBox(QStringLiteral("The rich text page cannot keep everything in this value. Saving the edited text "
+                                         "drops: %1.\r\nSave anyway?")
+                              .arg(lost.join(QLatin1String(", "))));
+}
+
 bool Twnd_dorv_BLOBEdit::pageBytes(int page, QByteArray &bytes, QString &error) const
 {
     switch (page) {
@@ -242,6 +259,7 @@ void Twnd_dorv_BLOBEdit::emptyViews()
     FTextLoaded = FHTMLLoaded = true;
     FRichTextBaseline.clear();
     FRichTextBaselineMade = false;
+    FRichTextDropped.clear();
 }
 
 void Twnd_dorv_BLOBEdit::ensureView(int page)
@@ -288,7 +306,7 @@ void Twnd_dorv_BLOBEdit::loadViews(const QByteArray &bytes, const TPicture &pict
         // A value that is not well-formed shows what could be read of it, says why, and cannot
         // be edited there: saving would store only the part that was read.
         QString error;
-        if (!ReadRtf(bytes, *FRTF->document(), &error)) {
+        if (!ReadRtf(bytes, *FRTF->document(), &error, &FRichTextDropped)) {
             FNotePanel->setText(error);
             FRTF->setReadOnly(true);
         }
@@ -352,6 +370,8 @@ bool Twnd_dorv_BLOBEdit::SaveChanges(int page)
         ui::ErrorBox(error);
         return false;
     }
+    if (!confirmRichTextLosses(page))
+        return false;
     bool written = false;
     {
         TBusyCursor busy;
@@ -458,6 +478,8 @@ bool Twnd_dorv_BLOBEdit::SaveToFile(const QString &fileName)
         ui::ErrorBox(error);
         return false;
     }
+    if (!confirmRichTextLosses(FPages->currentIndex()))
+        return false;
     if (!workspace::WriteFileAtomically(fileName, content)) {
         ui::ErrorBox(QStringLiteral("Cannot write file \"%1\".").arg(fileName));
         return false;

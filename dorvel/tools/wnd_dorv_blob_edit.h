@@ -14,6 +14,7 @@
 #include "lm_form.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -102,6 +103,9 @@ private:
     bool pageBytes(int page, QByteArray &bytes, QString &error) const;
     bool pageModified(int page) const;
     bool richTextEdited() const;
+    // Before an edited rich text replaces the value: asks whether to drop what the page could not
+    // keep (pictures, headers, styles, ...). True when there is nothing to drop or the user agrees.
+    bool confirmRichTextLosses(int page);
     void ensureView(int page);
     void SetStatus();
     void setPageVisible(int page, bool visible);
@@ -121,6 +125,7 @@ private:
     bool FHTMLLoaded = true;
     mutable QByteArray FRichTextBaseline; // the rich text as loaded, written again (made when first needed)
     mutable bool FRichTextBaselineMade = false;
+    QStringList FRichTextDropped; // what the rich text holds that the page does not
 
     QTabWidget *FPages = nullptr;
     ui::THexView *FHex = nullptr;

@@ -4,6 +4,7 @@
 #include "blob_editor_fixture.h"
 
 #include "hex_view.h"
+#include "rtf_reader.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -210,6 +212,40 @@ TEST_F(EditorBytesTest, ABrokenRichTextIsReadOnlyOnItsPage)
     QTest::keyClicks(edit->RichText(), QStringLiteral("X"));
     edit->SaveChanges();
     EXPECT_EQ(stored(10), broken);
+}
+
+TEST_F(EditorBytesTest, RichTextKeepsItsBytesUnlessEditedAndAsksBeforeDroppingAnything)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fnil Gothic;}}\\f0\\sa200 \\'82\\'a0 "
+                           "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/\"}}{\\fldrslt link}} "
+                           "{\\pict\\pngblip\\picw1\\pich1 89504e470d0a1a0a}\\par}";
+    store(10, QStringLiteral("rich"), rtf);
+    auto edit = editor(10);
+    edit->Pages()->setCurrentIndex(Twnd_dorv_BLOBEdit::pgRTF);
+    EXPECT_TRUE(edit->RichText()->toPlainText().startsWith(QStringLiteral("\u3042 link")));
+    EXPECT_TRUE(edit->SaveChanges());
+    EXPECT_EQ(stored(10), rtf) << "not edited: the bytes as they were";
+
+    QTextCursor cursor(edit->RichText()->document());
+    cursor.insertText(QStringLiteral("X"));
+    EXPECT_TRUE(edit->Modified());
+    answer = [](const QString &) { return false; };
+    EXPECT_FALSE(edit->SaveChanges());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QLatin1String("pictures"))) << boxes[0].toStdString();
+    EXPECT_EQ(stored(10), rtf) << "declined: nothing stored";
+    EXPECT_TRUE(edit->Modified());
+
+    answer = {};
+    EXPECT_TRUE(edit->SaveChanges());
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(stored(10), read));
+    EXPECT_TRUE(read.toPlainText().startsWith(QStringLiteral("X\u3042 link"))) << read.toPlainText().toStdString();
+    QTextCursor at(&read);
+    at.setPosition(4);
+    EXPECT_EQ(at.charFormat().anchorHref(), QStringLiteral("https://example.org/"));
+    EXPECT_EQ(at.charFormat().fontPointSize(), 12);
+    EXPECT_EQ(read.begin().blockFormat().bottomMargin(), 10);
 }
 
 TEST_F(EditorBytesTest, ALargeValueChangesOnlyWhereEdited)
