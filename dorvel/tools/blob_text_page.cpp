@@ -6,6 +6,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -34,7 +35,19 @@ TBlobTextPage::TBlobTextPage(QWidget *parent) : QWidget(parent)
     FEditor->setMarginLineNumbers(0, true);
     layout->addWidget(FEditor, 1);
     setFocusProxy(FEditor);
+    FEditor->installEventFilter(this);
     connect(FEditor, &QsciScintilla::textChanged, this, &TBlobTextPage::textChanged);
+}
+
+bool TBlobTextPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The editor claims Escape for itself; left unclaimed, it reaches the window's Close action.
+    if (watched == FEditor && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TBlobTextPage::SetValue(const QByteArray &bytes)

@@ -1,7 +1,7 @@
 // The BLOB editor's text page: the value as text in the system's code page, editable only when
 // its bytes decode losslessly, otherwise read-only with a short note that says why. The editor
 // holds the text as UTF-8 exactly as it came (line ends, NULs and a byte order mark included),
-// and Enter inserts the line end that the value uses first.
+// and Enter inserts the line end that the value uses first. Escape is left to the window.
 #pragma once
 
 #include <QByteArray>
@@ -38,6 +38,9 @@ public:
 signals:
     // The text changed (each edit).
     void textChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QByteArray documentUtf8() const;

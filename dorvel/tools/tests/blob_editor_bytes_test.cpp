@@ -48,18 +48,20 @@ const QByteArray NotUtf8 = QByteArray::fromHex("636166E90A6C696E6532000074726169
 
 TEST_F(EditorBytesTest, TypingOnTheTextPageChangesOnlyWhatWasTyped)
 {
+    // Typed at the start: "X" and Enter, which inserts the line end the value uses first.
     const struct {
         const char *name;
         QByteArray value;
+        QByteArray enter;
     } cases[] = {
-        {"LF", "line one\nline two"},
-        {"CR LF", "a\r\nb\r\n"},
-        {"CR", "a\rb"},
-        {"mixed line ends", "a\r\nb\nc\rd\n\n"},
-        {"NULs inside", QByteArray("ab\0\0cd\n\0", 8)},
-        {"UTF-8 letters", "na\xC3\xAFve \xE2\x82\xAC \xF0\x9F\x98\x80\n"},
-        {"byte order mark", "\xEF\xBB\xBFx\r\n"},
-        {"zero length", ""},
+        {"LF", "line one\nline two", "\n"},
+        {"CR LF", "a\r\nb\r\n", "\r\n"},
+        {"CR", "a\rb", "\r"},
+        {"mixed line ends", "a\r\nb\nc\rd\n\n", "\r\n"},
+        {"NULs inside", QByteArray("ab\0\0cd\n\0", 8), "\n"},
+        {"UTF-8 letters", "na\xC3\xAFve \xE2\x82\xAC \xF0\x9F\x98\x80\n", "\n"},
+        {"byte order mark", "\xEF\xBB\xBFx\r\n", "\r\n"},
+        {"zero length", "", "\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,11 +71,13 @@ TEST_F(EditorBytesTest, TypingOnTheTextPageChangesOnlyWhatWasTyped)
         edit->Pages()->setCurrentIndex(Twnd_dorv_BLOBEdit::pgText);
         QsciScintilla *text = edit->TextView();
         EXPECT_FALSE(text->isReadOnly());
+        EXPECT_TRUE(edit->TextNote().isEmpty());
         EXPECT_FALSE(edit->Modified());
         QTest::keyClicks(text, QStringLiteral("X"));
+        QTest::keyClick(text, Qt::Key_Return);
         EXPECT_TRUE(edit->Modified());
         edit->SaveChanges();
-        EXPECT_EQ(hex(stored(10)), hex("X" + c.value));
+        EXPECT_EQ(hex(stored(10)), hex("X" + c.enter + c.value));
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     }
 }
@@ -246,6 +250,37 @@ TEST_F(EditorBytesTest, RichTextKeepsItsBytesUnlessEditedAndAsksBeforeDroppingAn
     EXPECT_EQ(at.charFormat().anchorHref(), QStringLiteral("https://example.org/"));
     EXPECT_EQ(at.charFormat().fontPointSize(), 12);
     EXPECT_EQ(read.begin().blockFormat().bottomMargin(), 10);
+}
+
+// Escape closes the editor from every page, also from the text editor, which would otherwise
+// take the key for itself; closing asks about the text page's edits.
+TEST_F(EditorBytesTest, EscapeClosesFromEveryPage)
+{
+    for (int page = Twnd_dorv_BLOBEdit::pgHex; page <= Twnd_dorv_BLOBEdit::pgHTML; ++page) {
+        if (page == Twnd_dorv_BLOBEdit::pgPicture)
+            continue;
+        SCOPED_TRACE(page);
+        auto edit = editor(3);
+        edit->Pages()->setCurrentIndex(page);
+        QWidget *view = edit->Pages()->currentWidget()->focusProxy() ? edit->Pages()->currentWidget()->focusProxy()
+                                                                     : edit->Pages()->currentWidget();
+        if (page == Twnd_dorv_BLOBEdit::pgText)
+            view = edit->TextView();
+        edit->activateWindow(); // the Close action's shortcut works in the active window
+        ASSERT_TRUE(QTest::qWaitForWindowActive(edit.get()));
+        QTest::keyClick(view, Qt::Key_Escape);
+        EXPECT_FALSE(edit->isVisible());
+    }
+
+    auto edit = editor(2);
+    edit->Pages()->setCurrentIndex(Twnd_dorv_BLOBEdit::pgText);
+    QTest::keyClicks(edit->TextView(), QStringLiteral("X"));
+    edit->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(edit.get()));
+    QTest::keyClick(edit->TextView(), Qt::Key_Escape);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Save changes?")});
+    EXPECT_EQ(stored(2), QByteArray("Xline one\nline two"));
 }
 
 TEST_F(EditorBytesTest, ALargeValueChangesOnlyWhereEdited)
