@@ -9,29 +9,79 @@
 
 namespace dorvel::tools {
 
+namespace {
+
+// One decoding of the whole value: an incomplete sequence at the end counts as an error (a
+// stateful decoder would keep it back and say nothing), and a byte order mark stays a character.
+constexpr auto DecodeFlags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+QString encodingName()
+{
+    return TextEncodingIsUtf8() ? QStringLiteral("UTF-8") : QStringLiteral("the system's character set");
+}
+
+} // namespace
+
+bool TextEncodingIsUtf8()
+{
+    static const bool utf8 = [] {
+        QStringEncoder encoder(QStringConverter::System);
+        const QByteArray encoded = encoder.encode(u"\u00e9");
+        return encoded == QByteArray("\xC3\xA9");
+    }();
+    return utf8;
+}
+
 QString AnsiText(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringConverter::System);
+    QStringDecoder decoder(QStringConverter::System, DecodeFlags);
     return decoder.decode(bytes);
 }
 
-QByteArray AnsiLines(const QString &text)
+TTextReading ReadText(QByteArrayView bytes)
 {
-    QString lines;
-    lines.reserve(text.size() + text.size() / 16);
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
-            ++end;
-        lines += QStringView(text).mid(start, end - start);
-        lines += QLatin1String("\r\n");
-        if (end < text.size() && text[end] == QLatin1Char('\r') && end + 1 < text.size() && text[end + 1] == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
+    TTextReading reading;
+    QStringDecoder decoder(QStringConverter::System, DecodeFlags);
+    reading.text = decoder.decode(bytes);
+    QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+    const QByteArray again = encoder.encode(reading.text);
+    if (!decoder.hasError() && !encoder.hasError() && again == bytes)
+        return reading;
+    reading.lossless = false;
+    // The first byte that does not come back is where the value stops being text.
+    qsizetype at = 0;
+    while (at < bytes.size() && at < again.size() && bytes[at] == again[at])
+        ++at;
+    if (at < bytes.size())
+        reading.reason = QStringLiteral("Read-only: the value is not %1 text (byte %2 at offset %3 does not decode). "
+                                        "Edit it on the \"As HEX\" page.")
+                             .arg(encodingName(), QString::number(static_cast<unsigned char>(bytes[at]), 16).toUpper().rightJustified(2, QLatin1Char('0')))
+                             .arg(at);
+    else
+        reading.reason = QStringLiteral("Read-only: the value is not %1 text. Edit it on the \"As HEX\" page.").arg(encodingName());
+    return reading;
+}
+
+bool TextBytes(QStringView text, QByteArray &bytes, QString &error)
+{
+    QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+    bytes = encoder.encode(text);
+    if (!encoder.hasError())
+        return true;
+    bytes.clear();
+    error = QStringLiteral("The text holds characters that %1 cannot store; nothing was saved.").arg(encodingName());
+    return false;
+}
+
+QString FirstLineEnd(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n'))
+            return QStringLiteral("\n");
+        if (text[i] == QLatin1Char('\r'))
+            return i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? QStringLiteral("\r\n") : QStringLiteral("\r");
     }
-    QStringEncoder encoder(QStringConverter::System);
-    return encoder.encode(lines);
+    return QStringLiteral("\n");
 }
 
 bool IsRichText(QByteArrayView bytes)

@@ -1,16 +1,22 @@
 // The rich text reader: a tokenizer over the bytes and a stack of group states.
 #include "rtf_reader.h"
 
+#include "rtf_code_page.h"
+#include "rtf_vocabulary.h"
+
 #include <QColor>
 #include <QHash>
 #include <QList>
-#include <QStringDecoder>
+#include <QRegularExpression>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace dorvel::tools {
@@ -19,23 +25,110 @@ namespace {
 
 constexpr int MaxDepth = 512;      // deeper nesting is refused rather than followed
 constexpr int MaxParameterDigits = 10;
+constexpr int DefaultHalfPoints = 24; // a text without \fs is 12 pt
+constexpr int MaxOtherWordsNamed = 5;
 
-enum class TDestination { Text, FontTable, ColourTable, Skip };
+enum class TDestination { Text, FontTable, ColourTable, FieldInstruction, Skip };
+
+// Paragraph properties, in twips as written.
+struct TParagraph {
+    int spaceBefore = 0, spaceAfter = 0;
+    int lineSpacing = 0; // \sl: > 0 at least (or lines of 240 with \slmult1), < 0 exactly
+    bool lineMultiple = false;
+    int leftIndent = 0, rightIndent = 0, firstIndent = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
 
 struct TGroupState {
     TDestination destination = TDestination::Text;
-    bool bold = false, italic = false, underline = false;
-    int font = -1;       // index into the font table, -1 for the document's default
-    int halfPoints = 0;  // 0 for the default size
-    int colour = 0;      // 0 for the default colour
-    int unicodeSkip = 1; // characters that stand in for each \uN
+    bool bold = false, italic = false, underline = false, strike = false;
+    QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
+    int font = -1;                     // index into the font table, -1 for the default (\deff)
+    int halfPoints = DefaultHalfPoints;
+    int colour = 0;                    // 0 for the default colour
+    int highlight = 0;                 // 0 for none
+    int unicodeSkip = 1;               // bytes that stand in for each \uN
+    TParagraph paragraph;
+    int field = -1;                    // the field whose group this is
+    QString href;                      // the hyperlink of a field's result
 };
 
-// Characters 0x80..0x9F of code page 1252, used when the system offers no converter for it.
-const char16_t Cp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                 0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+QTextBlockFormat blockFormat(const TParagraph &paragraph)
+{
+    QTextBlockFormat format;
+    if (paragraph.spaceBefore)
+        format.setTopMargin(paragraph.spaceBefore / 20.0);
+    if (paragraph.spaceAfter)
+        format.setBottomMargin(paragraph.spaceAfter / 20.0);
+    if (paragraph.leftIndent)
+        format.setLeftMargin(paragraph.leftIndent / 20.0);
+    if (paragraph.rightIndent)
+        format.setRightMargin(paragraph.rightIndent / 20.0);
+    if (paragraph.firstIndent)
+        format.setTextIndent(paragraph.firstIndent / 20.0);
+    if (paragraph.alignment != Qt::AlignLeft)
+        format.setAlignment(paragraph.alignment);
+    if (paragraph.lineSpacing > 0 && paragraph.lineMultiple)
+        format.setLineHeight(paragraph.lineSpacing * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
+    else if (paragraph.lineSpacing > 0)
+        format.setLineHeight(paragraph.lineSpacing / 20.0, QTextBlockFormat::MinimumHeight);
+    else if (paragraph.lineSpacing < 0)
+        format.setLineHeight(-paragraph.lineSpacing / 20.0, QTextBlockFormat::FixedHeight);
+    return format;
+}
+
+// The target of a HYPERLINK field's instruction: HYPERLINK "url", HYPERLINK \l "anchor" (as
+// "#anchor") or both. Empty for any other field, and for switches that the writer would not
+// write again (\o, \t, ...), which leave the field as a field that is not kept.
+QString hyperlinkTarget(const QString &instruction)
+{
+    static const QRegularExpression start(QStringLiteral("^\\s*HYPERLINK\\s+"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = start.match(instruction);
+    if (!match.hasMatch())
+        return {};
+    QString url, anchor;
+    bool anchorNext = false;
+    for (qsizetype at = match.capturedEnd(); at < instruction.size();) {
+        const QChar c = instruction[at];
+        if (c.isSpace()) {
+            ++at;
+            continue;
+        }
+        QString argument;
+        if (c == QLatin1Char('"')) {
+            // Inside quotes \\ is one backslash and \" one quote.
+            for (++at; at < instruction.size() && instruction[at] != QLatin1Char('"'); ++at) {
+                if (instruction[at] == QLatin1Char('\\') && at + 1 < instruction.size())
+                    ++at;
+                argument += instruction[at];
+            }
+            ++at;
+        } else if (c == QLatin1Char('\\')) {
+            const QChar name = at + 1 < instruction.size() ? instruction[at + 1] : QChar();
+            if (name != QLatin1Char('l'))
+                return {};
+            anchorNext = true;
+            at += 2;
+            continue;
+        } else {
+            while (at < instruction.size() && !instruction[at].isSpace())
+                argument += instruction[at++];
+        }
+        if (anchorNext) {
+            if (!anchor.isEmpty())
+                return {};
+            anchor = argument;
+            anchorNext = false;
+        } else if (url.isEmpty()) {
+            url = argument;
+        } else {
+            return {};
+        }
+    }
+    if (url.isEmpty() && anchor.isEmpty())
+        return {};
+    return anchor.isEmpty() ? url : url + QLatin1Char('#') + anchor;
+}
 
 class TRtfParser {
 public:
@@ -51,6 +144,7 @@ public:
                 ++FPos;
                 if (FStack.size() >= MaxDepth)
                     return fail(error, QStringLiteral("Rich text nested too deeply at offset %1.").arg(FPos));
+                endBytes();
                 flushText();
                 FStack.push_back(FStack.empty() ? TGroupState() : FStack.back());
                 FTextState = FStack.back();
@@ -61,8 +155,15 @@ public:
                 if (FStack.empty())
                     return fail(error, QStringLiteral("Unbalanced braces in rich text: \"}\" without \"{\" at offset %1.").arg(FPos));
                 endGroup();
-                if (FStack.empty())
-                    break; // text after the document's closing brace is ignored
+                if (FStack.empty()) {
+                    // Text after the document's closing brace is no part of it.
+                    for (qsizetype rest = FPos; rest < FIn.size(); ++rest)
+                        if (!std::isspace(static_cast<unsigned char>(FIn[rest])) && FIn[rest] != '\0') {
+                            drop("text after the document's end");
+                            break;
+                        }
+                    break;
+                }
                 continue;
             }
             if (FStack.empty())
@@ -75,28 +176,57 @@ public:
             ++FPos;
             if (c == '\r' || c == '\n' || c == '\0')
                 continue;
-            character(QChar(decodeByte(static_cast<unsigned char>(c))));
+            textByte(static_cast<unsigned char>(c));
         }
-        flushText();
+        finish();
         if (!FStack.empty())
             return fail(error, QStringLiteral("Unbalanced braces in rich text: %1 group(s) not closed.").arg(FStack.size()));
         return true;
     }
 
+    // What a rewrite would lose, in the order first met.
+    QStringList dropped() const
+    {
+        QStringList all = FDropped;
+        if (!FOtherWords.isEmpty()) {
+            QStringList named = FOtherWords.mid(0, MaxOtherWordsNamed);
+            if (FOtherWords.size() > MaxOtherWordsNamed)
+                named << QStringLiteral("%1 more").arg(FOtherWords.size() - MaxOtherWordsNamed);
+            all << QStringLiteral("%1 (%2)").arg(QLatin1String(OtherFormatting), named.join(QLatin1String(", ")));
+        }
+        return all;
+    }
+
 private:
     bool fail(QString &error, const QString &message)
     {
-        flushText();
+        finish();
         error = message;
         return false;
+    }
+
+    // Writes what is pending and gives the last paragraph its properties.
+    void finish()
+    {
+        endBytes();
+        flushText();
+        FCursor.setBlockFormat(blockFormat(FLastParagraph));
+    }
+
+    void drop(const QString &what)
+    {
+        if (!FDropped.contains(what))
+            FDropped << what;
     }
 
     TGroupState &state() { return FStack.back(); }
 
     void endGroup()
     {
+        endBytes();
         flushText();
         const TDestination ended = FStack.back().destination;
+        FLastParagraph = FStack.back().paragraph;
         FStack.pop_back();
         if (ended == TDestination::FontTable && !FFontName.isEmpty())
             endFontEntry();
@@ -104,26 +234,70 @@ private:
             FTextState = FStack.back();
     }
 
-    // One \'hh byte or one plain byte as a character of the document's code page.
-    char16_t decodeByte(unsigned char byte)
+    // The code page of the bytes at this point: the current font's character set, else the
+    // document's \ansicpg.
+    TRtfCodePage &codePage()
     {
-        if (byte < 0x80)
-            return byte;
-        if (FDecoder.isValid()) {
-            const char raw = char(byte);
-            const QString decoded = FDecoder.decode(QByteArrayView(&raw, 1));
-            if (decoded.size() == 1)
-                return decoded[0].unicode();
-        }
-        return byte < 0xA0 ? Cp1252High[byte - 0x80] : byte;
+        int font = -1;
+        if (state().destination == TDestination::FontTable)
+            font = FFontNumber;
+        else if (state().destination == TDestination::Text)
+            font = state().font >= 0 ? state().font : FDefaultFont;
+        int page = font >= 0 ? TRtfCodePage::ForCharset(FFontCharsets.value(font, 1)) : 0;
+        if (state().destination == TDestination::FontTable && FFontCharset >= 0)
+            page = TRtfCodePage::ForCharset(FFontCharset);
+        if (page == 0)
+            page = FDocumentCodePage;
+        std::unique_ptr<TRtfCodePage> &converter = FCodePages[page];
+        if (!converter)
+            converter = std::make_unique<TRtfCodePage>(page);
+        return *converter;
     }
 
-    void character(QChar c)
+    // One byte of text, plain or as \'hh: ASCII as it is, anything else (and the trail byte of a
+    // double-byte character, whatever its value) through the code page.
+    void textByte(unsigned char byte)
     {
         if (FSkipChars > 0) {
             --FSkipChars;
             return;
         }
+        if (byte < 0x80 && !FPendingLead) {
+            put(QChar(byte));
+            return;
+        }
+        TRtfCodePage &page = codePage();
+        if (FPendingLead && FPendingLead != &page)
+            endBytes();
+        for (QChar c : page.Feed(byte))
+            put(c);
+        FPendingLead = page.Pending() ? &page : nullptr;
+    }
+
+    // A lead byte whose trail byte never came stands for a character that cannot be read.
+    void endBytes()
+    {
+        if (!FPendingLead)
+            return;
+        FPendingLead->Reset();
+        FPendingLead = nullptr;
+        put(QChar(QChar::ReplacementCharacter));
+    }
+
+    void character(QChar c)
+    {
+        endBytes();
+        if (FSkipChars > 0) {
+            --FSkipChars;
+            return;
+        }
+        put(c);
+    }
+
+    void put(QChar c)
+    {
+        if (FStack.empty())
+            return;
         switch (state().destination) {
         case TDestination::Text:
             // Control characters other than the tab are no text: a raw one in the input, a
@@ -145,6 +319,10 @@ private:
                 FColourSet = false;
             }
             break;
+        case TDestination::FieldInstruction:
+            if (state().field >= 0 && state().field < FFields.size())
+                FFields[state().field] += c;
+            break;
         case TDestination::Skip:
             break;
         }
@@ -152,9 +330,39 @@ private:
 
     void endFontEntry()
     {
-        if (FFontNumber >= 0)
+        if (FFontNumber >= 0) {
             FFonts.insert(FFontNumber, FFontName.trimmed());
+            if (FFontCharset >= 0)
+                FFontCharsets.insert(FFontNumber, FFontCharset);
+        }
         FFontName.clear();
+        FFontCharset = -1;
+    }
+
+    QTextCharFormat charFormat(const TGroupState &current) const
+    {
+        QTextCharFormat format;
+        format.setFontWeight(current.bold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(current.italic);
+        format.setFontUnderline(current.underline);
+        if (current.strike)
+            format.setFontStrikeOut(true);
+        if (current.vertical != QTextCharFormat::AlignNormal)
+            format.setVerticalAlignment(current.vertical);
+        const int font = current.font >= 0 ? current.font : FDefaultFont;
+        if (FFonts.contains(font))
+            format.setFontFamilies({FFonts.value(font)});
+        if (current.halfPoints > 0)
+            format.setFontPointSize(current.halfPoints / 2.0);
+        if (current.colour > 0 && current.colour < FColours.size() && FColours[current.colour].isValid())
+            format.setForeground(FColours[current.colour]);
+        if (current.highlight > 0 && current.highlight < FColours.size() && FColours[current.highlight].isValid())
+            format.setBackground(FColours[current.highlight]);
+        if (!current.href.isEmpty()) {
+            format.setAnchor(true);
+            format.setAnchorHref(current.href);
+        }
+        return format;
     }
 
     // Writes the text gathered so far in the format of the state it was gathered in.
@@ -162,17 +370,10 @@ private:
     {
         if (FText.isEmpty())
             return;
-        const TGroupState &current = FTextState;
-        QTextCharFormat format;
-        format.setFontWeight(current.bold ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(current.italic);
-        format.setFontUnderline(current.underline);
-        if (current.font >= 0 && FFonts.contains(current.font))
-            format.setFontFamilies({FFonts.value(current.font)});
-        if (current.halfPoints > 0)
-            format.setFontPointSize(current.halfPoints / 2.0);
-        if (current.colour > 0 && current.colour < FColours.size() && FColours[current.colour].isValid())
-            format.setForeground(FColours[current.colour]);
+        const QTextCharFormat format = charFormat(FTextState);
+        // Text typed at the start of the paragraph later takes the format of its first text.
+        if (FCursor.atBlockStart())
+            FCursor.setBlockCharFormat(format);
         FCursor.insertText(FText, format);
         FText.clear();
     }
@@ -212,6 +413,7 @@ private:
             return fail(error, QStringLiteral("Number too large after \\%1 at offset %2.").arg(QString::fromLatin1(word)).arg(digitsStart));
         if (FPos < FIn.size() && FIn[FPos] == ' ')
             ++FPos; // the delimiter belongs to the control word
+        endBytes();
         controlWord(word, hasParameter, int(parameter));
         return true;
     }
@@ -222,7 +424,12 @@ private:
         case '\\':
         case '{':
         case '}':
-            character(QLatin1Char(c));
+            // Also the trail byte of a double-byte character (0x5C, 0x7B and 0x7D are trail bytes
+            // in code page 932, written escaped).
+            if (FPendingLead)
+                textByte(static_cast<unsigned char>(c));
+            else
+                character(QLatin1Char(c));
             return true;
         case '~':
             character(QChar(QChar::Nbsp));
@@ -233,11 +440,15 @@ private:
         case '-':
             return true; // optional hyphen
         case '*':
-            // An ignorable destination: none of them holds text that we show.
+            // An ignorable destination: skipped unless the word after it names one we read.
+            endBytes();
+            FIgnorable = true;
+            FBeforeIgnorable = state().destination;
             state().destination = TDestination::Skip;
             return true;
         case '\r':
         case '\n':
+            endBytes();
             if (state().destination == TDestination::Text)
                 newParagraph();
             return true;
@@ -249,10 +460,11 @@ private:
             if (!ok)
                 return fail(error, QStringLiteral("Malformed \\' escape at offset %1.").arg(FPos));
             FPos += 2;
-            character(QChar(decodeByte(static_cast<unsigned char>(byte))));
+            textByte(static_cast<unsigned char>(byte));
             return true;
         }
         default:
+            endBytes();
             return true; // other control symbols carry nothing we show
         }
     }
@@ -260,7 +472,8 @@ private:
     void newParagraph()
     {
         flushText();
-        FCursor.insertBlock();
+        FCursor.setBlockFormat(blockFormat(state().paragraph));
+        FCursor.insertBlock(QTextBlockFormat(), charFormat(state()));
     }
 
     void setFormat(void (*apply)(TGroupState &, int), int value)
@@ -270,31 +483,77 @@ private:
         FTextState = state();
     }
 
-    void controlWord(const QByteArray &word, bool hasParameter, int parameter)
+    // A destination: fields, the font and colour tables, and the ones skipped whole.
+    bool destination(const QByteArray &word, bool ignorable)
     {
         TGroupState &current = state();
-        // Destinations that hold no text of the document.
-        static const QList<QByteArray> skipped = {"stylesheet", "info", "pict", "header", "footer", "headerl", "headerr",
-                                                  "headerf", "footerl", "footerr", "footerf", "object", "filetbl",
-                                                  "listtable", "listoverridetable", "revtbl", "rsidtbl", "generator",
-                                                  "xmlnstbl", "themedata", "colorschememapping", "latentstyles",
-                                                  "datastore", "footnote", "fldinst", "bkmkstart", "bkmkend"};
         if (word == "fonttbl") {
             current.destination = TDestination::FontTable;
-            return;
+            return true;
         }
         if (word == "colortbl") {
             current.destination = TDestination::ColourTable;
             FColours.clear();
-            return;
+            return true;
         }
-        if (skipped.contains(word)) {
+        if (word == "field") {
+            current.field = int(FFields.size());
+            FFields << QString();
+            return true;
+        }
+        if (word == "fldinst") {
+            current.destination = current.field >= 0 ? TDestination::FieldInstruction : TDestination::Skip;
+            return true;
+        }
+        if (word == "fldrslt") {
+            if (current.field >= 0 && current.field < FFields.size()) {
+                flushText();
+                current.href = hyperlinkTarget(FFields[current.field]);
+                FTextState = current;
+                if (current.href.isEmpty() && !FFields[current.field].trimmed().isEmpty())
+                    drop(QStringLiteral("fields"));
+            }
+            return true;
+        }
+        const TSkippedDestination skipped = SkippedDestination(word);
+        if (skipped.skipped || ignorable) {
             current.destination = TDestination::Skip;
+            if (skipped.dropped)
+                drop(QLatin1String(skipped.dropped));
+            else if (!skipped.skipped)
+                otherWord("*\\" + word);
+            return true;
+        }
+        return false;
+    }
+
+    void otherWord(const QByteArray &word)
+    {
+        const QString named = QLatin1Char('\\') + QString::fromLatin1(word);
+        if (!FOtherWords.contains(named))
+            FOtherWords << named;
+    }
+
+    void controlWord(const QByteArray &word, bool hasParameter, int parameter)
+    {
+        TGroupState &current = state();
+        if (FIgnorable) {
+            FIgnorable = false;
+            if (FBeforeIgnorable != TDestination::Skip) {
+                current.destination = FBeforeIgnorable;
+                destination(word, true);
+            }
             return;
         }
+        if (current.destination == TDestination::Skip)
+            return;
+        if (destination(word, false))
+            return;
         if (current.destination == TDestination::FontTable) {
             if (word == "f")
                 FFontNumber = parameter;
+            else if (word == "fcharset")
+                FFontCharset = parameter;
             return;
         }
         if (current.destination == TDestination::ColourTable) {
@@ -309,8 +568,11 @@ private:
             return;
         }
         if (word == "ansicpg" && hasParameter) {
-            const QByteArray name = "windows-" + QByteArray::number(parameter);
-            FDecoder = QStringDecoder(name.constData());
+            FDocumentCodePage = parameter > 0 ? parameter : 1252;
+            return;
+        }
+        if (word == "deff") {
+            FDefaultFont = parameter;
             return;
         }
         if (word == "uc") {
@@ -327,28 +589,75 @@ private:
         }
         if (current.destination != TDestination::Text)
             return;
-        const bool on = !hasParameter || parameter != 0;
-        if (word == "par" || word == "sect" || word == "page")
-            newParagraph();
-        else if (word == "line")
-            character(QChar(QChar::LineSeparator));
-        else if (word == "tab")
+        if (characterWord(word) || paragraphWord(word, hasParameter, parameter) || formatWord(word, hasParameter, parameter))
+            return;
+        const char *dropped = DroppedWithWord(word);
+        if (dropped == OtherFormatting)
+            otherWord(word);
+        else if (dropped)
+            drop(QLatin1String(dropped));
+        // Table cells and rows read as tabs and paragraphs, so their text does not run together.
+        if (word == "cell" || word == "nestcell")
             character(QLatin1Char('\t'));
-        else if (word == "emdash")
-            character(QChar(0x2014));
-        else if (word == "endash")
-            character(QChar(0x2013));
-        else if (word == "lquote")
-            character(QChar(0x2018));
-        else if (word == "rquote")
-            character(QChar(0x2019));
-        else if (word == "ldblquote")
-            character(QChar(0x201C));
-        else if (word == "rdblquote")
-            character(QChar(0x201D));
-        else if (word == "bullet")
-            character(QChar(0x2022));
-        else if (word == "b")
+        else if (word == "row" || word == "nestrow")
+            newParagraph();
+    }
+
+    // Words that stand for a character or a break.
+    bool characterWord(const QByteArray &word)
+    {
+        static const QHash<QByteArray, char16_t> named = {
+            {"line", QChar::LineSeparator}, {"tab", u'\t'},     {"emdash", 0x2014},    {"endash", 0x2013},
+            {"lquote", 0x2018},             {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
+            {"bullet", 0x2022},
+        };
+        if (word == "par" || word == "sect" || word == "page") {
+            newParagraph();
+            return true;
+        }
+        const auto found = named.constFind(word);
+        if (found == named.constEnd())
+            return false;
+        character(QChar(found.value()));
+        return true;
+    }
+
+    bool paragraphWord(const QByteArray &word, bool hasParameter, int parameter)
+    {
+        TParagraph &paragraph = state().paragraph;
+        if (word == "pard")
+            paragraph = TParagraph();
+        else if (word == "sb")
+            paragraph.spaceBefore = parameter;
+        else if (word == "sa")
+            paragraph.spaceAfter = parameter;
+        else if (word == "sl")
+            paragraph.lineSpacing = parameter;
+        else if (word == "slmult")
+            paragraph.lineMultiple = !hasParameter || parameter != 0;
+        else if (word == "li" || word == "lin")
+            paragraph.leftIndent = parameter;
+        else if (word == "ri" || word == "rin")
+            paragraph.rightIndent = parameter;
+        else if (word == "fi")
+            paragraph.firstIndent = parameter;
+        else if (word == "ql")
+            paragraph.alignment = Qt::AlignLeft;
+        else if (word == "qc")
+            paragraph.alignment = Qt::AlignHCenter;
+        else if (word == "qr")
+            paragraph.alignment = Qt::AlignRight;
+        else if (word == "qj")
+            paragraph.alignment = Qt::AlignJustify;
+        else
+            return false;
+        return true;
+    }
+
+    bool formatWord(const QByteArray &word, bool hasParameter, int parameter)
+    {
+        const bool on = !hasParameter || parameter != 0;
+        if (word == "b")
             setFormat([](TGroupState &s, int v) { s.bold = v != 0; }, on);
         else if (word == "i")
             setFormat([](TGroupState &s, int v) { s.italic = v != 0; }, on);
@@ -356,19 +665,34 @@ private:
             setFormat([](TGroupState &s, int v) { s.underline = v != 0; }, on);
         else if (word == "ulnone")
             setFormat([](TGroupState &s, int) { s.underline = false; }, 0);
+        else if (word == "strike")
+            setFormat([](TGroupState &s, int v) { s.strike = v != 0; }, on);
+        else if (word == "super")
+            setFormat([](TGroupState &s, int) { s.vertical = QTextCharFormat::AlignSuperScript; }, 0);
+        else if (word == "sub")
+            setFormat([](TGroupState &s, int) { s.vertical = QTextCharFormat::AlignSubScript; }, 0);
+        else if (word == "nosupersub")
+            setFormat([](TGroupState &s, int) { s.vertical = QTextCharFormat::AlignNormal; }, 0);
         else if (word == "f")
             setFormat([](TGroupState &s, int v) { s.font = v; }, parameter);
         else if (word == "fs")
             setFormat([](TGroupState &s, int v) { s.halfPoints = std::clamp(v, 0, 3276); }, parameter);
         else if (word == "cf")
             setFormat([](TGroupState &s, int v) { s.colour = std::max(v, 0); }, parameter);
+        else if (word == "highlight" || word == "cb")
+            setFormat([](TGroupState &s, int v) { s.highlight = std::max(v, 0); }, parameter);
         else if (word == "plain")
             setFormat([](TGroupState &s, int) {
-                s.bold = s.italic = s.underline = false;
+                s.bold = s.italic = s.underline = s.strike = false;
+                s.vertical = QTextCharFormat::AlignNormal;
                 s.font = -1;
-                s.halfPoints = 0;
+                s.halfPoints = DefaultHalfPoints;
                 s.colour = 0;
+                s.highlight = 0;
             }, 0);
+        else
+            return false;
+        return true;
     }
 
     QByteArrayView FIn;
@@ -376,20 +700,31 @@ private:
     QTextCursor FCursor;
     std::vector<TGroupState> FStack;
     TGroupState FTextState;
+    TParagraph FLastParagraph;
     QString FText;
     int FSkipChars = 0;
-    QStringDecoder FDecoder{"windows-1252"};
+    bool FIgnorable = false; // a \* waits for its word
+    TDestination FBeforeIgnorable = TDestination::Text;
+    int FDocumentCodePage = 1252;
+    std::map<int, std::unique_ptr<TRtfCodePage>> FCodePages;
+    TRtfCodePage *FPendingLead = nullptr; // the code page holding a lead byte
     QHash<int, QString> FFonts;
+    QHash<int, int> FFontCharsets;
+    int FDefaultFont = -1;
     int FFontNumber = -1;
+    int FFontCharset = -1;
     QString FFontName;
     QList<QColor> FColours;
     QColor FColour{0, 0, 0};
     bool FColourSet = false;
+    QStringList FFields; // the instructions of the fields met
+    QStringList FDropped;
+    QStringList FOtherWords;
 };
 
 } // namespace
 
-bool ReadRtf(QByteArrayView rtf, QTextDocument &document, QString *error)
+bool ReadRtf(QByteArrayView rtf, QTextDocument &document, QString *error, QStringList *dropped)
 {
     document.clear();
     QString message;
@@ -397,6 +732,8 @@ bool ReadRtf(QByteArrayView rtf, QTextDocument &document, QString *error)
     const bool ok = parser.parse(message);
     if (error)
         *error = message;
+    if (dropped)
+        *dropped = parser.dropped();
     return ok;
 }
 

@@ -1,6 +1,7 @@
 // The BLOB editor window.
 #include "wnd_dorv_blob_edit.h"
 
+#include "blob_text_page.h"
 #include "html_view.h"
 #include "rtf_reader.h"
 #include "rtf_writer.h"
@@ -12,15 +13,12 @@
 #include "atomic_file.h"
 #include "dm_dorv_main.h"
 
-#include <Qsci/qsciscintilla.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -28,6 +26,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -84,14 +83,8 @@ Twnd_dorv_BLOBEdit::Twnd_dorv_BLOBEdit(db::Tdm_dorv_Main &dataModule, ui::TLayou
     FPages->setDocumentMode(true);
     FHex = new ui::THexView(FPages);
     FPages->addTab(FHex, QStringLiteral("As HEX"));
-    FText = new QsciScintilla(FPages);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    FText->setFont(fixed);
-    FText->setUtf8(true);
-    FText->setMarginType(0, QsciScintilla::NumberMargin);
-    FText->setMarginWidth(0, QStringLiteral("000000"));
-    FText->setMarginLineNumbers(0, true);
-    FPages->addTab(FText, QStringLiteral("As Text"));
+    FTextPage = new TBlobTextPage(FPages);
+    FPages->addTab(FTextPage, QStringLiteral("As Text"));
     FImageBox = new QScrollArea(FPages);
     FImage = new QLabel(FImageBox);
     FImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -119,9 +112,10 @@ Twnd_dorv_BLOBEdit::Twnd_dorv_BLOBEdit(db::Tdm_dorv_Main &dataModule, ui::TLayou
     layout->addWidget(status);
 
     connect(FPages, &QTabWidget::currentChanged, this, &Twnd_dorv_BLOBEdit::pageChanged);
+    // "Modified" compares bytes, so the status follows every edit, not only the views' flags.
     connect(FHex, &ui::THexView::changed, this, &Twnd_dorv_BLOBEdit::SetStatus);
-    connect(FText, &QsciScintilla::modificationChanged, this, [this] { SetStatus(); });
-    connect(FRTF->document(), &QTextDocument::modificationChanged, this, [this] { SetStatus(); });
+    connect(FTextPage, &TBlobTextPage::textChanged, this, &Twnd_dorv_BLOBEdit::SetStatus);
+    connect(FRTF, &QTextEdit::textChanged, this, &Twnd_dorv_BLOBEdit::SetStatus);
     connect(acOpen, &QAction::triggered, this, &Twnd_dorv_BLOBEdit::openClicked);
     connect(acSave, &QAction::triggered, this, &Twnd_dorv_BLOBEdit::saveClicked);
     connect(acRefresh, &QAction::triggered, this, &Twnd_dorv_BLOBEdit::refreshClicked);
@@ -166,7 +160,74 @@ void Twnd_dorv_BLOBEdit::setPageVisible(int page, bool visible)
 
 bool Twnd_dorv_BLOBEdit::Modified() const
 {
-    return FHex->Modified() || FText->isModified() || FRTF->document()->isModified();
+    return pageModified(FPages->currentIndex());
+}
+
+bool Twnd_dorv_BLOBEdit::pageModified(int page) const
+{
+    if (page == pgHex)
+        return FHex->Data() != FStored;
+    if (page == pgText && FTextLoaded && FTextPage->Edited())
+        return !FTextPage->Holds(FStored);
+    QByteArray bytes;
+    QString error;
+    return !pageBytes(page, bytes, error) || bytes != FStored;
+}
+
+bool Twnd_dorv_BLOBEdit::richTextEdited() const
+{
+    if (!FRTF->document()->isModified() || FRTF->isReadOnly())
+        return false;
+    // Typing a letter and deleting it again is no edit: the document then writes as it did.
+    if (!FRichTextBaselineMade) {
+        FRichTextBaselineMade = true;
+        QTextDocument loaded;
+        ReadRtf(FWorking, loaded);
+        FRichTextBaseline = WriteRtf(loaded);
+    }
+    return WriteRtf(*FRTF->document()) != FRichTextBaseline;
+}
+
+bool Twnd_dorv_BLOBEdit::confirmRichTextLosses(int page)
+{
+    if (page != pgRTF || !richTextEdited())
+        return true;
+    QStringList lost = FRichTextDropped;
+    QStringList notWritten;
+    WriteRtf(*FRTF->document(), &notWritten);
+    for (const QString &what : notWritten)
+        if (!lost.contains(what))
+            lost << what;
+    if (lost.isEmpty())
+        return true;
+    return ui::ConfirmBox(QStringLiteral("The rich text page cannot keep everything in this value. Saving the edited text "
+                                         "drops: %1.\r\nSave anyway?")
+                              .arg(lost.join(QLatin1String(", "))));
+}
+
+bool Twnd_dorv_BLOBEdit::pageBytes(int page, QByteArray &bytes, QString &error) const
+{
+    switch (page) {
+    case pgHex:
+        bytes = FHex->Data();
+        return true;
+    case pgText:
+        if (FTextLoaded && FTextPage->Edited())
+            return FTextPage->Bytes(bytes, error);
+        break;
+    case pgRTF:
+        if (richTextEdited()) {
+            bytes = WriteRtf(*FRTF->document());
+            return true;
+        }
+        break;
+    default:
+        // The picture cannot be edited and the HTML page is read-only: both hold the bytes they
+        // were loaded from.
+        break;
+    }
+    bytes = FWorking;
+    return true;
 }
 
 QString Twnd_dorv_BLOBEdit::SizeStatus() const
@@ -186,6 +247,8 @@ QString Twnd_dorv_BLOBEdit::NoteStatus() const
 
 void Twnd_dorv_BLOBEdit::SetStatus()
 {
+    if (FRefreshing)
+        return;
     FSizePanel->setText(QStringLiteral("Size: %1 B").arg(FHex->DataSize()));
     FModifiedPanel->setText(Modified() ? QStringLiteral("Modified") : QString());
 }
@@ -194,39 +257,45 @@ void Twnd_dorv_BLOBEdit::emptyViews()
 {
     FNotePanel->clear();
     FHex->SetData({});
-    FText->clear();
+    FTextPage->Clear();
     FRTF->clear();
+    FRTF->setReadOnly(false);
     FHTML->clear();
     FImage->clear();
     FImage->resize(0, 0);
     FPicture = {};
-    FPictureBytes.clear();
-    FLoaded.clear();
+    FWorking.clear();
     FTextLoaded = FHTMLLoaded = true;
+    FRichTextBaseline.clear();
+    FRichTextBaselineMade = false;
+    FRichTextDropped.clear();
 }
 
 void Twnd_dorv_BLOBEdit::ensureView(int page)
 {
-    if ((page == pgText || page == pgHTML) && !FTextLoaded) {
-        const bool wasRefreshing = FRefreshing;
-        FRefreshing = true;
-        FText->setText(AnsiText(FLoaded));
-        FText->setModified(false);
+    const bool wasRefreshing = FRefreshing;
+    FRefreshing = true;
+    if (page == pgText && !FTextLoaded) {
+        FTextPage->SetValue(FWorking);
         FTextLoaded = true;
-        FRefreshing = wasRefreshing;
     }
     if (page == pgHTML && !FHTMLLoaded) {
-        FHTML->setHtml(AnsiText(FLoaded));
+        FHTML->setHtml(AnsiText(FWorking));
         FHTMLLoaded = true;
     }
-    if (FTextLoaded && FHTMLLoaded)
-        FLoaded.clear();
+    FRefreshing = wasRefreshing;
 }
 
 QsciScintilla *Twnd_dorv_BLOBEdit::TextView()
 {
     ensureView(pgText);
-    return FText;
+    return FTextPage->Editor();
+}
+
+QString Twnd_dorv_BLOBEdit::TextNote()
+{
+    ensureView(pgText);
+    return FTextPage->Note();
 }
 
 THtmlView *Twnd_dorv_BLOBEdit::HtmlView()
@@ -235,18 +304,22 @@ THtmlView *Twnd_dorv_BLOBEdit::HtmlView()
     return FHTML;
 }
 
-void Twnd_dorv_BLOBEdit::loadViews(const QByteArray &bytes, const TPicture &picture, const QByteArray &pictureBytes)
+void Twnd_dorv_BLOBEdit::loadViews(const QByteArray &bytes, const TPicture &picture)
 {
+    FWorking = bytes;
     FHex->SetData(bytes);
     // The text and HTML views are filled when their page is first shown: a value of hundreds
-    // of megabytes then costs one copy in memory until someone asks to read it as text.
-    FLoaded = bytes;
+    // of megabytes then costs no text copy until someone asks to read it as text.
     FTextLoaded = FHTMLLoaded = false;
     if (IsRichText(bytes) && !FRTFHidden) {
-        // A value that is not well-formed shows what could be read of it, and says why.
+        // A value that is not well-formed shows what could be read of it, says why, and cannot
+        // be edited there: saving would store only the part that was read.
         QString error;
-        if (!ReadRtf(bytes, *FRTF->document(), &error))
+        if (!ReadRtf(bytes, *FRTF->document(), &error, &FRichTextDropped)) {
             FNotePanel->setText(error);
+            FRTF->setReadOnly(true);
+        }
+        FRTF->document()->setModified(false);
     } else {
         FRTF->clear();
         // Once hidden, the rich text page stays hidden while this editor is open.
@@ -254,7 +327,6 @@ void Twnd_dorv_BLOBEdit::loadViews(const QByteArray &bytes, const TPicture &pict
         setPageVisible(pgRTF, false);
     }
     FPicture = picture;
-    FPictureBytes = picture.valid() ? pictureBytes : QByteArray();
     if (FPicture.valid()) {
         FImage->setPixmap(QPixmap::fromImage(FPicture.image));
         FImage->resize(FPicture.image.size());
@@ -265,64 +337,69 @@ void Twnd_dorv_BLOBEdit::loadViews(const QByteArray &bytes, const TPicture &pict
     setPageVisible(pgPicture, FPicture.valid());
 }
 
-void Twnd_dorv_BLOBEdit::clearModified()
+void Twnd_dorv_BLOBEdit::showValue(const QByteArray &bytes, const TPicture &picture)
 {
-    FHex->SetModified(false);
-    FText->setModified(false);
-    FRTF->document()->setModified(false);
-}
-
-void Twnd_dorv_BLOBEdit::RefreshData()
-{
-    TBusyCursor busy;
     FRefreshing = true;
     emptyViews();
-    QByteArray bytes;
-    if (ReadBlob(FDataModule.Connection(), FAddress, bytes)) {
-        const TPicture picture = ReadPicture(bytes);
-        loadViews(bytes, picture, bytes);
-    } else {
-        setPageVisible(pgPicture, false);
-    }
-    clearModified();
+    loadViews(bytes, picture);
     FRefreshing = false;
     FCurrentPage = FPages->currentIndex();
     ensureView(FCurrentPage);
     SetStatus();
 }
 
-QByteArray Twnd_dorv_BLOBEdit::pageContent(int page)
+void Twnd_dorv_BLOBEdit::RefreshData()
 {
-    ensureView(page);
-    switch (page) {
-    case pgPicture:
-        // The picture as it was read, in the format of the reader that accepted it.
-        return FPicture.valid() ? FPictureBytes : FHex->Data();
-    case pgRTF:
-        return WriteRtf(*FRTF->document());
-    case pgText:
-    case pgHTML:
-        return AnsiLines(FText->text());
-    case pgHex:
-    default:
-        return FHex->Data();
+    TBusyCursor busy;
+    QByteArray bytes;
+    if (ReadBlob(FDataModule.Connection(), FAddress, bytes)) {
+        FStored = bytes;
+        showValue(bytes, ReadPicture(bytes));
+        return;
     }
+    // A value that cannot be read leaves the views empty.
+    FStored.clear();
+    FRefreshing = true;
+    emptyViews();
+    setPageVisible(pgPicture, false);
+    FRefreshing = false;
+    FCurrentPage = FPages->currentIndex();
+    SetStatus();
 }
 
-void Twnd_dorv_BLOBEdit::SaveChanges(int page)
+bool Twnd_dorv_BLOBEdit::SaveChanges(int page)
 {
     if (FRefreshing)
-        return;
-    const QByteArray content = pageContent(page < 0 ? FPages->currentIndex() : page);
+        return false;
+    if (page < 0)
+        page = FPages->currentIndex();
+    QByteArray content;
     QString error;
+    if (!pageBytes(page, content, error)) {
+        ui::ErrorBox(error);
+        return false;
+    }
+    if (!confirmRichTextLosses(page))
+        return false;
+    bool written = false;
     {
         TBusyCursor busy;
-        if (WriteBlob(FDataModule.Connection(), FAddress, content, error))
-            FDeleted = true;
+        written = WriteBlob(FDataModule.Connection(), FAddress, content, error);
     }
-    if (!error.isEmpty())
+    if (!written) {
         ui::ErrorBox(error);
-    SetStatus();
+        SetStatus();
+        return false;
+    }
+    FDeleted = true;
+    FStored = content;
+    // The views show what is stored now; the other pages would otherwise still hold the bytes
+    // they were loaded from, and a later save from one of them would undo this one.
+    if (content != FWorking)
+        showValue(content, ReadPicture(content));
+    else
+        SetStatus();
+    return true;
 }
 
 void Twnd_dorv_BLOBEdit::DeleteBLOB()
@@ -334,8 +411,15 @@ void Twnd_dorv_BLOBEdit::DeleteBLOB()
         FDeleted = true;
     else
         ui::ErrorBox(error);
-    SetStatus();
     RefreshData();
+}
+
+void Twnd_dorv_BLOBEdit::returnToPage(int page)
+{
+    FRefreshing = true;
+    FPages->setCurrentIndex(page);
+    FRefreshing = false;
+    FCurrentPage = FPages->currentIndex();
 }
 
 void Twnd_dorv_BLOBEdit::pageChanged(int page)
@@ -343,18 +427,29 @@ void Twnd_dorv_BLOBEdit::pageChanged(int page)
     if (!FRefreshing) {
         const int previous = FCurrentPage;
         FCurrentPage = page;
-        if (Modified() && ui::ConfirmBox(QStringLiteral("Save changes?"))) {
-            SaveChanges(previous);
-            RefreshData();
+        if (previous != page && pageModified(previous)) {
+            if (ui::ConfirmBox(QStringLiteral("Save changes?"))) {
+                // A save that cannot be made keeps the user on the page with the edits.
+                if (!SaveChanges(previous)) {
+                    returnToPage(previous);
+                    SetStatus();
+                    return;
+                }
+            } else {
+                // Declined: the edits are dropped and every page shows the stored value again,
+                // so no page keeps changes that a later save from another page would not store.
+                RefreshData();
+            }
         }
     }
-    ensureView(page);
+    ensureView(FPages->currentIndex());
+    SetStatus();
 }
 
 void Twnd_dorv_BLOBEdit::refreshClicked()
 {
-    if (Modified() && ui::ConfirmBox(QStringLiteral("Save changes?")))
-        SaveChanges();
+    if (Modified() && ui::ConfirmBox(QStringLiteral("Save changes?")) && !SaveChanges())
+        return;
     RefreshData();
 }
 
@@ -366,26 +461,34 @@ bool Twnd_dorv_BLOBEdit::OpenFile(const QString &fileName)
         return false;
     }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        ui::ErrorBox(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
+        return false;
+    }
     FRefreshing = true;
     // A rich text file brings the rich text page back; anything else hides it.
     FRTFHidden = false;
     if (IsRichText(bytes))
         setPageVisible(pgRTF, true);
-    loadViews(bytes, ReadPictureFile(fileName), bytes);
     FRefreshing = false;
+    showValue(bytes, ReadPictureFile(fileName));
     if (!PageVisible(FPages->currentIndex()))
-        FPages->setCurrentIndex(pgHex);
-    FCurrentPage = FPages->currentIndex();
+        returnToPage(pgHex);
     ensureView(FCurrentPage);
-    FHex->SetModified(true);
     SetStatus();
     return true;
 }
 
 bool Twnd_dorv_BLOBEdit::SaveToFile(const QString &fileName)
 {
-    const int page = FPages->currentIndex();
-    const QByteArray content = pageContent(page);
+    QByteArray content;
+    QString error;
+    if (!pageBytes(FPages->currentIndex(), content, error)) {
+        ui::ErrorBox(error);
+        return false;
+    }
+    if (!confirmRichTextLosses(FPages->currentIndex()))
+        return false;
     if (!workspace::WriteFileAtomically(fileName, content)) {
         ui::ErrorBox(QStringLiteral("Cannot write file \"%1\".").arg(fileName));
         return false;
@@ -413,17 +516,17 @@ void Twnd_dorv_BLOBEdit::showEvent(QShowEvent *event)
     if (!FFirstShow)
         return;
     FFirstShow = false;
-    FRefreshing = true;
-    FPages->setCurrentIndex(FPicture.valid() && FPicture.image.height() > 0 ? pgPicture : pgHex);
-    FCurrentPage = FPages->currentIndex();
-    FRefreshing = false;
+    returnToPage(FPicture.valid() && FPicture.image.height() > 0 ? pgPicture : pgHex);
     ensureView(FCurrentPage);
 }
 
 void Twnd_dorv_BLOBEdit::closeEvent(QCloseEvent *event)
 {
-    if (Modified() && ui::ConfirmBox(QStringLiteral("Save changes?")))
-        SaveChanges();
+    // A save that cannot be made keeps the window open with the edits.
+    if (Modified() && ui::ConfirmBox(QStringLiteral("Save changes?")) && !SaveChanges()) {
+        event->ignore();
+        return;
+    }
     ui::TLMForm::closeEvent(event);
     if (event->isAccepted())
         emit closed();

@@ -6,30 +6,30 @@
 namespace dorvel::ui {
 
 namespace {
-constexpr std::size_t NoCleanState = std::size_t(-1);
 const char HexDigits[] = "0123456789ABCDEF";
 } // namespace
 
 void THexBuffer::SetData(QByteArray data)
 {
     FData = std::move(data);
+    FClean = FData;
     FUndo.clear();
-    FCleanDepth = 0;
-    FForcedModified = false;
 }
 
-void THexBuffer::SetModified(bool modified)
+bool THexBuffer::Modified() const
 {
-    FForcedModified = modified;
-    if (!modified)
-        FCleanDepth = FUndo.size();
+    if (FData.size() != FClean.size())
+        return true;
+    return FData.constData() != FClean.constData() && FData != FClean;
+}
+
+void THexBuffer::SetUnmodified()
+{
+    FClean = FData;
 }
 
 void THexBuffer::apply(qsizetype pos, qsizetype removeCount, QByteArrayView insert)
 {
-    // An edit after undoing past the clean state can never return to it by undo.
-    if (FUndo.size() < FCleanDepth && FCleanDepth != NoCleanState)
-        FCleanDepth = NoCleanState;
     TEdit edit;
     edit.pos = pos;
     edit.removed = FData.mid(pos, removeCount);
@@ -90,8 +90,6 @@ qsizetype THexBuffer::Undo()
     const TEdit edit = std::move(FUndo.back());
     FUndo.pop_back();
     FData.replace(edit.pos, edit.inserted.size(), edit.removed);
-    if (FUndo.size() == FCleanDepth)
-        FForcedModified = false;
     return edit.pos;
 }
 

@@ -15,16 +15,16 @@ class THexBuffer {
 public:
     static constexpr int BytesPerRow = 16;
 
-    // Replaces the bytes; forgets the undo history and clears the modified flag.
+    // Replaces the bytes; forgets the undo history, and these bytes are the unmodified ones.
     void SetData(QByteArray data);
     const QByteArray &Data() const { return FData; }
     qsizetype Size() const { return FData.size(); }
     qsizetype RowCount() const { return (FData.size() + BytesPerRow - 1) / BytesPerRow; }
 
-    // Modified: the bytes differ from those last set or marked saved (undoing every edit made
-    // since clears it again).
-    bool Modified() const { return FUndo.size() != FCleanDepth || FForcedModified; }
-    void SetModified(bool modified);
+    // Modified: the bytes differ from those last set or marked unmodified. The bytes decide,
+    // not the edits: typing a byte over itself is no change, and undoing past the mark is one.
+    bool Modified() const;
+    void SetUnmodified();
 
     // Writes one nibble (digit 0..15) of the byte at pos; the high nibble when high. At the end
     // of the data, or anywhere while inserting, a high nibble makes a new byte (digit << 4).
@@ -65,9 +65,8 @@ private:
     void apply(qsizetype pos, qsizetype removeCount, QByteArrayView insert);
 
     QByteArray FData;
+    QByteArray FClean; // shares FData's bytes until the first edit
     std::vector<TEdit> FUndo;
-    std::size_t FCleanDepth = 0;
-    bool FForcedModified = false;
 };
 
 } // namespace dorvel::ui

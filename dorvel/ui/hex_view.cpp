@@ -55,9 +55,9 @@ void THexView::SetData(QByteArray data)
     emit changed();
 }
 
-void THexView::SetModified(bool modified)
+void THexView::SetUnmodified()
 {
-    FBuffer.SetModified(modified);
+    FBuffer.SetUnmodified();
     emit changed();
 }
 

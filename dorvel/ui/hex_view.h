@@ -21,7 +21,7 @@ public:
     THexBuffer &Buffer() { return FBuffer; }
     qsizetype DataSize() const { return FBuffer.Size(); }
     bool Modified() const { return FBuffer.Modified(); }
-    void SetModified(bool modified);
+    void SetUnmodified();
 
     // The caret (byte position, 0..size) and the selection (from the anchor to the caret).
     qsizetype CaretPosition() const { return FCaret; }

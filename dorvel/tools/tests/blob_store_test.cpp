@@ -164,20 +164,49 @@ TEST_F(BlobStoreTest, AValueIsWrittenToTheRowThatWasReadAndOnlyThere)
     }
 }
 
-TEST(BlobContentTest, TextLinesEndInCrLf)
+TEST(BlobContentTest, TextIsEditableOnlyWhenItsBytesComeBackUnchanged)
 {
     const struct {
-        QString text;
-        QByteArray stored;
+        const char *name;
+        QByteArray bytes;
+        const char *reason; // empty when the value reads losslessly
     } cases[] = {
-        {QStringLiteral("a\nb"), "a\r\nb\r\n"},
-        {QStringLiteral("a\r\nb\r\n"), "a\r\nb\r\n"},
-        {QStringLiteral("a\rb\n\n"), "a\r\nb\r\n\r\n"},
-        {QString(), ""},
-        {QStringLiteral("\u00e9"), QStringLiteral("\u00e9\r\n").toLocal8Bit()},
+        {"LF", "a\nb", ""},
+        {"CR LF, CR, mixed", "a\r\nb\rc\n\r\n", ""},
+        {"NULs", QByteArray("a\0\0b\0", 5), ""},
+        {"byte order mark", "\xEF\xBB\xBFtext", ""},
+        {"letters beyond ASCII", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", ""},
+        {"empty", "", ""},
+        {"a Latin-1 byte", QByteArray::fromHex("636166E90A6C696E6532000074726169"), "(byte E9 at offset 3 does not decode)"},
+        {"a sequence cut at the end", "caf\xC3", "(byte C3 at offset 3 does not decode)"},
+        {"an encoded surrogate", "x\xED\xA0\x80", "(byte ED at offset 1 does not decode)"},
+        {"an overlong encoding", "\xC0\xAF", "(byte C0 at offset 0 does not decode)"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(AnsiLines(c.text), c.stored) << c.text.toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TTextReading reading = ReadText(c.bytes);
+        EXPECT_EQ(reading.lossless, *c.reason == '\0');
+        EXPECT_TRUE(reading.reason.contains(QLatin1String(c.reason))) << reading.reason.toStdString();
+        if (!reading.lossless) {
+            EXPECT_TRUE(reading.reason.startsWith(QLatin1String("Read-only: the value is not UTF-8 text")));
+            continue;
+        }
+        QByteArray again;
+        QString error;
+        ASSERT_TRUE(TextBytes(reading.text, again, error));
+        EXPECT_EQ(again.toHex(' ').toStdString(), c.bytes.toHex(' ').toStdString());
+    }
+
+    QByteArray bytes("left over");
+    QString error;
+    EXPECT_FALSE(TextBytes(QString(QChar(0xD800)), bytes, error)) << "a lone surrogate has no encoding";
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+
+    EXPECT_EQ(FirstLineEnd(u"a\r\nb\nc"), QStringLiteral("\r\n"));
+    EXPECT_EQ(FirstLineEnd(u"a\rb\r\n"), QStringLiteral("\r"));
+    EXPECT_EQ(FirstLineEnd(u"a\nb\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(FirstLineEnd(u"none"), QStringLiteral("\n"));
     EXPECT_TRUE(IsRichText("{\\rtf1 x}"));
     EXPECT_FALSE(IsRichText(" {\\rtf1 x}"));
 }

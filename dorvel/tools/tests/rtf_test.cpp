@@ -9,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
+#include <QImage>
 
 #include <vector>
 
@@ -90,6 +92,166 @@ TEST_F(RtfTest, ControlCharactersAreNoText)
     QTextDocument again;
     ASSERT_TRUE(ReadRtf(WriteRtf(document), again));
     EXPECT_EQ(again.toPlainText(), document.toPlainText());
+}
+
+TEST_F(RtfTest, DoubleByteCodePagesReadAPairAsOneCharacter)
+{
+    const struct {
+        const char *name;
+        QByteArray rtf;
+        QString text;
+    } cases[] = {
+        {"932", "{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'82\\'a2 a\\'82\\'a4}", QStringLiteral("\u3042\u3044 a\u3046")},
+        {"936", "{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0\\'ce\\'c4}", QStringLiteral("\u4e2d\u6587")},
+        {"949", "{\\rtf1\\ansi\\ansicpg949 \\'c7\\'d1\\'b1\\'db}", QStringLiteral("\ud55c\uae00")},
+        {"950", "{\\rtf1\\ansi\\ansicpg950 \\'a4\\'a4\\'a4\\'e5}", QStringLiteral("\u4e2d\u6587")},
+        {"a trail byte that is a backslash", "{\\rtf1\\ansi\\ansicpg932 \\'95\\\\x}", QStringLiteral("\u8868x")},
+        {"Unicode with a two-byte stand-in", "{\\rtf1\\ansi\\ansicpg932\\uc2\\u12354\\'82\\'a0\\u12356\\'82\\'a2!}",
+         QStringLiteral("\u3042\u3044!")},
+        {"the font's character set", "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 Gothic;}}"
+                                     "\\f0 caf\\'e9 \\f1 \\'82\\'a0\\f0\\'e9}",
+         QStringLiteral("caf\u00e9 \u3042\u00e9")},
+        {"a lead byte without its trail byte", "{\\rtf1\\ansi\\ansicpg932 {\\'82}a}", QStringLiteral("\ufffda")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        QString error;
+        ASSERT_TRUE(ReadRtf(c.rtf, document, &error)) << error.toStdString();
+        EXPECT_EQ(document.toPlainText(), c.text);
+        const QByteArray written = WriteRtf(document);
+        EXPECT_FALSE(written.contains("\\u8218")) << written.toStdString();
+        QTextDocument again;
+        ASSERT_TRUE(ReadRtf(written, again));
+        EXPECT_EQ(again.toPlainText(), c.text);
+    }
+
+    // A font name in the document's code page.
+    QTextDocument document;
+    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fnil \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}}\\f0 x}", document));
+    EXPECT_EQ(formatAt(document, 0).fontFamilies().toStringList(), QStringList{QStringLiteral("\uff2d\uff33 \u660e\u671d")});
+}
+
+// The paragraph and character properties that the page keeps: a rewrite after an edit gives them
+// back as they were read (RTF's default size is 12 pt, whatever the widget's font).
+TEST_F(RtfTest, SizesFontsAndParagraphSpacingSurviveARewrite)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1 Arial;}}"
+                           "{\\colortbl;\\red0\\green0\\blue255;\\red255\\green255\\blue0;}"
+                           "\\pard\\sb120\\sa240\\sl360\\slmult1\\li720\\ri360\\fi-360\\qj body {\\strike gone} {\\super 2}\\par"
+                           "\\pard\\qc\\sl-300\\f1\\fs28 {\\highlight2 centred}\\par"
+                           "\\pard\\qr\\sl280\\slmult0 right}";
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(rtf, read));
+    QTextDocument again;
+    ASSERT_TRUE(ReadRtf(WriteRtf(read), again));
+    for (QTextDocument *document : {&read, &again}) {
+        SCOPED_TRACE(document == &read ? "read" : "written and read again");
+        const QTextBlock body = document->begin();
+        ASSERT_EQ(body.text(), QStringLiteral("body gone 2"));
+        const QTextBlockFormat first = body.blockFormat();
+        EXPECT_EQ(first.topMargin(), 6);
+        EXPECT_EQ(first.bottomMargin(), 12);
+        EXPECT_EQ(first.lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+        EXPECT_EQ(first.lineHeight(), 150);
+        EXPECT_EQ(first.leftMargin(), 36);
+        EXPECT_EQ(first.rightMargin(), 18);
+        EXPECT_EQ(first.textIndent(), -18);
+        EXPECT_EQ(first.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
+        const QTextCharFormat bodyText = formatAt(*document, 0);
+        EXPECT_EQ(bodyText.fontPointSize(), 12);
+        EXPECT_EQ(bodyText.fontFamilies().toStringList(), QStringList{QStringLiteral("Times New Roman")});
+        EXPECT_TRUE(formatAt(*document, 5).fontStrikeOut());
+        EXPECT_EQ(formatAt(*document, 10).verticalAlignment(), QTextCharFormat::AlignSuperScript);
+
+        const QTextBlock centred = body.next();
+        EXPECT_EQ(centred.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        EXPECT_EQ(centred.blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
+        EXPECT_EQ(centred.blockFormat().lineHeight(), 15);
+        const QTextCharFormat big = formatAt(*document, centred.position());
+        EXPECT_EQ(big.fontPointSize(), 14);
+        EXPECT_EQ(big.fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
+        EXPECT_EQ(big.background().color(), QColor(255, 255, 0));
+
+        const QTextBlock right = centred.next();
+        EXPECT_EQ(right.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        EXPECT_EQ(right.blockFormat().lineHeightType(), int(QTextBlockFormat::MinimumHeight));
+        EXPECT_EQ(right.blockFormat().lineHeight(), 14);
+    }
+}
+
+TEST_F(RtfTest, HyperlinksSurviveARewrite)
+{
+    const QByteArray rtf = "{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a?b=1&c\"}}"
+                           "{\\fldrslt{\\ul the {\\b site}}}} or {\\field{\\*\\fldinst HYPERLINK \\\\l \"part2\"}{\\fldrslt below}}.}";
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(rtf, read));
+    const QByteArray written = WriteRtf(read);
+    EXPECT_TRUE(written.contains("HYPERLINK \"https://example.org/a?b=1&c\"")) << written.toStdString();
+    QTextDocument again;
+    ASSERT_TRUE(ReadRtf(written, again));
+    for (QTextDocument *document : {&read, &again}) {
+        SCOPED_TRACE(document == &read ? "read" : "written and read again");
+        ASSERT_EQ(document->toPlainText(), QStringLiteral("see the site or below."));
+        EXPECT_FALSE(formatAt(*document, 0).isAnchor());
+        for (int at : {4, 8, 9})
+            EXPECT_EQ(formatAt(*document, at).anchorHref(), QStringLiteral("https://example.org/a?b=1&c")) << at;
+        EXPECT_GE(formatAt(*document, 9).fontWeight(), QFont::Bold);
+        EXPECT_TRUE(formatAt(*document, 4).fontUnderline());
+        EXPECT_EQ(formatAt(*document, 16).anchorHref(), QStringLiteral("#part2"));
+        EXPECT_FALSE(formatAt(*document, 21).isAnchor()) << "the full stop";
+    }
+}
+
+TEST_F(RtfTest, WhatARewriteWouldLoseIsNamed)
+{
+    const struct {
+        const char *name;
+        QByteArray body; // between "{\rtf1\ansi " and "}"
+        QStringList dropped;
+    } cases[] = {
+        {"what the page keeps", "\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}{\\*\\generator Riched20;}\\viewkind4\\uc1"
+                                "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Hello \\strike x\\strike0\\par",
+         {}},
+        {"a picture, with its copy for older readers",
+         "a{\\*\\shppict{\\pict\\pngblip 89504e47}}{\\nonshppict{\\pict\\wmetafile8 0100}}b",
+         {QStringLiteral("pictures")}},
+        {"headers and footers", "{\\header head}{\\footerl foot}body", {QStringLiteral("headers and footers")}},
+        {"styles and document information", "{\\stylesheet{\\s1 Heading;}}{\\info{\\title T}}x",
+         {QStringLiteral("styles"), QStringLiteral("document information")}},
+        {"a field that is no hyperlink", "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}", {QStringLiteral("fields")}},
+        {"a hyperlink with a tooltip", "{\\field{\\*\\fldinst HYPERLINK \"u\" \\\\o \"tip\"}{\\fldrslt u}}",
+         {QStringLiteral("fields")}},
+        {"a table", "\\trowd\\trgaph108\\cellx1000\\intbl a\\cell\\row", {QStringLiteral("tables")}},
+        {"page size", "\\paperw12240\\margl1440 x", {QStringLiteral("page layout")}},
+        {"formatting the page does not know", "\\tx720\\keepn\\caps x\\tx1440",
+         {QStringLiteral("other formatting (\\tx, \\keepn, \\caps)")}},
+        {"an unknown ignorable destination", "{\\*\\unknownthing x}y", {QStringLiteral("other formatting (\\*\\unknownthing)")}},
+        {"text after the end", "x}more{", {QStringLiteral("text after the document's end")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        QStringList dropped;
+        QString error;
+        ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi " + c.body + "}", document, &error, &dropped)) << error.toStdString();
+        EXPECT_EQ(dropped, c.dropped);
+    }
+
+    // The writer names what a document holds beyond what it writes.
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("text"));
+    cursor.insertImage(QImage(2, 2, QImage::Format_RGB32));
+    cursor.insertList(QTextListFormat::ListDisc);
+    cursor.insertText(QStringLiteral("item"));
+    cursor.insertTable(1, 2);
+    QStringList dropped;
+    const QByteArray written = WriteRtf(document, &dropped);
+    EXPECT_EQ(dropped, (QStringList{QStringLiteral("tables"), QStringLiteral("pictures"), QStringLiteral("list numbering")}));
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(written, read));
+    EXPECT_TRUE(read.toPlainText().startsWith(QLatin1String("text\nitem"))) << read.toPlainText().toStdString();
 }
 
 TEST_F(RtfTest, MalformedInputFailsClearly)

@@ -62,11 +62,25 @@ TEST(HexBufferTest, UndoRestoresEveryEditAndTheCleanState)
     // Saved in between: undoing past the save point is a change again, and an edit made after
     // that can never be undone back to clean.
     buffer.TypeByte(0, 'a', false);
-    buffer.SetModified(false);
+    buffer.SetUnmodified();
     buffer.Undo();
     EXPECT_TRUE(buffer.Modified());
     buffer.TypeByte(0, 'b', false);
     buffer.Undo();
+    EXPECT_TRUE(buffer.Modified());
+}
+
+TEST(HexBufferTest, ModifiedComparesTheBytes)
+{
+    THexBuffer buffer;
+    buffer.SetData(bytes({0x12, 0x34}));
+    ASSERT_TRUE(buffer.TypeNibble(0, true, 0x1, false)); // the digit that is there
+    ASSERT_TRUE(buffer.TypeByte(1, 0x34, false));
+    EXPECT_FALSE(buffer.Modified()) << "the same bytes";
+    buffer.Remove(0, 1);
+    buffer.Insert(0, bytes({0x12}));
+    EXPECT_FALSE(buffer.Modified()) << "removed and put back by hand";
+    buffer.Insert(2, bytes({0x56}));
     EXPECT_TRUE(buffer.Modified());
 }
 
