@@ -18,9 +18,9 @@ class TSQLHistory {
 public:
     explicit TSQLHistory(db::Tdm_dorv_Main &dataModule);
 
-    // Adds one entry at the top: the header line, then the statement's lines, each trimmed;
-    // then rewrites the history file (a failure leaves the history in memory only), or, while
-    // a TDeferredSave is alive, leaves that to its end.
+    // Adds one entry at the top: the header line, then the lines that keep the statement
+    // exactly (history_file.h); then rewrites the history file (a failure leaves the history in
+    // memory only), or, while a TDeferredSave is alive, leaves that to its end.
     // AET is the execution time in milliseconds, AR the row count.
     void UpdateHistory(const QString &AText, qint64 AET, qint64 AR);
     // Empties the history and writes the empty file.
@@ -55,7 +55,8 @@ public:
     // The clock of the header lines (the current local time unless a test replaces it).
     std::function<QDateTime()> Now;
 
-    // "--[<date time> - <main file> (<seconds> s / <rows> rows)]".
+    // "--[<date time> - <main file> (<seconds> s / <rows> rows)]". Line breaks in the file name
+    // are shown as U+FFFD: the header is one line.
     static QString HeaderLine(const QDateTime &when, const QString &mainFile, qint64 AET, qint64 AR);
     // Date and time as the locale writes them: short date, then the time with seconds.
     static QString DateTimeText(const QDateTime &when);

@@ -61,9 +61,7 @@ TEST_F(BatchTest, RunsAScriptOnChinookWithAnAttachedDatabase)
     EXPECT_EQ(masked(outcome.err), QStringLiteral("#2: no such table: nosuch [select * from nosuch;]\nDone: 4 statements, 1 errors, # s\n"));
 
     // The history of the program's data folder holds the three statements that succeeded.
-    QFile history(dataFolderOfTheProgram() + QStringLiteral("Dorvel.shf"));
-    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(history.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = db::Tdm_dorv_Main(dataFolderOfTheProgram()).SQLHistoryBuffer;
     ASSERT_EQ(lines.size(), 6);
     EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("--[")));
     EXPECT_TRUE(lines.at(0).contains(chinook));
