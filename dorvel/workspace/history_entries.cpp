@@ -17,6 +17,12 @@ QString databaseOf(const QString &header)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+bool stoppedHeader(const QString &header)
+{
+    static const QRegularExpression pattern(QStringLiteral(" s / stopped after -?\\d+ rows\\)\\]$"));
+    return pattern.match(header).hasMatch();
+}
+
 } // namespace
 
 QString THistoryEntry::Statement() const
@@ -34,6 +40,7 @@ QList<THistoryEntry> SplitHistoryEntries(const QStringList &lines)
             entry.Header = line;
             entry.Database = databaseOf(line);
             entry.FirstLine = i;
+            entry.Stopped = stoppedHeader(line);
             entries.append(entry);
         } else {
             if (entries.isEmpty())

@@ -15,6 +15,7 @@ struct THistoryEntry {
     QString Database;  // the main file named in the header
     QStringList Lines; // the lines that keep the statement
     int FirstLine = 0; // the header's line number in the history
+    bool Stopped = false; // a Stop ended the statement ("stopped after <n> rows")
 
     // The statement exactly as it ran.
     QString Statement() const;

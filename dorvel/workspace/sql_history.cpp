@@ -44,19 +44,20 @@ QString TSQLHistory::DateTimeText(const QDateTime &when)
         + locale.toString(when.time(), cleaned.trimmed());
 }
 
-QString TSQLHistory::HeaderLine(const QDateTime &when, const QString &mainFile, qint64 AET, qint64 AR)
+QString TSQLHistory::HeaderLine(const QDateTime &when, const QString &mainFile, qint64 AET, qint64 AR, bool stopped)
 {
     QString file = mainFile;
     file.replace(QLatin1Char('\r'), QChar::ReplacementCharacter);
     file.replace(QLatin1Char('\n'), QChar::ReplacementCharacter);
-    return QStringLiteral("--[%1 - %2 (%3 s / %4 rows)]")
-        .arg(DateTimeText(when), file, FixedText(double(AET) / 1000.0, 1), QString::number(AR));
+    return QStringLiteral("--[%1 - %2 (%3 s / %4%5 rows)]")
+        .arg(DateTimeText(when), file, FixedText(double(AET) / 1000.0, 1),
+             stopped ? QStringLiteral("stopped after ") : QString(), QString::number(AR));
 }
 
-void TSQLHistory::UpdateHistory(const QString &AText, qint64 AET, qint64 AR)
+void TSQLHistory::UpdateHistory(const QString &AText, qint64 AET, qint64 AR, bool AStopped)
 {
     QStringList entry;
-    entry << HeaderLine(Now(), FDataModule.GetDatabase(0).FileName, AET, AR);
+    entry << HeaderLine(Now(), FDataModule.GetDatabase(0).FileName, AET, AR, AStopped);
     entry << db::HistoryLinesOfStatement(AText);
     // Prepending keeps the cost of an entry independent of the history's length (a list that
     // has room at its front), where entry + buffer copied the whole history every time.

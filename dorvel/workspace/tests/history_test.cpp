@@ -239,7 +239,7 @@ TEST(HistoryEntriesTest, StatementOfALineAndFiltersByTextAndDatabase)
         QStringLiteral("select * from Track;"),
         QStringLiteral("--[05.03.2024 14:07:07 - /data/chinook.sqlite (0.0 s / 0 rows)]"),
         QStringLiteral("delete from Genre;"),
-        QStringLiteral("--[05.03.2024 14:07:06 - /data/chinook.sqlite (2.5 s / 399613 rows)]"),
+        QStringLiteral("--[05.03.2024 14:07:06 - /data/chinook.sqlite (2.5 s / stopped after 399613 rows)]"),
         QStringLiteral("select * from Track, Genre where Name <> '"),
         QStringLiteral("\\--[05.03.2024 14:07:05 - /data/x.db (0.1 s / 2 rows)]"),
         QStringLiteral("';"),
@@ -280,6 +280,12 @@ TEST(HistoryEntriesTest, StatementOfALineAndFiltersByTextAndDatabase)
         EXPECT_EQ(FilterHistory(lines, c.text, c.database), expected) << c.text.toStdString() << " / " << c.database.toStdString();
     }
     EXPECT_EQ(HistoryDatabases(lines), (QStringList{QStringLiteral("/data/a - b (1).db"), QStringLiteral("/data/chinook.sqlite")}));
+
+    // The stopped entry is an entry of its own, known as stopped.
+    QList<bool> stopped;
+    for (const THistoryEntry &entry : SplitHistoryEntries(lines))
+        stopped << entry.Stopped;
+    EXPECT_EQ(stopped, (QList<bool>{false, false, false, true}));
     // The window shows the statement's lines as they stand.
     EXPECT_EQ(HistoryDisplayLine(lines.at(9)), QStringLiteral("--[05.03.2024 14:07:05 - /data/x.db (0.1 s / 2 rows)]"));
 }
