@@ -1,6 +1,7 @@
 // The data module: connection, database list, schema lists and SQL history.
 #include "dm_dorv_main.h"
 
+#include "history_file.h"
 #include "sql_text.h"
 #include "sqlite_api.h"
 
@@ -32,12 +33,7 @@ void Tdm_dorv_Main::loadHistory()
     QFile file(FDataFolder + QLatin1String(HistoryFileName));
     if (!file.open(QIODevice::ReadOnly))
         return;
-    // The history file is text in the locale's 8-bit encoding, one line per line.
-    QString text = QString::fromLocal8Bit(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    SQLHistoryBuffer = text.split(QLatin1Char('\n'));
-    if (!SQLHistoryBuffer.isEmpty() && SQLHistoryBuffer.last().isEmpty())
-        SQLHistoryBuffer.removeLast();
+    SQLHistoryBuffer = HistoryLinesFromFile(file.readAll());
 }
 
 int Tdm_dorv_Main::AttachDatabase(const QString &fileName)

@@ -91,7 +91,7 @@ public:
     QString GetObjectDDL(int database, TObjectType type, const QString &name) const;
     QString GetDDL(int database) const;
 
-    // The SQL history, newest entry first.
+    // The SQL history, newest entry first, as the lines of history_file.h.
     QStringList SQLHistoryBuffer;
 
 private:

@@ -157,7 +157,8 @@ int TBatchRun::Run(const TBatchOptions &options, const QString &dataFolder, std:
     sink.Flush();
     std::fflush(out);
     writeLine(err, sink.Status());
-    return executor.ErrorCount() == 0 ? ExitSuccess : ExitFailure;
+    // A stopped script did not do all it was asked to.
+    return executor.ErrorCount() == 0 && !executor.Stopped() ? ExitSuccess : ExitFailure;
 }
 
 } // namespace dorvel::workspace

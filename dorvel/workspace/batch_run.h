@@ -32,9 +32,9 @@ public:
     static bool ParseArguments(const QStringList &arguments, TBatchOptions &options, QString &error);
 
     // Runs the script with the settings stored in dataFolder (overridden by the options) and
-    // records the history there. Returns the exit code: 0 when no statement failed, else 1;
-    // 2 when a database does not exist (and --create was not given).
-    // stopRequested, when set, is asked between statements and rows (Ctrl+C).
+    // records the history there. Returns the exit code: 0 when every statement ran, 1 when one
+    // failed or the script was stopped; 2 when a database does not exist (and --create was not
+    // given). stopRequested, when set, is asked between statements and rows (Ctrl+C).
     static int Run(const TBatchOptions &options, const QString &dataFolder, std::FILE *out, std::FILE *err,
                    const std::function<bool()> &stopRequested = {});
 };

@@ -112,6 +112,7 @@ void TSQLExecutor::Run(const QString &text)
             FSink.UpdateResult(QVariant(), euaClear);
         FStmtCount = 0;
         FExecErrorCount = 0;
+        FStopped = false;
         FExecuting = true;
         started = true;
         if (Hooks.ExecutionStarted)
@@ -131,9 +132,11 @@ void TSQLExecutor::Run(const QString &text)
         const char *const scriptEnd = script.constData() + script.size();
         const char *remaining = script.constData();
         while (remaining < scriptEnd) {
-            // A Stop that came while the previous statement's events were processed.
+            // A Stop that came while the previous statement's events were processed: the rest
+            // of the script is not run.
             if (!FExecuting) {
                 line(QStringLiteral("Cancelled."));
+                FStopped = true;
                 break;
             }
             if (FSettings.StopOnError && FExecErrorCount > 0)
@@ -175,21 +178,21 @@ void TSQLExecutor::Run(const QString &text)
                 statement.kind = db::GetStatementKind(db::WithoutLeadingComments(statement.text));
             }
 
-            bool succeeded = false;
+            TOutcome outcome = TOutcome::Failed;
             QString exceptionText;
             try {
-                succeeded = runStatement(statement);
-                if (succeeded && (statement.kind == db::skDDL || statement.kind == db::skAttach
-                                  || statement.kind == db::skDetach))
+                outcome = runStatement(statement);
+                if (outcome == TOutcome::Done && (statement.kind == db::skDDL || statement.kind == db::skAttach
+                                                  || statement.kind == db::skDetach))
                     afterSchemaChange();
             } catch (const std::exception &error) {
-                succeeded = false;
+                outcome = TOutcome::Failed;
                 exceptionText = QString::fromLocal8Bit(error.what());
             } catch (...) {
-                succeeded = false;
+                outcome = TOutcome::Failed;
                 exceptionText = QStringLiteral("Unknown error.");
             }
-            if (!succeeded)
+            if (outcome == TOutcome::Failed)
                 reportFailure(statement, exceptionText);
 
             line(QString());
@@ -199,8 +202,9 @@ void TSQLExecutor::Run(const QString &text)
             else
                 remaining = scriptEnd;
 
-            if (!FExecuting) {
-                line(QStringLiteral("Cancelled."));
+            // A fetch that a Stop ended has said so where it stopped.
+            if (outcome == TOutcome::Stopped) {
+                FStopped = true;
                 break;
             }
             processMessages();
@@ -211,7 +215,8 @@ void TSQLExecutor::Run(const QString &text)
     finalizeStatement();
     FExecuting = false;
     try {
-        status(QStringLiteral("Done: %1 statements, %2 errors, %3 s")
+        status((FStopped ? QStringLiteral("Stopped: %1 statements, %2 errors, %3 s")
+                         : QStringLiteral("Done: %1 statements, %2 errors, %3 s"))
                    .arg(QString::number(FStmtCount), QString::number(FExecErrorCount),
                         FixedText(double(Clock() - runStarted) / 1000.0, 2)));
         FSink.UpdateResult(QVariant(), euaEndUpdate);
@@ -226,7 +231,7 @@ void TSQLExecutor::Run(const QString &text)
     }
 }
 
-bool TSQLExecutor::runStatement(const Statement &statement)
+TSQLExecutor::TOutcome TSQLExecutor::runStatement(const Statement &statement)
 {
     const auto &api = db::SQLite();
     status(QStringLiteral("Executing statement #%1").arg(FStmtCount));
@@ -234,15 +239,17 @@ bool TSQLExecutor::runStatement(const Statement &statement)
     line(QString());
     FSink.UpdateResult(QVariant(), euaSetOKStart);
     if (statement.prepareResult != SQLITE_OK)
-        return false;
+        return TOutcome::Failed;
 
     qint64 rows = 0;
     qint64 historyTime = 0;
+    TOutcome outcome = TOutcome::Done;
     if (statement.kind == db::skSelect || statement.yieldsRows) {
         const qint64 execTime = Clock() - statement.started;
         const qint64 fetchStarted = Clock();
-        if (!fetchRows())
-            return false;
+        outcome = fetchRows();
+        if (outcome == TOutcome::Failed)
+            return outcome;
         const qint64 fetchTime = Clock() - fetchStarted;
         finalizeStatement();
         rows = FRecCount;
@@ -265,7 +272,7 @@ bool TSQLExecutor::runStatement(const Statement &statement)
         if (FStmt) {
             const int result = api.sqlite3_step(FStmt);
             if (result != SQLITE_ROW && result != SQLITE_DONE)
-                return false;
+                return TOutcome::Failed;
         }
         const int totalAfter = totalChanges();
         rows = totalBefore >= 0 && totalAfter == totalBefore ? 0 : api.sqlite3_changes(statement.connection);
@@ -293,11 +300,12 @@ bool TSQLExecutor::runStatement(const Statement &statement)
         }
         line(QStringLiteral("Exec time: ") + DurationText(execTime));
     }
-    FHistory.UpdateHistory(statement.text, historyTime, rows);
-    return true;
+    // A stopped statement is kept too, marked as stopped: it may be wanted again, narrowed.
+    FHistory.UpdateHistory(statement.text, historyTime, rows, outcome == TOutcome::Stopped);
+    return outcome;
 }
 
-bool TSQLExecutor::fetchRows()
+TSQLExecutor::TOutcome TSQLExecutor::fetchRows()
 {
     const auto &api = db::SQLite();
     FCount = 0;
@@ -309,6 +317,7 @@ bool TSQLExecutor::fetchRows()
         line(header);
     const bool tableLayout = layout.TableLayout();
     QByteArray rowBytes;
+    bool stopped = false;
     while (result == SQLITE_ROW) {
         if (tableLayout) {
             rowBytes.resize(0); // keeps its capacity: no allocation per row
@@ -323,6 +332,7 @@ bool TSQLExecutor::fetchRows()
             status(QStringLiteral("Fetching: %1").arg(FCount));
         if (!FExecuting) {
             line(QStringLiteral("Cancelled."));
+            stopped = true;
             break;
         }
         processMessages();
@@ -330,7 +340,9 @@ bool TSQLExecutor::fetchRows()
     }
     line(layout.DashLine());
     line(QString());
-    return result == SQLITE_ROW || result == SQLITE_DONE;
+    if (stopped)
+        return TOutcome::Stopped;
+    return result == SQLITE_DONE ? TOutcome::Done : TOutcome::Failed;
 }
 
 void TSQLExecutor::reportFailure(const Statement &statement, const QString &exceptionText)

@@ -63,9 +63,11 @@ public:
     void Stop() { FExecuting = false; }
     bool Executing() const { return FExecuting; }
 
-    // Statements run and failures of the last execution.
+    // Statements run and failures of the last execution, and whether a Stop ended it before
+    // its end (a fetch cut short, or statements left unrun).
     int StatementCount() const { return FStmtCount; }
     int ErrorCount() const { return FExecErrorCount; }
+    bool Stopped() const { return FStopped; }
 
     // The table layout width of TEXT columns ("Text field default size").
     int TextFieldDefaultSize = 50;
@@ -77,6 +79,7 @@ public:
     static constexpr int ProgressRowStep = 1000;
 
 private:
+    enum class TOutcome { Done, Failed, Stopped };
     struct Statement {
         sqlite3 *connection = nullptr;
         int prepareResult = SQLITE_OK;
@@ -85,9 +88,10 @@ private:
         bool yieldsRows = false; // the prepared statement has result columns
         qint64 started = 0;      // Clock() when its preparation began
     };
-    // Runs one prepared statement and writes its output; false when it failed.
-    bool runStatement(const Statement &statement);
-    bool fetchRows();
+    // Runs one prepared statement and writes its output. Stopped: a Stop ended its fetch
+    // ("Cancelled." is written after the last row fetched).
+    TOutcome runStatement(const Statement &statement);
+    TOutcome fetchRows();
     void reportFailure(const Statement &statement, const QString &exceptionText);
     void afterSchemaChange();
     void processMessages();
@@ -108,6 +112,7 @@ private:
     qint64 FRecCount = 0;
     qint64 FCount = 0;
     bool FExecuting = false;
+    bool FStopped = false;
 };
 
 } // namespace dorvel::workspace

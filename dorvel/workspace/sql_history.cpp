@@ -3,10 +3,9 @@
 
 #include "atomic_file.h"
 #include "number_text.h"
-#include "result_sink.h"
 
 #include "dm_dorv_main.h"
-#include "sql_text.h"
+#include "history_file.h"
 
 #include <QLocale>
 
@@ -45,19 +44,21 @@ QString TSQLHistory::DateTimeText(const QDateTime &when)
         + locale.toString(when.time(), cleaned.trimmed());
 }
 
-QString TSQLHistory::HeaderLine(const QDateTime &when, const QString &mainFile, qint64 AET, qint64 AR)
+QString TSQLHistory::HeaderLine(const QDateTime &when, const QString &mainFile, qint64 AET, qint64 AR, bool stopped)
 {
-    return QStringLiteral("--[%1 - %2 (%3 s / %4 rows)]")
-        .arg(DateTimeText(when), mainFile, FixedText(double(AET) / 1000.0, 1), QString::number(AR));
+    QString file = mainFile;
+    file.replace(QLatin1Char('\r'), QChar::ReplacementCharacter);
+    file.replace(QLatin1Char('\n'), QChar::ReplacementCharacter);
+    return QStringLiteral("--[%1 - %2 (%3 s / %4%5 rows)]")
+        .arg(DateTimeText(when), file, FixedText(double(AET) / 1000.0, 1),
+             stopped ? QStringLiteral("stopped after ") : QString(), QString::number(AR));
 }
 
-void TSQLHistory::UpdateHistory(const QString &AText, qint64 AET, qint64 AR)
+void TSQLHistory::UpdateHistory(const QString &AText, qint64 AET, qint64 AR, bool AStopped)
 {
     QStringList entry;
-    entry << HeaderLine(Now(), FDataModule.GetDatabase(0).FileName, AET, AR);
-    entry << SplitLines(AText);
-    for (QString &line : entry)
-        line = db::TrimControl(line);
+    entry << HeaderLine(Now(), FDataModule.GetDatabase(0).FileName, AET, AR, AStopped);
+    entry << db::HistoryLinesOfStatement(AText);
     // Prepending keeps the cost of an entry independent of the history's length (a list that
     // has room at its front), where entry + buffer copied the whole history every time.
     QStringList &buffer = FDataModule.SQLHistoryBuffer;
@@ -99,17 +100,7 @@ TSQLHistory::TDeferredSave::~TDeferredSave()
 
 bool TSQLHistory::Save() const
 {
-    // A text file in the locale's 8-bit encoding, one line per line.
-    QByteArray content;
-    qsizetype size = 0;
-    for (const QString &line : FDataModule.SQLHistoryBuffer)
-        size += line.size() + 1;
-    content.reserve(size);
-    for (const QString &line : FDataModule.SQLHistoryBuffer) {
-        content += line.toLocal8Bit();
-        content += '\n';
-    }
-    return WriteFileAtomically(FileName(), content);
+    return WriteFileAtomically(FileName(), db::HistoryFileContent(FDataModule.SQLHistoryBuffer));
 }
 
 } // namespace dorvel::workspace

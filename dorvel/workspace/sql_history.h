@@ -1,5 +1,5 @@
-// The SQL history: every statement that an editor ran successfully, newest first, kept in the
-// data module's SQLHistoryBuffer and in the file "Dorvel.shf" of the data folder.
+// The SQL history: every statement that an editor ran successfully or stopped, newest first,
+// kept in the data module's SQLHistoryBuffer and in the file "Dorvel.shf" of the data folder.
 #pragma once
 
 #include <QDateTime>
@@ -18,11 +18,12 @@ class TSQLHistory {
 public:
     explicit TSQLHistory(db::Tdm_dorv_Main &dataModule);
 
-    // Adds one entry at the top: the header line, then the statement's lines, each trimmed;
-    // then rewrites the history file (a failure leaves the history in memory only), or, while
-    // a TDeferredSave is alive, leaves that to its end.
-    // AET is the execution time in milliseconds, AR the row count.
-    void UpdateHistory(const QString &AText, qint64 AET, qint64 AR);
+    // Adds one entry at the top: the header line, then the lines that keep the statement
+    // exactly (history_file.h); then rewrites the history file (a failure leaves the history in
+    // memory only), or, while a TDeferredSave is alive, leaves that to its end.
+    // AET is the execution time in milliseconds, AR the row count; AStopped marks a statement
+    // that a Stop ended before it was done (AR then counts the rows it had fetched).
+    void UpdateHistory(const QString &AText, qint64 AET, qint64 AR, bool AStopped = false);
     // Empties the history and writes the empty file.
     void Clear();
     // Writes the whole history to the file; false when that failed.
@@ -55,8 +56,11 @@ public:
     // The clock of the header lines (the current local time unless a test replaces it).
     std::function<QDateTime()> Now;
 
-    // "--[<date time> - <main file> (<seconds> s / <rows> rows)]".
-    static QString HeaderLine(const QDateTime &when, const QString &mainFile, qint64 AET, qint64 AR);
+    // "--[<date time> - <main file> (<seconds> s / <rows> rows)]", for a stopped statement
+    // "(<seconds> s / stopped after <rows> rows)]". Line breaks in the file name are shown as
+    // U+FFFD: the header is one line.
+    static QString HeaderLine(const QDateTime &when, const QString &mainFile, qint64 AET, qint64 AR,
+                              bool stopped = false);
     // Date and time as the locale writes them: short date, then the time with seconds.
     static QString DateTimeText(const QDateTime &when);
 

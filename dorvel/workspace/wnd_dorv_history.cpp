@@ -64,7 +64,7 @@ Twnd_dorv_History::Twnd_dorv_History(TSQLHistory &history, ui::TLayoutManagerINI
     ui::ShowLineNumbers(FText, true);
     ui::FitLineNumbersToLineCount(FText);
     FText->setMarginLineNumbers(0, true);
-    FText->setText(history.Lines().join(QLatin1Char('\n')));
+    FText->setText(HistoryDisplayText(history.Lines()));
     FText->setReadOnly(true);
     FFilterDatabase->addItems(HistoryDatabases(history.Lines()));
     FFilterDatabase->setCurrentIndex(-1);
@@ -166,9 +166,15 @@ void Twnd_dorv_History::AttachFrame(QMdiSubWindow *frame)
     FOmniBar->Attach(frame);
 }
 
+const QStringList &Twnd_dorv_History::shownLines() const
+{
+    return filtered() ? FFilteredLines : FHistory.Lines();
+}
+
 QString Twnd_dorv_History::StatementAt(int line) const
 {
-    return HistoryStatementAt(FText->text().split(QLatin1Char('\n')), line);
+    // From the history's own lines: what the window shows is made readable, not exact.
+    return HistoryStatementAt(shownLines(), line);
 }
 
 bool Twnd_dorv_History::filtered() const
@@ -176,16 +182,13 @@ bool Twnd_dorv_History::filtered() const
     return !FFilterText->text().trimmed().isEmpty() || !FFilterDatabase->currentText().trimmed().isEmpty();
 }
 
-void Twnd_dorv_History::showLines(const QStringList &lines)
-{
-    FText->setReadOnly(false);
-    FText->setText(lines.join(QLatin1Char('\n')));
-    FText->setReadOnly(true);
-}
-
 void Twnd_dorv_History::ApplyFilter()
 {
-    showLines(FilterHistory(FHistory.Lines(), FFilterText->text(), FFilterDatabase->currentText()));
+    FFilteredLines = filtered() ? FilterHistory(FHistory.Lines(), FFilterText->text(), FFilterDatabase->currentText())
+                                : QStringList();
+    FText->setReadOnly(false);
+    FText->setText(HistoryDisplayText(shownLines()));
+    FText->setReadOnly(true);
 }
 
 void Twnd_dorv_History::EntryAdded(const QStringList &entry)
@@ -203,8 +206,9 @@ void Twnd_dorv_History::EntryAdded(const QStringList &entry)
         ApplyFilter();
         return;
     }
+    // The history has the entry at its top already: the text follows it.
     FText->setReadOnly(false);
-    FText->insertAt(entry.join(QLatin1Char('\n')) + (FText->text().isEmpty() ? QString() : QStringLiteral("\n")), 0, 0);
+    FText->insertAt(HistoryDisplayText(entry) + (FText->length() == 0 ? QString() : QStringLiteral("\n")), 0, 0);
     FText->setReadOnly(true);
 }
 
@@ -216,6 +220,7 @@ void Twnd_dorv_History::Clear()
     FText->clear();
     FText->setReadOnly(true);
     FHistory.Clear();
+    FFilteredLines.clear();
     FFilterDatabase->clear();
 }
 

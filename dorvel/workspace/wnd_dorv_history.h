@@ -41,7 +41,8 @@ public:
     QLineEdit *FilterText() const { return FFilterText; }
     QComboBox *FilterDatabase() const { return FFilterDatabase; }
 
-    // The statement of the entry that holds line (of the lines shown); empty when none.
+    // The statement, exactly as it ran, of the entry that holds line (of the lines shown);
+    // empty when none.
     QString StatementAt(int line) const;
     // Shows the entries that hold the filter's text and database (all when both are blank).
     void ApplyFilter();
@@ -56,7 +57,8 @@ protected:
 
 private:
     void updateStatus();
-    void showLines(const QStringList &lines);
+    // The history's lines that the window shows: all, or those the filter keeps.
+    const QStringList &shownLines() const;
     bool filtered() const;
     bool activeChild() const;
 
@@ -70,6 +72,7 @@ private:
     QAction *FToEditor;
     QAction *FClear, *FSelectAll, *FCopy, *FFind, *FFindNext, *FNormal, *FColumn;
     QPointer<ui::TFindReplaceDialog> FFindDialog;
+    QStringList FFilteredLines;
 };
 
 } // namespace dorvel::workspace

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
+
 namespace dorvel::workspace::test {
 namespace {
 
@@ -61,9 +63,7 @@ TEST_F(BatchTest, RunsAScriptOnChinookWithAnAttachedDatabase)
     EXPECT_EQ(masked(outcome.err), QStringLiteral("#2: no such table: nosuch [select * from nosuch;]\nDone: 4 statements, 1 errors, # s\n"));
 
     // The history of the program's data folder holds the three statements that succeeded.
-    QFile history(dataFolderOfTheProgram() + QStringLiteral("Dorvel.shf"));
-    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(history.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = db::Tdm_dorv_Main(dataFolderOfTheProgram()).SQLHistoryBuffer;
     ASSERT_EQ(lines.size(), 6);
     EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("--[")));
     EXPECT_TRUE(lines.at(0).contains(chinook));
@@ -118,6 +118,56 @@ TEST_F(BatchTest, StandardInputStoredSettingsAndOverrides)
 
     outcome = dorvel({QStringLiteral("--run"), QStringLiteral("-"), chinook}, "select 1 as one;");
     EXPECT_EQ(outcome.exitCode, 0);
+}
+
+TEST_F(BatchTest, CtrlCStopsTheScriptReportsItStoppedAndExitsWithOne)
+{
+    const QString chinook = copyChinook();
+    // Far more rows than can be fetched before the interrupt arrives, then a statement that must
+    // not run.
+    const QString script = writeScript("with recursive c(x) as (select 1 union all select x + 1 from c "
+                                       "where x < 100000000) select x from c;\n"
+                                       "create table never(a);");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), folder.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder.path());
+    process.start(QStringLiteral(DORVEL_PROGRAM), {QStringLiteral("--run"), script, chinook});
+    ASSERT_TRUE(process.waitForStarted());
+    process.closeWriteChannel();
+    // The rows come in blocks: the first one shows the fetch is under way.
+    QByteArray out;
+    while (!out.contains("\n           1  \n") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        out += process.readAllStandardOutput();
+    }
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    out += process.readAllStandardOutput();
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(masked(err), QStringLiteral("Stopped: 1 statements, 0 errors, # s\n"));
+    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.count(QStringLiteral("Cancelled.")), 1);
+    const qsizetype cancelled = lines.indexOf(QStringLiteral("Cancelled."));
+    const qint64 fetched = lines.at(cancelled - 1).trimmed().toLongLong();
+    EXPECT_GT(fetched, 0);
+    EXPECT_LT(fetched, 100000000);
+    EXPECT_EQ(Masked(lines.mid(cancelled)),
+              QStringLiteral("Cancelled.\n--------------\n\n%1 row(s) fetched\nExec time: # ms / Fetch time: # s\n\n")
+                  .arg(fetched));
+    EXPECT_FALSE(out.contains("[#2"));
+
+    // The history keeps the statement as stopped, with the rows fetched before the stop.
+    db::Tdm_dorv_Main program(dataFolderOfTheProgram());
+    const QStringList history = program.SQLHistoryBuffer;
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_TRUE(history.at(0).endsWith(QStringLiteral(" s / stopped after %1 rows)]").arg(fetched))) << history.at(0).toStdString();
 }
 
 TEST_F(BatchTest, BadInvocationsSayWhatIsWrong)

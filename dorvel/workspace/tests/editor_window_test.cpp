@@ -146,7 +146,11 @@ TEST_F(WindowsTest, RowsShowWhileAFetchRunsAndStopKeepsThoseFetchedInOrder)
     }
     EXPECT_EQ(lines.at(firstRow + shown), QStringLiteral("Cancelled."));
     EXPECT_TRUE(lines.contains(QStringLiteral("%1 row(s) fetched").arg(shown)));
-    EXPECT_EQ(lines.count(QStringLiteral("Cancelled.")), 2);
+    EXPECT_EQ(lines.count(QStringLiteral("Cancelled.")), 1) << "said once, where it stopped";
+    EXPECT_TRUE(editor->StatusText().startsWith(QStringLiteral("Stopped: 1 statements, 0 errors, "))) << editor->StatusText().toStdString();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("SQL Editor #1 - [%1]").arg(editor->StatusText()));
+    QMdiSubWindow *frame = main->MdiArea()->subWindowList().first();
+    EXPECT_EQ(main->WindowBar()->Caption(frame), editor->windowTitle());
     EXPECT_EQ(editor->Buffer()->lines(), editor->Sink()->LineCount()) << "nothing left behind after the run";
     EXPECT_EQ(editor->Buffer()->markersAtLine(2), 1u << OKMarkImage) << "the mark of the first output line";
 }

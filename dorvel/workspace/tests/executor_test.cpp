@@ -2,6 +2,7 @@
 // statement kinds, layouts, Stop and the refresh after schema changes.
 #include "workspace_test_support.h"
 
+#include "history_entries.h"
 #include "result_layout.h"
 #include "sql_text.h"
 #include "sqlite_api.h"
@@ -338,7 +339,7 @@ protected:
     }
 };
 
-TEST_F(StopTest, StopDuringAFetchWritesCancelledTwice)
+TEST_F(StopTest, StopDuringAFetchEndsTheRunAsStoppedAndKeepsTheStatementMarkedStopped)
 {
     int calls = 0;
     executor->Hooks.ProcessMessages = [&] {
@@ -349,23 +350,64 @@ TEST_F(StopTest, StopDuringAFetchWritesCancelledTwice)
     const QString names = right(QStringLiteral("n"), 12);
     run(QStringLiteral("select n from big; insert into log values (1);"));
     const QStringList output = buffer->Lines();
-    // The row after the one during which Stop came is still written, then the fetch ends.
-    ASSERT_EQ(output.size(), 5 + 1501 + 7);
+    // The row after the one during which Stop came is still written, then the fetch ends: one
+    // "Cancelled." where it stopped, the statement's summary, and nothing after it.
+    ASSERT_EQ(output.size(), 5 + 1501 + 6);
     EXPECT_EQ(output.at(5 + 1500), right(QStringLiteral("1501"), 12));
     EXPECT_EQ(Masked(output.mid(5 + 1501)),
-              joined({"Cancelled.", dashes(names), "", "1501 row(s) fetched", "Exec time: # ms / Fetch time: # s", "",
-                      "Cancelled."}));
+              joined({"Cancelled.", dashes(names), "", "1501 row(s) fetched", "Exec time: # ms / Fetch time: # s", ""}));
     EXPECT_EQ(logRows(), 0);
-    EXPECT_EQ(MaskedLine(buffer->Status()), QStringLiteral("Done: 1 statements, 0 errors, # s"));
+    EXPECT_EQ(MaskedLine(buffer->Status()), QStringLiteral("Stopped: 1 statements, 0 errors, # s"));
+    EXPECT_EQ(MaskedLine(buffer->Caption()), QStringLiteral("SQL Editor #1 - [Stopped: 1 statements, 0 errors, # s]"));
+    EXPECT_TRUE(executor->Stopped());
     EXPECT_FALSE(executor->Executing());
+    EXPECT_EQ(executor->ErrorCount(), 0);
+
+    // The history keeps it, marked as stopped with the rows it had fetched.
+    ASSERT_EQ(history->Lines().size(), 2);
+    EXPECT_TRUE(history->Lines().at(0).endsWith(QStringLiteral(" s / stopped after 1501 rows)]"))) << history->Lines().at(0).toStdString();
+    const QList<THistoryEntry> entries = SplitHistoryEntries(history->Lines());
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries.first().Stopped);
+    EXPECT_EQ(entries.first().Database, dm->GetDatabase(0).FileName);
+    EXPECT_EQ(entries.first().Statement(), QStringLiteral("select n from big;"));
+
+    // The next run starts afresh.
+    executor->Hooks.ProcessMessages = {};
+    run(QStringLiteral("select 1;"));
+    EXPECT_FALSE(executor->Stopped());
+    EXPECT_EQ(MaskedLine(buffer->Status()), QStringLiteral("Done: 1 statements, 0 errors, # s"));
+    EXPECT_FALSE(SplitHistoryEntries(history->Lines()).first().Stopped);
 }
 
-TEST_F(StopTest, StopBetweenStatementsRunsNoFurtherStatement)
+TEST_F(StopTest, AStopAfterAStatementEndedRunsNoFurtherStatement)
 {
-    executor->Hooks.ProcessMessages = [&] { executor->Stop(); };
-    EXPECT_EQ(run(QStringLiteral("insert into log values (1); insert into log values (2);")),
-              joined({"[#1: Insert]", "", "1 row(s) affected.", "Exec time: # ms", "", "Cancelled."}));
-    EXPECT_EQ(logRows(), 1);
+    struct Case {
+        const char *script;
+        const char *output;
+        const char *status;
+    };
+    const Case cases[] = {
+        // The first statement is whole and kept as it is; the second does not run.
+        {"insert into log values (1); insert into log values (2);",
+         "[#1: Insert]\n\n1 row(s) affected.\nExec time: # ms\n\nCancelled.",
+         "Stopped: 1 statements, 0 errors, # s"},
+        // A Stop after the last statement stops nothing: the run is done.
+        {"insert into log values (1);", "[#1: Insert]\n\n1 row(s) affected.\nExec time: # ms\n",
+         "Done: 1 statements, 0 errors, # s"},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("delete from log;"));
+        history->Clear();
+        executor->Hooks.ProcessMessages = [&] { executor->Stop(); };
+        EXPECT_EQ(run(QString::fromUtf8(c.script)), QString::fromUtf8(c.output)) << c.script;
+        EXPECT_EQ(MaskedLine(buffer->Status()), QString::fromUtf8(c.status)) << c.script;
+        EXPECT_EQ(logRows(), 1) << c.script;
+        const QList<THistoryEntry> entries = SplitHistoryEntries(history->Lines());
+        ASSERT_EQ(entries.size(), 1) << c.script;
+        EXPECT_FALSE(entries.first().Stopped) << c.script;
+        EXPECT_EQ(entries.first().Statement(), QStringLiteral("insert into log values (1);")) << c.script;
+    }
 }
 
 TEST_F(StopTest, ASecondEditorRunsToItsEndInsideTheFirstOnesPause)

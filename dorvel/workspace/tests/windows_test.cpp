@@ -180,9 +180,9 @@ TEST_F(WindowsTest, HistoryIsOneWindowFoundByCaptionWithNewestEntriesFirst)
     EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral(" / 2 rows)]")));
     EXPECT_EQ(lines.at(1), QStringLiteral("update Genre set Name = Name where GenreId < 3;"));
     EXPECT_TRUE(lines.at(2).endsWith(QStringLiteral(" / 1 rows)]")));
-    EXPECT_EQ(lines.mid(3, 2), (QStringList{QStringLiteral("select"), QStringLiteral("1;")}));
+    EXPECT_EQ(lines.mid(3, 2), (QStringList{QStringLiteral("select"), QStringLiteral("   1;")}));
     EXPECT_EQ(lines.at(6), QStringLiteral("select count(*) from Artist;"));
-    EXPECT_EQ(readFile(dataFolder() + QStringLiteral("Dorvel.shf")).split(QLatin1Char('\n')).mid(0, 7), lines);
+    EXPECT_EQ(readFile(dataFolder() + QStringLiteral("Dorvel.shf")).split(QLatin1Char('\n')).mid(1, 7), lines);
     EXPECT_EQ(history->Text()->text().split(QLatin1Char('\n')), lines) << "the open window shows each entry at once";
 
     answerYes = false;

@@ -16,7 +16,8 @@ namespace dorvel::workspace::test {
 QString MaskedLine(const QString &line)
 {
     static const QRegularExpression figure(QStringLiteral("\\d+([.,]\\d+)? (ms|s)\\b"));
-    if (!line.contains(QLatin1String("Exec time: ")) && !line.contains(QLatin1String("Done: ")))
+    if (!line.contains(QLatin1String("Exec time: ")) && !line.contains(QLatin1String("Done: "))
+        && !line.contains(QLatin1String("Stopped: ")))
         return line;
     QString masked = line;
     masked.replace(figure, QStringLiteral("# \\2"));

@@ -26,7 +26,8 @@ inline void PrintTo(const QString &text, std::ostream *out)
 namespace dorvel::workspace::test {
 
 // The lines joined by "\n" with every time figure replaced by "#": "Exec time: # ms / Fetch
-// time: # s", "Done: 3 statements, 1 errors, # s". Whole outputs compare as one text.
+// time: # s", "Done: 3 statements, 1 errors, # s", "Stopped: ...". Whole outputs compare as one
+// text.
 QString Masked(const QStringList &lines);
 QString MaskedLine(const QString &line);
 
