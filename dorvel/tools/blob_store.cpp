@@ -5,6 +5,8 @@
 #include "sqlite_api.h"
 #include "sqlite_library.h"
 
+#include <QUtf8StringView>
+
 #include <limits>
 
 namespace dorvel::tools {
@@ -74,6 +76,99 @@ bool readByKey(sqlite3 *db, const TBlobAddress &address, QByteArray &bytes)
     }
     api.sqlite3_finalize(stmt);
     return found;
+}
+
+// The storage class the value has now (inside the change's savepoint).
+int storedType(sqlite3 *db, const TBlobAddress &address, const db::TExactValues &key)
+{
+    const QString sql = QStringLiteral("select %1 from %2 where %3")
+                            .arg(db::QuoteIdentifier(address.field), address.identity.QualifiedName(),
+                                 address.identity.KeyCondition());
+    const auto &api = db::SQLite();
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    int type = SQLITE_NULL;
+    if (api.sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) == SQLITE_OK && stmt) {
+        for (std::size_t k = 0; k < key.size(); ++k)
+            db::BindValue(stmt, int(k) + 1, key[k]);
+        if (api.sqlite3_step(stmt) == SQLITE_ROW)
+            type = api.sqlite3_column_type(stmt, 0);
+    }
+    api.sqlite3_finalize(stmt);
+    return type;
+}
+
+// One UPDATE with the bytes bound as a text or a BLOB; the rows it changed, -1 on a failure.
+int bindValue(sqlite3 *db, const TBlobAddress &address, const db::TExactValues &key, QByteArrayView bytes, int type,
+              QString &failure)
+{
+    const int valueParameter = int(key.size()) + 1;
+    const QString sql = QStringLiteral("update %1 set %2=?%3 where %4")
+                            .arg(address.identity.QualifiedName(), db::QuoteIdentifier(address.field),
+                                 QString::number(valueParameter), address.identity.KeyCondition());
+    const auto &api = db::SQLite();
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (api.sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        failure = engineMessage(db);
+        api.sqlite3_finalize(stmt);
+        return -1;
+    }
+    for (std::size_t k = 0; k < key.size(); ++k)
+        db::BindValue(stmt, int(k) + 1, key[k]);
+    // A zero-length value needs a pointer that is not null, or it would be bound as NULL.
+    const char *data = bytes.isEmpty() ? "" : bytes.data();
+    if (type == SQLITE_TEXT)
+        api.sqlite3_bind_text(stmt, valueParameter, data, int(bytes.size()), SQLITE_TRANSIENT);
+    else
+        api.sqlite3_bind_blob(stmt, valueParameter, data, int(bytes.size()), SQLITE_TRANSIENT);
+    const int step = api.sqlite3_step(stmt);
+    api.sqlite3_finalize(stmt);
+    if (step != SQLITE_DONE) {
+        failure = engineMessage(db);
+        return -1;
+    }
+    return api.sqlite3_changes(db);
+}
+
+// Resizes the value with zeroblob and writes the bytes through the incremental BLOB interface,
+// so no statement ever holds them; the rows changed, -1 on a failure.
+int writeIncrementally(sqlite3 *db, const TBlobAddress &address, QByteArrayView bytes, QString &failure)
+{
+    const std::int64_t rowId = address.row.key[0].integer;
+    const QString resize = QStringLiteral("update %1 set %2=zeroblob(%3) where %4")
+                               .arg(address.identity.QualifiedName(), db::QuoteIdentifier(address.field),
+                                    QString::number(bytes.size()), address.identity.KeyCondition());
+    const auto &api = db::SQLite();
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql = resize.toUtf8();
+    if (api.sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        failure = engineMessage(db);
+        api.sqlite3_finalize(stmt);
+        return -1;
+    }
+    api.sqlite3_bind_int64(stmt, 1, rowId);
+    const int step = api.sqlite3_step(stmt);
+    api.sqlite3_finalize(stmt);
+    if (step != SQLITE_DONE) {
+        failure = engineMessage(db);
+        return -1;
+    }
+    const int changed = api.sqlite3_changes(db);
+    if (changed != 1)
+        return changed;
+    TBlobHandle blob;
+    if (blob.open(db, address, rowId, true) != SQLITE_OK) {
+        failure = QStringLiteral("BLOB update failed: %1").arg(engineMessage(db));
+        return -1;
+    }
+    const int rc = bytes.isEmpty() ? SQLITE_OK : api.sqlite3_blob_write(blob.get(), bytes.data(), int(bytes.size()), 0);
+    const int closed = blob.close();
+    if (rc != SQLITE_OK || closed != SQLITE_OK) {
+        failure = QStringLiteral("BLOB update failed: %1").arg(rc != SQLITE_OK ? rc : closed);
+        return -1;
+    }
+    return changed;
 }
 
 bool finish(const TRowChangeResult &result, QString &error)
@@ -156,61 +251,16 @@ bool WriteBlob(sqlite3 *db, TBlobAddress &address, QByteArrayView bytes, QString
         error = QStringLiteral("The value is too large to be stored.");
         return false;
     }
-    const QString field = db::QuoteIdentifier(address.field);
-    const int valueParameter = address.identity.KeyCount() + 1;
-    if (!byRowId(address)) {
-        const QString sql = QStringLiteral("update %1 set %2=?%3 where %4")
-                                .arg(address.identity.QualifiedName(), field, QString::number(valueParameter),
-                                     address.identity.KeyCondition());
-        return finish(ChangeRow(db, address.identity, address.row, sql,
-                                [&](sqlite3_stmt *stmt) {
-                                    db::SQLite().sqlite3_bind_blob(stmt, valueParameter,
-                                                                   bytes.isEmpty() ? "" : bytes.data(),
-                                                                   int(bytes.size()), SQLITE_TRANSIENT);
-                                }),
-                      error);
-    }
-    const std::int64_t rowId = address.row.key[0].integer;
-    const QString resize = QStringLiteral("update %1 set %2=zeroblob(%3) where %4")
-                               .arg(address.identity.QualifiedName(), field, QString::number(bytes.size()),
-                                    address.identity.KeyCondition());
     const TRowIdentity identity = address.identity;
-    return finish(ChangeRow(db, identity, address.row,
-                            [&](sqlite3 *connection, QString &failure) {
-                                sqlite3_stmt *stmt = nullptr;
-                                const QByteArray sql = resize.toUtf8();
-                                const auto &api = db::SQLite();
-                                if (api.sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &stmt, nullptr)
-                                    != SQLITE_OK) {
-                                    failure = engineMessage(connection);
-                                    api.sqlite3_finalize(stmt);
-                                    return -1;
-                                }
-                                api.sqlite3_bind_int64(stmt, 1, rowId);
-                                const int step = api.sqlite3_step(stmt);
-                                api.sqlite3_finalize(stmt);
-                                if (step != SQLITE_DONE) {
-                                    failure = engineMessage(connection);
-                                    return -1;
-                                }
-                                const int changed = api.sqlite3_changes(connection);
-                                if (changed != 1)
-                                    return changed;
-                                TBlobHandle blob;
-                                if (blob.open(connection, address, rowId, true) != SQLITE_OK) {
-                                    failure = QStringLiteral("BLOB update failed: %1").arg(engineMessage(connection));
-                                    return -1;
-                                }
-                                const int rc = bytes.isEmpty()
-                                    ? SQLITE_OK
-                                    : api.sqlite3_blob_write(blob.get(), bytes.data(), int(bytes.size()), 0);
-                                const int closed = blob.close();
-                                if (rc != SQLITE_OK || closed != SQLITE_OK) {
-                                    failure = QStringLiteral("BLOB update failed: %1").arg(rc != SQLITE_OK ? rc : closed);
-                                    return -1;
-                                }
-                                return changed;
-                            }),
+    const db::TExactValues key = address.row.key;
+    return finish(ChangeRow(db, identity, address.row, [&](sqlite3 *connection, QString &failure) {
+                      // A text stays a text when the new bytes are one; anything else becomes a BLOB.
+                      const bool asText = storedType(connection, address, key) == SQLITE_TEXT
+                          && QUtf8StringView(bytes).isValidUtf8();
+                      if (asText || !byRowId(address))
+                          return bindValue(connection, address, key, bytes, asText ? SQLITE_TEXT : SQLITE_BLOB, failure);
+                      return writeIncrementally(connection, address, bytes, failure);
+                  }),
                   error);
 }
 

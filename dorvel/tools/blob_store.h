@@ -37,10 +37,11 @@ bool ReadBlob(sqlite3 *db, const TBlobAddress &address, QByteArray &bytes);
 qint64 BlobSize(sqlite3 *db, const TBlobAddress &address);
 
 // Stores bytes as the value of exactly the row that was read: when it was changed or deleted
-// since, nothing is written. With row ids the value is resized with zeroblob and written
-// through the incremental BLOB interface, otherwise bound to one UPDATE; inside one savepoint
-// that is rolled back on any failure, so the old value survives a failed write. On success the
-// address's row takes the row's new fingerprint; on failure error holds the message to show.
+// since, nothing is written. A value stored as text stays a text when the bytes are UTF-8;
+// anything else is stored as a BLOB. With row ids a BLOB is resized with zeroblob and written
+// through the incremental BLOB interface, otherwise the value is bound to one UPDATE; inside one
+// savepoint that is rolled back on any failure, so the old value survives a failed write. On
+// success the address's row takes the row's new fingerprint; on failure error holds the message.
 bool WriteBlob(sqlite3 *db, TBlobAddress &address, QByteArrayView bytes, QString &error);
 
 // Makes the value a zero-length BLOB (not NULL), with the same checks as WriteBlob.

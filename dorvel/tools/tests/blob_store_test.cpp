@@ -164,6 +164,34 @@ TEST_F(BlobStoreTest, AValueIsWrittenToTheRowThatWasReadAndOnlyThere)
     }
 }
 
+// A value keeps its storage class where it can: a text edited as text stays a text.
+TEST_F(BlobStoreTest, ATextStaysATextWhenItsNewBytesAreOne)
+{
+    struct Case {
+        const char *before;   // SQL of the stored value
+        QByteArray bytes;     // written
+        const char *type;     // typeof() afterwards
+    };
+    const Case cases[] = {
+        {"'old text'", "new text\n", "text"},
+        {"'old text'", QByteArray("a\0b", 3), "text"},     // a NUL is text too
+        {"'old text'", "\xFF\xFE", "blob"},                  // not UTF-8: a BLOB
+        {"x'01'", "plain", "blob"},
+        {"null", "plain", "blob"},
+        {"'old text'", "", "text"},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("update pics set \"the \"\"data\"\"\" = %1 where id = 2").arg(QLatin1String(c.before)));
+        TBlobAddress value = address(2);
+        QString error;
+        ASSERT_TRUE(WriteBlob(dm->Connection(), value, c.bytes, error)) << c.before << ": " << error.toStdString();
+        EXPECT_EQ(db::QueryValue(dm->Connection(), QStringLiteral("select typeof(\"the \"\"data\"\"\") from pics where id = 2")).toText(),
+                  QLatin1String(c.type))
+            << c.before;
+        EXPECT_EQ(stored(2), c.bytes) << c.before;
+    }
+}
+
 TEST(BlobContentTest, TextIsEditableOnlyWhenItsBytesComeBackUnchanged)
 {
     const struct {
