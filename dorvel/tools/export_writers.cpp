@@ -158,11 +158,17 @@ void appendQuoted(QByteArray &out, QByteArrayView text)
 
 class TSqlWriter : public TExportWriter {
 public:
-    TSqlWriter(sqlite3 *db, const TExportColumns &columns, const TExportSettings &settings) : FColumns(columns)
+    TSqlWriter(sqlite3 *db, const TExportColumns &columns, const TExportSettings &settings)
     {
+        // The table's generated columns are computed, never inserted: a script that names them
+        // could not run.
+        const QStringList generated = generatedColumns(db, settings.table);
+        for (const TExportColumn &column : columns)
+            if (!generated.contains(column.fieldName))
+                FColumns << column;
         // Names always quoted: keywords and names with blanks, quotes or "%" run as they are.
         QStringList names;
-        for (const TExportColumn &column : columns)
+        for (const TExportColumn &column : FColumns)
             names << db::QuoteIdentifier(column.fieldName);
         FPrefix = QStringLiteral("insert into %1 (%2) values (")
                       .arg(db::QuoteIdentifier(settings.table), names.join(QLatin1Char(',')))
@@ -197,7 +203,24 @@ public:
     }
 
 private:
-    const TExportColumns &FColumns;
+    static QStringList generatedColumns(sqlite3 *db, const QString &table)
+    {
+        QStringList names;
+        sqlite3_stmt *stmt = nullptr;
+        const auto &api = db::SQLite();
+        if (api.sqlite3_prepare_v2(db, "select name from pragma_table_xinfo(?1) where hidden in (2, 3)", -1, &stmt,
+                                   nullptr)
+            == SQLITE_OK) {
+            const QByteArray name = table.toUtf8();
+            api.sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            while (api.sqlite3_step(stmt) == SQLITE_ROW)
+                names << db::NameText(api.sqlite3_column_text(stmt, 0));
+        }
+        api.sqlite3_finalize(stmt);
+        return names;
+    }
+
+    TExportColumns FColumns;
     QByteArray FPrefix;
     sqlite3_stmt *FCheck = nullptr;
 };

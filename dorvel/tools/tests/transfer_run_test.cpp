@@ -159,6 +159,22 @@ TEST_F(TransferTest, SqlScriptRunsForNamesThatNeedQuotes)
               QStringList{QStringLiteral("'x',1")});
 }
 
+// A table's generated columns are computed: its script names only the others, so it runs.
+TEST_F(TransferTest, SqlScriptLeavesGeneratedColumnsOut)
+{
+    exec(QStringLiteral("create table g(a int, twice as (a * 2), b text, plus as (a + 1) stored);"
+                        "insert into g(a, b) values (1, 'x'), (2, 'y');"));
+    TExportSettings settings;
+    settings.type = etSQL;
+    settings.table = QStringLiteral("g");
+    const std::string script = exported(QStringLiteral("select * from g"), settings);
+    EXPECT_EQ(script, std::string("insert into \"g\" (\"a\",\"b\") values (1,'x');\r\n"
+                                  "insert into \"g\" (\"a\",\"b\") values (2,'y');\r\n"));
+    exec(QStringLiteral("delete from g;") + QString::fromStdString(script));
+    EXPECT_EQ(rows(QStringLiteral("select a||','||twice||','||b||','||plus from g")),
+              QStringList({QStringLiteral("1,2,x,2"), QStringLiteral("2,4,y,3")}));
+}
+
 // The engine's own conversion misses the last bit of some reals (tiny ones most): the script's
 // literals read back exactly all the same; texts with NUL or bytes that are no UTF-8 too.
 TEST_F(TransferTest, SqlLiteralsReadBackExactly)
