@@ -8,16 +8,21 @@
 #include "hostile_tables.h"
 
 #include "blob_store.h"
+#include "data_exporter.h"
+#include "data_importer.h"
+#include "import_sources.h"
 #include "row_identity.h"
 #include "table_data_page.h"
 
 #include "workspace_test_support.h"
 
 #include "dm_dorv_main.h"
+#include "sql_text.h"
 #include "sqlite_api.h"
 #include "sqlite_library.h"
 
 #include <QFile>
+#include <QUtf8StringView>
 
 namespace dorvel::tools::test {
 
@@ -46,6 +51,24 @@ protected:
         ASSERT_EQ(dm->AttachDatabase(path(QStringLiteral("source.db"))), 0);
     }
     sqlite3 *db() const { return dm->Connection(); }
+    // A database of its own holding an empty table of the same definition.
+    sqlite3 *emptyCopy(const THostileTable &table)
+    {
+        if (target)
+            db::CloseDatabase(target);
+        const QString file = path(QStringLiteral("target.db"));
+        QFile::remove(file);
+        EXPECT_EQ(db::OpenDatabase(file, target), SQLITE_OK);
+        EXPECT_EQ(Exec(target, table.create), QString());
+        return target;
+    }
+    void TearDown() override
+    {
+        if (target)
+            db::CloseDatabase(target);
+        WorkspaceTest::TearDown();
+    }
+    sqlite3 *target = nullptr;
     // Fresh tables for a seed in a database of their own.
     QList<THostileTable> make(THostileTables &generator)
     {
@@ -142,7 +165,11 @@ TEST_F(DataIntegrityTest, TheTableWindowChangesOnlyTheChosenCellOrRow)
                     result.status = WriteBlob(db(), address, bytes, error) ? TRowChangeResult::Changed
                                                                            : TRowChangeResult::Failed;
                     result.message = error;
-                    expected.rows[std::size_t(row)][std::size_t(cell)] = db::TExactValue{SQLITE_BLOB, 0, 0, bytes};
+                    // A text stays a text when the new bytes are one.
+                    const bool text = expected.rows[std::size_t(row)][std::size_t(cell)].type == SQLITE_TEXT
+                        && QUtf8StringView(bytes).isValidUtf8();
+                    expected.rows[std::size_t(row)][std::size_t(cell)] =
+                        db::TExactValue{text ? SQLITE_TEXT : SQLITE_BLOB, 0, 0, bytes};
                     page.RefreshSet(-1);
                 } else {
                     what = QStringLiteral("Delete");
@@ -167,6 +194,69 @@ TEST_F(DataIntegrityTest, TheTableWindowChangesOnlyTheChosenCellOrRow)
                     EXPECT_EQ(Difference(before, actual), QString()) << where << ": refused " << what.toStdString();
                     page.RefreshSet(-1);
                 }
+            }
+        }
+    }
+}
+
+// Every format and option of the export, and the import of its file into an empty table of
+// the same definition (an SQL script: run there), bring every value back: same storage class,
+// same bytes, same row ids. Nothing the generator makes is beyond what the formats carry.
+TEST_F(DataIntegrityTest, ExportAndImportBringEveryValueBack)
+{
+    struct Variant {
+        TExportType type;
+        char separator;
+        bool quote;
+        const char *name;
+    };
+    const Variant variants[] = {
+        {etCSV, ';', false, "CSV ;"}, {etCSV, ',', true, "CSV , quoted"}, {etCSV, '\t', false, "CSV tab"},
+        {etCSV, ',', false, "CSV ,"}, {etXML, ';', false, "XML"}, {etSQL, ';', true, "SQL"},
+    };
+    for (const std::uint64_t seed : seeds()) {
+        THostileTables generator(seed);
+        const QList<THostileTable> tables = make(generator);
+        for (const THostileTable &table : tables) {
+            const QString select = QStringLiteral("select * from main.%1").arg(db::QuoteIdentifier(table.name));
+            TExportColumns columns;
+            if (!TDataExporter::ReadColumns(db(), select, columns))
+                continue; // an empty table has nothing to export
+            const TTableSnapshot original = Snapshot(db(), QStringLiteral("main"), table.name);
+            for (const Variant &variant : variants) {
+                const std::string where = "seed " + std::to_string(seed) + ", " + variant.name + ", table "
+                                          + table.create.toStdString();
+                const QString file = path(QStringLiteral("export") + TDataExporter::Extension(variant.type));
+                TExportSettings settings;
+                settings.type = variant.type;
+                settings.separator = variant.separator;
+                settings.quoteStrings = variant.quote;
+                settings.table = table.name;
+                const TExportResult exported = TDataExporter::Run(db(), select, columns, settings, file);
+                ASSERT_TRUE(exported.written) << where << ": " << exported.error.toStdString();
+
+                sqlite3 *copy = emptyCopy(table);
+                if (variant.type == etSQL) {
+                    QFile script(file);
+                    ASSERT_TRUE(script.open(QIODevice::ReadOnly)) << where;
+                    ASSERT_EQ(Exec(copy, QString::fromUtf8(script.readAll())), QString()) << where;
+                } else {
+                    QString error;
+                    const std::unique_ptr<TImportSource> source =
+                        OpenImportSource(file, variant.type == etCSV ? QString(QLatin1Char(variant.separator)) : QString(),
+                                         true, error);
+                    ASSERT_NE(source, nullptr) << where << ": " << error.toStdString();
+                    db::TSQLiteFieldInfo fields;
+                    db::GetTableFields(copy, QStringLiteral("main"), table.name, fields);
+                    TImportJob job{QStringLiteral("main"), table.name, fields,
+                                   TDataImporter::DefaultMappings(fields, source->Names()), false};
+                    QStringList messages;
+                    const TImportResult imported =
+                        TDataImporter::Run(copy, job, *source, [&](const QString &line) { messages << line; });
+                    ASSERT_TRUE(imported.error.isEmpty() && imported.failed == 0)
+                        << where << ": " << messages.join(QLatin1Char('\n')).toStdString();
+                }
+                EXPECT_EQ(Difference(original, Snapshot(copy, QStringLiteral("main"), table.name)), QString()) << where;
             }
         }
     }
