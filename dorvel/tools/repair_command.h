@@ -1,6 +1,7 @@
 // "dorvel --repair FILE": the repair of a damaged database file without windows. The report is
-// printed on standard output (a failure on standard error); exit 0 when repaired, 1 when the
-// repair failed (the file left as it was), 2 for bad arguments.
+// printed on standard output (a failure on standard error); exit 0 when repaired or when no
+// damage was found (the file left as it is), 1 when the repair failed (the file left as it
+// was), 2 for bad arguments.
 #pragma once
 
 #include <QString>
