@@ -2,6 +2,7 @@
 
 #include "repair_compare.h"
 #include "repair_engine.h"
+#include "repair_hold.h"
 #include "repair_salvage.h"
 
 #include "sqlite_library.h"
@@ -83,6 +84,7 @@ const TSchemaObject *findObject(const QList<TSchemaObject> &schema, const TSchem
 } // namespace
 
 struct TDatabaseRepair::Work {
+    TFileHold Hold;                  // the damaged file, held for the whole repair
     std::unique_ptr<QTemporaryDir> Folder;
     QString Damaged;                 // the working copy of the damaged file
     QList<TSchemaObject> Schema;     // its schema rows, as far as readable
@@ -163,6 +165,16 @@ TRepairReport TDatabaseRepair::Run()
     progress(0, QStringLiteral("Checking the file"));
     if (!checkFile(report))
         return report;
+    // From here until the rebuilt file is in place no other program reads or commits: a write
+    // that landed in the file now would end up in the kept damaged copy.
+    bool locked = false;
+    QString error;
+    if (!work.Hold.take(FFileName, locked, error)) {
+        report.Cause = locked ? QStringLiteral("the file %1 is locked by another program.").arg(FFileName)
+                              : QStringLiteral("the file %1 could not be locked (%2).").arg(FFileName, error);
+        return report;
+    }
+    RemoveLeftWorkFolders(FFileName);
     if (!copyToWork(work, report))
         return report;
     const QString cancelText = QStringLiteral("the repair was cancelled.");
@@ -235,6 +247,10 @@ TRepairReport TDatabaseRepair::Run()
     }
     progress(95, QStringLiteral("Putting the rebuilt file in place"));
     carryOverSettings(work, result);
+    if (!work.Hold.unchanged()) {
+        report.Cause = QStringLiteral("the file %1 was changed or replaced during the repair.").arg(FFileName);
+        return report;
+    }
     if (swap(result, report))
         report.Repaired = true;
     progress(100, QString());
@@ -268,8 +284,8 @@ bool TDatabaseRepair::checkFile(TRepairReport &report) const
         report.Cause = QStringLiteral("the folder %1 cannot be written.").arg(info.absolutePath());
         return false;
     }
-    // The engine's lock bytes of the file, and the WAL index's lock bytes.
-    if (lockedByOthers(FFileName, 0x40000000, 512) || lockedByOthers(FFileName + QStringLiteral("-shm"), 120, 8)) {
+    // The WAL index's lock bytes (the file's own are taken by the hold).
+    if (lockedByOthers(FFileName + QStringLiteral("-shm"), 120, 8)) {
         report.Cause = QStringLiteral("the file %1 is locked by another program.").arg(FFileName);
         return false;
     }
@@ -279,16 +295,14 @@ bool TDatabaseRepair::checkFile(TRepairReport &report) const
 bool TDatabaseRepair::copyToWork(Work &work, TRepairReport &report) const
 {
     // The working folder lies beside the file, so the rebuilt file can be renamed into place.
-    const QFileInfo info(FFileName);
-    work.Folder = std::make_unique<QTemporaryDir>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                                  QStringLiteral(".repair-XXXXXX"));
+    work.Folder = std::make_unique<QTemporaryDir>(WorkFolderTemplate(FFileName));
     if (!work.Folder->isValid()) {
         report.Cause = QStringLiteral("no working folder could be made beside the file (%1).").arg(work.Folder->errorString());
         return false;
     }
     work.Damaged = work.Folder->filePath(QStringLiteral("damaged.db"));
     progress(5, QStringLiteral("Copying the damaged file"));
-    if (!QFile::copy(FFileName, work.Damaged)) {
+    if (!work.Hold.copyTo(work.Damaged)) {
         report.Cause = QStringLiteral("the file %1 could not be read.").arg(FFileName);
         return false;
     }

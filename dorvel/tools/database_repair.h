@@ -1,5 +1,5 @@
-// Rebuilding a damaged database file without ever losing it. The file stays untouched until a
-// verified replacement exists beside it:
+// Rebuilding a damaged database file without ever losing it. The file is held (no other
+// program reads or commits) and stays untouched until a verified replacement exists beside it:
 // the work runs on copies in a private folder next to the file, first through the SQLite
 // shell's dump piped into a second shell, and, when that result is not the damaged file's
 // content, through a row-by-row salvage on the engine. The result must hold every object with

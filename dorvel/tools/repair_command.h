@@ -29,7 +29,7 @@ public:
     // Bad (with error set) when it is but the rest does not fit.
     static TParse ParseArguments(const QStringList &arguments, QString &fileName, QString &error);
     // Binds the engine, runs the repair and prints its report. stopRequested is asked between
-    // rows and while the shell runs (Ctrl+C).
+    // rows and while the shell runs (Ctrl+C, SIGTERM, SIGHUP).
     static int Run(const QString &fileName, std::FILE *out, std::FILE *err,
                    const std::function<bool()> &stopRequested = {});
 };

@@ -293,6 +293,80 @@ TEST_F(RepairTest, TheJournalOrWALGoesWithTheDamagedFile)
     }
 }
 
+// Another program writes to the file while it is repaired: its write must fail, or be in the
+// repaired file; it must never land in the damaged copy that is put aside.
+TEST_F(RepairTest, AWriteDuringTheRepairFailsOrIsKept)
+{
+    struct Case {
+        const char *name;
+        const char *mode;    // the file's journal mode
+        const char *timeout; // how long the writer waits for a lock, in ms
+    };
+    const QList<Case> cases{
+        {"rollback journal, writer does not wait", "delete", "0"},
+        {"rollback journal, writer waits for the repair", "delete", "60000"},
+        {"WAL, writer does not wait", "wal", "0"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); },
+                                            QString::fromLatin1(test.name) + QStringLiteral(".db"));
+        value(file, QStringLiteral("pragma journal_mode=%1").arg(QLatin1String(test.mode)));
+        const QByteArray before = contents(file);
+        TDatabaseRepair repair(file);
+        QProcess writer;
+        bool started = false;
+        // Once the file is being dumped.
+        repair.SetProgress([&](int percent, const QString &) {
+            if (percent < 10 || started)
+                return;
+            started = true;
+            writer.start(TDatabaseRepair::FindShell(),
+                         {QStringLiteral("-batch"), QStringLiteral("-init"), QStringLiteral("/dev/null"), QStringLiteral("-cmd"),
+                          QStringLiteral(".timeout %1").arg(QLatin1String(test.timeout)), file,
+                          QStringLiteral("insert into Genre(Name) values('written during the repair')")});
+            writer.waitForStarted();
+            if (QLatin1String(test.timeout) == QLatin1String("0"))
+                writer.waitForFinished();
+        });
+        const TRepairReport report = repair.Run();
+        ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(writer.waitForFinished(90000) || writer.state() == QProcess::NotRunning);
+        const bool written = writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
+        if (written)
+            EXPECT_EQ(value(file, QStringLiteral("select count(*) from Genre where Name = 'written during the repair'")), QStringLiteral("1"))
+                << "the write was reported done and is not in the repaired file";
+        else
+            EXPECT_FALSE(QString::fromUtf8(writer.readAllStandardError()).isEmpty()) << "a failed write says why";
+        EXPECT_EQ(contents(report.DamagedCopy), before) << "the damaged copy was written to";
+    }
+}
+
+// A repair killed outright leaves its working folder (a copy of the whole file) behind; the next
+// repair of that file removes it, and nothing else.
+TEST_F(RepairTest, AWorkingFolderLeftByAKilledRepairIsRemoved)
+{
+    const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); },
+                                        QStringLiteral("left.db"));
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString left = folder + QStringLiteral("/.left.db.repair-Ab3xY9");
+    ASSERT_TRUE(QDir().mkpath(left));
+    writeContents(left + QStringLiteral("/damaged.db"), contents(file));
+    // Not a working folder of this file: another file's, a name that does not fit, a plain file.
+    const QStringList kept{QStringLiteral(".other.db.repair-Ab3xY9"), QStringLiteral(".left.db.repair-notes"),
+                           QStringLiteral(".left.db.repair-Zz9xY8.txt")};
+    QDir().mkpath(folder + QStringLiteral("/") + kept[0]);
+    QDir().mkpath(folder + QStringLiteral("/") + kept[1]);
+    writeContents(folder + QStringLiteral("/") + kept[2], "x");
+
+    const TRepairReport report = repair(file);
+    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/") + name)) << name.toStdString();
+}
+
 struct FailureCase {
     const char *name;
     std::function<void(const QString &file)> arrange;
