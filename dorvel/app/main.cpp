@@ -44,6 +44,20 @@ void catchInterrupt()
     sigaction(SIGINT, &action, nullptr);
 }
 
+// A repair stops the same way when it is asked to end (kill, logout, a closed terminal): it
+// removes its working folder, which holds a copy of the whole file, and leaves the file as it
+// was.
+void catchTermination()
+{
+    catchInterrupt();
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 // A QApplication whose event handlers never let an exception end the program.
 class DorvelApplication : public QApplication {
 public:
@@ -134,7 +148,7 @@ int main(int argc, char *argv[])
             return code;
         // "--repair FILE" rebuilds a damaged file without windows.
         if (dorvel::tools::TRepairCommand::IsRepair(arguments)) {
-            catchInterrupt();
+            catchTermination();
             return dorvel::tools::TRepairCommand::Main(arguments, stdout, stderr, [] { return interrupted != 0; });
         }
         TBatchOptions options;

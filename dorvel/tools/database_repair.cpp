@@ -1,147 +1,36 @@
 #include "database_repair.h"
 
-#include "sql_text.h"
+#include "repair_compare.h"
+#include "repair_engine.h"
+#include "repair_hold.h"
+#include "repair_salvage.h"
+
 #include "sqlite_library.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLocale>
-#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <limits>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dorvel::tools {
 
 using db::SQLite;
+using namespace repair;
 
 namespace {
 
 const char *const Companions[] = {"-wal", "-journal"};
-
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-// One engine connection on a file, closed with the object.
-class Connection {
-public:
-    explicit Connection(const QString &fileName)
-    {
-        if (SQLite().sqlite3_open(QFile::encodeName(fileName).constData(), &FDb) != SQLITE_OK) {
-            close();
-            return;
-        }
-        SQLite().sqlite3_busy_timeout(FDb, 1000);
-    }
-    // A damaged copy: a schema whose objects point past the end of the file still loads, so
-    // everything it lists can be tried.
-    void tolerateDamagedSchema() const { exec(QStringLiteral("pragma writable_schema=on")); }
-    ~Connection() { close(); }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-
-    sqlite3 *handle() const { return FDb; }
-    explicit operator bool() const { return FDb != nullptr; }
-    bool exec(const QString &sql) const
-    {
-        return FDb && SQLite().sqlite3_exec(FDb, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    QString errorText() const { return FDb ? QString::fromUtf8(SQLite().sqlite3_errmsg(FDb)) : QString(); }
-
-private:
-    void close()
-    {
-        if (FDb) {
-            if (SQLite().sqlite3_close_v2)
-                SQLite().sqlite3_close_v2(FDb);
-            else
-                SQLite().sqlite3_close(FDb);
-        }
-        FDb = nullptr;
-    }
-    sqlite3 *FDb = nullptr;
-};
-
-// One prepared statement, finalized with the object.
-class Statement {
-public:
-    Statement(const Connection &connection, const QString &sql)
-    {
-        if (connection)
-            SQLite().sqlite3_prepare_v2(connection.handle(), sql.toUtf8().constData(), -1, &FStmt, nullptr);
-    }
-    ~Statement()
-    {
-        if (FStmt)
-            SQLite().sqlite3_finalize(FStmt);
-    }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    sqlite3_stmt *handle() const { return FStmt; }
-    explicit operator bool() const { return FStmt != nullptr; }
-    int step() const { return SQLite().sqlite3_step(FStmt); }
-    void reset() const { SQLite().sqlite3_reset(FStmt); }
-    QString text(int column) const
-    {
-        const auto *text = reinterpret_cast<const char *>(SQLite().sqlite3_column_text(FStmt, column));
-        return text ? QString::fromUtf8(text, SQLite().sqlite3_column_bytes(FStmt, column)) : QString();
-    }
-    qint64 integer(int column) const { return SQLite().sqlite3_column_int64(FStmt, column); }
-
-private:
-    sqlite3_stmt *FStmt = nullptr;
-};
-
-// A single-valued count, -1 when the engine cannot give it.
-qint64 countRows(const Connection &connection, const QString &table, bool notIndexed)
-{
-    Statement count(connection, QStringLiteral("select count(*) from main.%1%2")
-                                    .arg(quoted(table), notIndexed ? QStringLiteral(" not indexed") : QString()));
-    if (!count || count.step() != SQLITE_ROW)
-        return -1;
-    return count.integer(0);
-}
-
-struct SchemaObject {
-    QString Type;
-    QString Name;
-    QString Sql;
-};
-
-// The schema rows of a file as far as they can be read.
-QList<SchemaObject> readSchema(const Connection &connection, bool &complete)
-{
-    QList<SchemaObject> objects;
-    Statement schema(connection, QStringLiteral("select type, name, sql from main.sqlite_master order by rowid"));
-    complete = false;
-    if (!schema)
-        return objects;
-    int result;
-    while ((result = schema.step()) == SQLITE_ROW)
-        objects.append({schema.text(0), schema.text(1), schema.text(2)});
-    complete = result == SQLITE_DONE;
-    return objects;
-}
-
-bool isUserTable(const SchemaObject &object)
-{
-    return object.Type == QLatin1String("table") && !object.Name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
-}
 
 // True when another process holds a lock on the file's lock bytes (the engine's locks are POSIX
 // record locks; those of this process are not seen, which is why callers close their own first).
@@ -175,14 +64,36 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// "pragma integrity_check" says "ok" and nothing else, and no stand-in had to be asked.
+bool integrityClean(TConnection &connection)
+{
+    TStatement integrity(connection, "pragma main.integrity_check");
+    return integrity && integrity.step() == SQLITE_ROW && integrity.bytes(0) == "ok" && integrity.step() == SQLITE_DONE &&
+           connection.calledStandIns().isEmpty();
+}
+
+const TSchemaObject *findObject(const QList<TSchemaObject> &schema, const TSchemaObject &object)
+{
+    for (const TSchemaObject &candidate : schema) {
+        if (candidate.Type == object.Type && candidate.Name == object.Name)
+            return &candidate;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 struct TDatabaseRepair::Work {
+    TFileHold Hold;                  // the damaged file, held for the whole repair
     std::unique_ptr<QTemporaryDir> Folder;
-    QString Damaged;  // the working copy of the damaged file
-    QStringList Tables;                 // the damaged file's tables, as far as readable
+    QString Damaged;                 // the working copy of the damaged file
+    QList<TSchemaObject> Schema;     // its schema rows, as far as readable
     bool SchemaComplete = false;
-    QHash<QString, qint64> Counts;      // their row counts, -1 when unreadable
+    QString SchemaError;             // why the schema could not be read, when it could not
+    TFileSettings Settings;
+    bool TablesWhole = false;        // the schema and every table read to their end
+    bool IntegrityClean = false;
+    qint64 RowLimit = 0;             // more rows than the file could hold: a tree read in a circle
 };
 
 qint64 TRepairReport::RowCount() const
@@ -195,6 +106,9 @@ qint64 TRepairReport::RowCount() const
 
 QString TRepairReport::Message() const
 {
+    if (Intact)
+        return QStringLiteral("No damage was found: the integrity check is clean and every table can be read whole.\n"
+                              "The file was left as it is.");
     if (!Repaired)
         return QStringLiteral("The database was not repaired: %1\nThe file was left as it was.").arg(Cause);
     const QLocale locale;
@@ -249,14 +163,47 @@ TRepairReport TDatabaseRepair::Run()
     TRepairReport report;
     Work work;
     progress(0, QStringLiteral("Checking the file"));
-    if (!checkFile(report) || !copyToWork(work, report))
+    if (!checkFile(report))
+        return report;
+    // From here until the rebuilt file is in place no other program reads or commits: a write
+    // that landed in the file now would end up in the kept damaged copy.
+    bool locked = false;
+    QString error;
+    if (!work.Hold.take(FFileName, locked, error)) {
+        report.Cause = locked ? QStringLiteral("the file %1 is locked by another program.").arg(FFileName)
+                              : QStringLiteral("the file %1 could not be locked (%2).").arg(FFileName, error);
+        return report;
+    }
+    RemoveLeftWorkFolders(FFileName);
+    if (!copyToWork(work, report))
         return report;
     const QString cancelText = QStringLiteral("the repair was cancelled.");
 
+    progress(8, QStringLiteral("Looking for damage"));
+    examine(work);
+    if (!FRebuildIntact && work.TablesWhole && work.IntegrityClean) {
+        report.Intact = true;
+        return report;
+    }
+    if (work.Schema.isEmpty()) {
+        report.Cause = work.SchemaComplete ? QStringLiteral("the file holds nothing to rebuild.")
+                                           : QStringLiteral("nothing in the file could be read (%1).").arg(work.SchemaError);
+        return report;
+    }
+    if (cancelled()) {
+        report.Cause = cancelText;
+        return report;
+    }
+
     // The shell's dump is the first choice: what it rebuilds is what the shell itself reads.
-    progress(10, QStringLiteral("Dumping through the SQLite shell"));
+    // It keeps a table whole or not at all, and nothing the schema no longer lists: when the
+    // file cannot read every table whole, the salvage does the work.
     const QString dumped = work.Folder->filePath(QStringLiteral("dumped.db"));
-    bool rebuilt = dumpThroughShell(work, report);
+    bool rebuilt = false;
+    if (work.TablesWhole) {
+        progress(10, QStringLiteral("Dumping through the SQLite shell"));
+        rebuilt = dumpThroughShell(work, report);
+    }
     if (cancelled()) {
         report.Cause = cancelText;
         return report;
@@ -266,16 +213,17 @@ TRepairReport TDatabaseRepair::Run()
     QString result = dumped;
     if (rebuilt) {
         progress(50, QStringLiteral("Verifying the rebuilt file"));
+        // The dump counts only when it kept every object and every row of every table, alike.
         TRepairReport dumpReport = report;
-        rebuilt = verify(dumped, work, dumpReport);
-        // The dump counts only when it kept every table with every row the damaged file shows.
-        for (const TRepairedTable &table : dumpReport.Tables)
-            rebuilt = rebuilt && table.Original >= 0 && table.Original == table.Rows;
-        rebuilt = rebuilt && work.SchemaComplete && dumpReport.Tables.size() == work.Tables.size();
+        rebuilt = verify(dumped, work, true, dumpReport);
         if (rebuilt)
             report = dumpReport;
     }
     if (!rebuilt) {
+        if (cancelled()) {
+            report.Cause = cancelText;
+            return report;
+        }
         report.Tables.clear();
         report.Cause.clear();
         report.Salvaged = true;
@@ -287,8 +235,11 @@ TRepairReport TDatabaseRepair::Run()
             return report;
         }
         progress(90, QStringLiteral("Verifying the rebuilt file"));
-        if (!verify(result, work, report))
+        if (!verify(result, work, false, report)) {
+            if (cancelled())
+                report.Cause = cancelText;
             return report;
+        }
     }
     if (cancelled()) {
         report.Cause = cancelText;
@@ -296,6 +247,10 @@ TRepairReport TDatabaseRepair::Run()
     }
     progress(95, QStringLiteral("Putting the rebuilt file in place"));
     carryOverSettings(work, result);
+    if (!work.Hold.unchanged()) {
+        report.Cause = QStringLiteral("the file %1 was changed or replaced during the repair.").arg(FFileName);
+        return report;
+    }
     if (swap(result, report))
         report.Repaired = true;
     progress(100, QString());
@@ -329,8 +284,8 @@ bool TDatabaseRepair::checkFile(TRepairReport &report) const
         report.Cause = QStringLiteral("the folder %1 cannot be written.").arg(info.absolutePath());
         return false;
     }
-    // The engine's lock bytes of the file, and the WAL index's lock bytes.
-    if (lockedByOthers(FFileName, 0x40000000, 512) || lockedByOthers(FFileName + QStringLiteral("-shm"), 120, 8)) {
+    // The WAL index's lock bytes (the file's own are taken by the hold).
+    if (lockedByOthers(FFileName + QStringLiteral("-shm"), 120, 8)) {
         report.Cause = QStringLiteral("the file %1 is locked by another program.").arg(FFileName);
         return false;
     }
@@ -340,40 +295,81 @@ bool TDatabaseRepair::checkFile(TRepairReport &report) const
 bool TDatabaseRepair::copyToWork(Work &work, TRepairReport &report) const
 {
     // The working folder lies beside the file, so the rebuilt file can be renamed into place.
-    const QFileInfo info(FFileName);
-    work.Folder = std::make_unique<QTemporaryDir>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                                  QStringLiteral(".repair-XXXXXX"));
+    work.Folder = std::make_unique<QTemporaryDir>(WorkFolderTemplate(FFileName));
     if (!work.Folder->isValid()) {
         report.Cause = QStringLiteral("no working folder could be made beside the file (%1).").arg(work.Folder->errorString());
         return false;
     }
     work.Damaged = work.Folder->filePath(QStringLiteral("damaged.db"));
     progress(5, QStringLiteral("Copying the damaged file"));
-    // A hot journal or WAL belongs to the file: the copies get them under matching names.
-    if (!QFile::copy(FFileName, work.Damaged)) {
+    if (!work.Hold.copyTo(work.Damaged)) {
         report.Cause = QStringLiteral("the file %1 could not be read.").arg(FFileName);
         return false;
     }
+    // A hot journal or WAL belongs to the file: the copies get them under matching names.
+    qint64 bytes = QFileInfo(work.Damaged).size();
     for (const char *suffix : Companions) {
         const QString companion = FFileName + QLatin1String(suffix);
         if (QFileInfo::exists(companion) && !QFile::copy(companion, work.Damaged + QLatin1String(suffix))) {
             report.Cause = QStringLiteral("the file %1 could not be read.").arg(companion);
             return false;
         }
+        bytes += QFileInfo(companion).size();
     }
-    // What the damaged file still tells about its tables, for the comparison afterwards.
-    const Connection damaged(work.Damaged);
+    // A row takes at least a few bytes of a page.
+    work.RowLimit = bytes / 2 + 1024;
+    // What the damaged file still tells about its objects, for the comparison afterwards.
+    TConnection damaged(work.Damaged);
     damaged.tolerateDamagedSchema();
-    for (const SchemaObject &object : readSchema(damaged, work.SchemaComplete)) {
-        if (isUserTable(object)) {
-            work.Tables << object.Name;
-            // Counted on the table itself first: a damaged index would give a wrong count.
-            qint64 count = countRows(damaged, object.Name, true);
-            if (count < 0)
-                count = countRows(damaged, object.Name, false);
-            work.Counts.insert(object.Name, count);
+    damaged.useStandIns();
+    work.Schema = ReadSchema(damaged, work.SchemaComplete);
+    work.SchemaError = damaged.errorText();
+    work.Settings = TFileSettings::Read(damaged);
+    return true;
+}
+
+// Whether the whole schema and every table read to their end, and then whether the integrity
+// check is clean. Collations and functions only the file's own program has are stood in for;
+// when the check needs one, it cannot tell, and it does not count as clean.
+void TDatabaseRepair::examine(Work &work) const
+{
+    work.TablesWhole = false;
+    work.IntegrityClean = false;
+    // An empty file is a database without tables to the engine, and more likely a lost one.
+    if (!work.SchemaComplete || QFileInfo(work.Damaged).size() == 0)
+        return;
+    TConnection damaged(work.Damaged);
+    damaged.useStandIns();
+    damaged.exec("pragma ignore_check_constraints=on");
+    for (const TSchemaObject &object : std::as_const(work.Schema)) {
+        if (!object.hasRows())
+            continue;
+        TTableShape shape;
+        QString error;
+        if (!ReadTableShape(damaged, object.Name, shape, error) || !ReadsWhole(damaged, shape, work.RowLimit, FCancel))
+            return;
+    }
+    work.TablesWhole = true;
+    work.IntegrityClean = integrityClean(damaged);
+}
+
+// Runs the shell with arguments to its end (or until the repair is cancelled).
+bool TDatabaseRepair::runShell(const QStringList &arguments, int &exitCode, QByteArray &errors) const
+{
+    QProcess shell;
+    shell.setStandardInputFile(QProcess::nullDevice());
+    shell.start(FShell, arguments);
+    if (!shell.waitForStarted())
+        return false;
+    while (!shell.waitForFinished(100)) {
+        if (cancelled()) {
+            shell.kill();
+            shell.waitForFinished();
+            return false;
         }
     }
+    errors = shell.readAllStandardError();
+    exitCode = shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
     return true;
 }
 
@@ -381,311 +377,167 @@ bool TDatabaseRepair::dumpThroughShell(Work &work, TRepairReport &report) const
 {
     // Two shells joined by a pipe; each path is one argument and no user start-up file is read.
     const QStringList common{QStringLiteral("-batch"), QStringLiteral("-init"), QStringLiteral("/dev/null")};
-    QProcess dump;
-    QProcess load;
-    dump.setStandardOutputProcess(&load);
-    dump.setProcessChannelMode(QProcess::SeparateChannels);
-    load.setProcessChannelMode(QProcess::MergedChannels);
-    load.start(FShell, common + QStringList{QStringLiteral("-bail"), work.Folder->filePath(QStringLiteral("dumped.db"))});
-    dump.start(FShell, common + QStringList{work.Damaged, QStringLiteral(".dump")});
-    if (!load.waitForStarted() || !dump.waitForStarted()) {
-        dump.kill();
-        load.kill();
-        dump.waitForFinished();
-        load.waitForFinished();
+    // The dump keeps the rowids when the shell knows how (older shells do not).
+    int exitCode = -1;
+    QByteArray errors;
+    QString dumpCommand = QStringLiteral(".dump");
+    if (runShell(common + QStringList{QStringLiteral(":memory:"), QStringLiteral(".dump --preserve-rowids")}, exitCode, errors) &&
+        exitCode == 0 && errors.isEmpty())
+        dumpCommand += QStringLiteral(" --preserve-rowids");
+    if (cancelled())
+        return false;
+    // The new file takes the damaged file's page size, auto-vacuum and encoding before its first table.
+    QStringList load = common + QStringList{QStringLiteral("-bail")};
+    for (const QByteArray &pragma : work.Settings.creationPragmas())
+        load << QStringLiteral("-cmd") << QString::fromLatin1(pragma);
+    load << work.Folder->filePath(QStringLiteral("dumped.db"));
+
+    QProcess dumper;
+    QProcess loader;
+    dumper.setStandardOutputProcess(&loader);
+    dumper.setProcessChannelMode(QProcess::SeparateChannels);
+    loader.setProcessChannelMode(QProcess::MergedChannels);
+    loader.start(FShell, load);
+    dumper.start(FShell, common + QStringList{work.Damaged, dumpCommand});
+    if (!loader.waitForStarted() || !dumper.waitForStarted()) {
+        dumper.kill();
+        loader.kill();
+        dumper.waitForFinished();
+        loader.waitForFinished();
         report.Cause = QStringLiteral("the SQLite shell %1 could not be started.").arg(FShell);
         return false;
     }
     int percent = 10;
-    while (!load.waitForFinished(100)) {
+    while (!loader.waitForFinished(100)) {
         if (cancelled()) {
-            dump.kill();
-            load.kill();
-            dump.waitForFinished();
-            load.waitForFinished();
+            dumper.kill();
+            loader.kill();
+            dumper.waitForFinished();
+            loader.waitForFinished();
             return false;
         }
-        dump.readAllStandardError();
+        dumper.readAllStandardError();
+        loader.readAll();
         if (percent < 45)
             progress(++percent, QStringLiteral("Dumping through the SQLite shell"));
     }
-    dump.waitForFinished();
-    load.readAll();
-    return dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0 &&
-           load.exitStatus() == QProcess::NormalExit && load.exitCode() == 0;
+    dumper.waitForFinished();
+    loader.readAll();
+    return dumper.exitStatus() == QProcess::NormalExit && dumper.exitCode() == 0 &&
+           loader.exitStatus() == QProcess::NormalExit && loader.exitCode() == 0;
 }
-
-namespace {
-
-// Copies the readable rows of one table, in rowid order; an unreadable stretch of rowids is
-// stepped over by probing forward with doubling steps and then narrowing down to the first
-// rowid from which reading works again.
-class TableSalvage {
-public:
-    TableSalvage(const Connection &from, const Connection &to, const QString &table,
-                 const std::function<bool()> &cancelled)
-        : FFrom(from), FTo(to), FTable(table), FCancelled(cancelled)
-    {
-    }
-
-    // False when the table could not be read at all.
-    bool run(TRepairedTable &result)
-    {
-        QStringList columns;
-        QMap<int, QString> keys; // primary key columns by their position in the key
-        {
-            Statement info(FTo, QStringLiteral("pragma main.table_info(%1)").arg(quoted(FTable)));
-            while (info && info.step() == SQLITE_ROW) {
-                columns << quoted(info.text(1));
-                if (info.integer(5) > 0)
-                    keys.insert(int(info.integer(5)), quoted(info.text(1)));
-            }
-        }
-        if (columns.isEmpty())
-            return false;
-        const QString list = columns.join(QLatin1Char(','));
-        QString marks = QStringLiteral("?");
-        for (qsizetype i = 1; i < columns.size(); ++i)
-            marks += QStringLiteral(",?");
-        const bool withRowid = Statement(FFrom, QStringLiteral("select _rowid_ from main.%1").arg(quoted(FTable))).handle();
-        if (!withRowid) {
-            // Without a rowid to probe, the key order is read from both ends: up to the first
-            // unreadable page, then down from the last row until the rows meet or reading fails.
-            const QStringList key = keys.values();
-            const QString ascending = key.join(QLatin1Char(','));
-            const QString descending = key.join(QStringLiteral(" desc,")) + QStringLiteral(" desc");
-            Statement read(FFrom, QStringLiteral("select %1 from main.%2 order by %3").arg(list, quoted(FTable), ascending));
-            Statement insert(FTo, QStringLiteral("insert or ignore into main.%1(%2) values(%3)").arg(quoted(FTable), list, marks));
-            if (!read || !insert)
-                return false;
-            int step;
-            while ((step = read.step()) == SQLITE_ROW)
-                if (!copyRow(read, insert, result))
-                    result.Unreadable = true;
-            if (step == SQLITE_DONE)
-                return true;
-            result.Unreadable = true;
-            Statement back(FFrom, QStringLiteral("select %1 from main.%2 order by %3").arg(list, quoted(FTable), descending));
-            while (back && back.step() == SQLITE_ROW && copyRow(back, insert, result)) {
-            }
-            return true;
-        }
-        FRead = std::make_unique<Statement>(
-            FFrom, QStringLiteral("select _rowid_,%1 from main.%2 where _rowid_>=?1 order by _rowid_").arg(list, quoted(FTable)));
-        Statement insert(FTo, QStringLiteral("insert into main.%1(_rowid_,%2) values(?,%3)").arg(quoted(FTable), list, marks));
-        if (!*FRead || !insert)
-            return false;
-        qint64 start = std::numeric_limits<qint64>::min();
-        for (;;) {
-            bind(start);
-            int step;
-            qint64 last = start;
-            bool any = false;
-            while ((step = FRead->step()) == SQLITE_ROW) {
-                const qint64 rowid = FRead->integer(0);
-                // A damaged tree can hand rows back out of order, even in a circle: going on
-                // from there would come back to rows already taken and never end. A row below
-                // the start or not above the one before counts as the place where reading fails.
-                if (rowid < start || (any && rowid <= last)) {
-                    step = SQLITE_CORRUPT;
-                    break;
-                }
-                last = rowid;
-                any = true;
-                if (!copyRow(*FRead, insert, result))
-                    result.Unreadable = true;
-                if (++FRows % 256 == 0 && FCancelled && FCancelled())
-                    return false;
-            }
-            if (step == SQLITE_DONE)
-                return true;
-            result.Unreadable = true;
-            // Reading from `bad` fails; find the first rowid after it from which it works.
-            qint64 bad = any ? last : start;
-            if (any && last == std::numeric_limits<qint64>::max())
-                return true;
-            qint64 good;
-            qint64 stride = 1;
-            for (;;) {
-                if (bad == std::numeric_limits<qint64>::max())
-                    return true;
-                good = bad > std::numeric_limits<qint64>::max() - stride ? std::numeric_limits<qint64>::max() : bad + stride;
-                if (readsFrom(good))
-                    break;
-                bad = good;
-                if (stride < (qint64(1) << 61))
-                    stride *= 2;
-                if (FCancelled && FCancelled())
-                    return false;
-            }
-            while (good - bad > 1) {
-                const qint64 middle = bad + (good - bad) / 2;
-                (readsFrom(middle) ? good : bad) = middle;
-            }
-            start = good;
-        }
-    }
-
-private:
-    void bind(qint64 start)
-    {
-        FRead->reset();
-        SQLite().sqlite3_bind_int64(FRead->handle(), 1, start);
-    }
-    bool readsFrom(qint64 start)
-    {
-        bind(start);
-        const int step = FRead->step();
-        return step == SQLITE_ROW || step == SQLITE_DONE;
-    }
-    // False when the row was not added (it is there already, or the insert failed).
-    bool copyRow(const Statement &read, const Statement &insert, TRepairedTable &result)
-    {
-        const auto &api = SQLite();
-        sqlite3_stmt *from = read.handle();
-        sqlite3_stmt *to = insert.handle();
-        api.sqlite3_reset(to);
-        const int count = api.sqlite3_column_count(from);
-        for (int column = 0; column < count; ++column) {
-            const int index = column + 1;
-            switch (api.sqlite3_column_type(from, column)) {
-            case SQLITE_INTEGER:
-                api.sqlite3_bind_int64(to, index, api.sqlite3_column_int64(from, column));
-                break;
-            case SQLITE_FLOAT:
-                api.sqlite3_bind_double(to, index, api.sqlite3_column_double(from, column));
-                break;
-            case SQLITE_TEXT: {
-                const auto *text = reinterpret_cast<const char *>(api.sqlite3_column_text(from, column));
-                api.sqlite3_bind_text(to, index, text, api.sqlite3_column_bytes(from, column), SQLITE_TRANSIENT);
-                break;
-            }
-            case SQLITE_BLOB: {
-                const void *blob = api.sqlite3_column_blob(from, column);
-                api.sqlite3_bind_blob(to, index, blob ? blob : "", api.sqlite3_column_bytes(from, column), SQLITE_TRANSIENT);
-                break;
-            }
-            default:
-                api.sqlite3_bind_null(to, index);
-            }
-        }
-        const bool added = api.sqlite3_step(to) == SQLITE_DONE && api.sqlite3_changes(FTo.handle()) > 0;
-        if (added)
-            ++result.Rows;
-        return added;
-    }
-
-    const Connection &FFrom;
-    const Connection &FTo;
-    QString FTable;
-    std::function<bool()> FCancelled;
-    std::unique_ptr<Statement> FRead;
-    qint64 FRows = 0;
-};
-
-} // namespace
 
 bool TDatabaseRepair::salvage(Work &work, TRepairReport &report) const
 {
     const QString target = work.Folder->filePath(QStringLiteral("salvaged.db"));
     QFile::remove(target);
-    const Connection from(work.Damaged);
-    const Connection to(target);
-    if (!from || !to) {
+    TConnection from(work.Damaged);
+    if (!from) {
         report.Cause = QStringLiteral("the damaged file could not be opened.");
         return false;
     }
     from.tolerateDamagedSchema();
-    bool complete = false;
-    const QList<SchemaObject> schema = readSchema(from, complete);
-    if (schema.isEmpty()) {
-        report.Cause = QStringLiteral("nothing in the file could be read (%1).").arg(from.errorText());
+    from.useStandIns();
+    TSalvageOutcome outcome;
+    TSalvage salvage(from, target, work.Settings, work.RowLimit, FCancel,
+                     [this](int percent, const QString &step) { progress(percent, step); });
+    const bool made = salvage.run(outcome);
+    report.LostObjects = outcome.Lost;
+    report.Tables = outcome.Tables;
+    if (!made) {
+        report.Cause = outcome.Cause;
         return false;
     }
-    // A new file that nobody else sees yet: one transaction, no journal.
-    to.exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off; begin"));
-    // Tables first, rows next, then indexes, views and triggers (triggers last, so that the
-    // copied rows fire nothing).
-    QStringList tables;
-    for (const SchemaObject &object : schema) {
-        if (!isUserTable(object) || object.Sql.isEmpty())
-            continue;
-        if (to.exec(object.Sql))
-            tables << object.Name;
-        else
-            report.LostObjects << object.Name;
-    }
-    const bool hasSequence = schema.end() != std::find_if(schema.begin(), schema.end(), [](const SchemaObject &object) {
-                                 return object.Name.compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) == 0;
-                             });
-    int done = 0;
-    for (const QString &table : tables) {
-        progress(60 + 30 * done++ / int(tables.size()), QStringLiteral("Salvaging %1").arg(table));
-        TRepairedTable result;
-        result.Name = table;
-        result.Original = work.Counts.value(table, -1);
-        TableSalvage(from, to, table, FCancel).run(result);
-        if (cancelled())
-            return false;
-        report.Tables << result;
-    }
-    if (hasSequence) {
-        // The copied rows have already moved the counters; the damaged file's own counters
-        // replace them (they may be higher), unless they cannot be read.
-        to.exec(QStringLiteral("savepoint sequence; delete from main.sqlite_sequence"));
-        TRepairedTable sequence;
-        TableSalvage(from, to, QStringLiteral("sqlite_sequence"), FCancel).run(sequence);
-        to.exec(sequence.Rows == 0 && sequence.Unreadable ? QStringLiteral("rollback to sequence; release sequence")
-                                                          : QStringLiteral("release sequence"));
-    }
-    for (const QString &type : {QStringLiteral("index"), QStringLiteral("view"), QStringLiteral("trigger")}) {
-        for (const SchemaObject &object : schema) {
-            if (object.Type == type && !object.Sql.isEmpty() && !to.exec(object.Sql))
-                report.LostObjects << object.Name;
+    if (report.Tables.isEmpty()) {
+        for (const TSchemaObject &object : std::as_const(work.Schema)) {
+            if (object.hasRows()) {
+                report.Cause = QStringLiteral("nothing in the file could be read.");
+                return false;
+            }
         }
-    }
-    if (!to.exec(QStringLiteral("commit"))) {
-        report.Cause = QStringLiteral("the rebuilt file could not be written (%1).").arg(to.errorText());
-        return false;
-    }
-    if (!complete)
-        report.LostObjects << QStringLiteral("(part of the schema was unreadable)");
-    if (report.Tables.isEmpty() && !work.Tables.isEmpty()) {
-        report.Cause = QStringLiteral("nothing in the file could be read.");
-        return false;
     }
     return true;
 }
 
-bool TDatabaseRepair::verify(const QString &rebuilt, const Work &work, TRepairReport &report) const
+// The rebuilt file must pass the integrity check, hold every object the damaged file defines
+// (but those reported lost) with the same definition and nothing else, and, for every table
+// the damaged file reads whole, exactly its rows with their rowids or keys and their values
+// (storage class and bytes). Tables it cannot read whole are counted. wholeOnly: every table
+// must be read whole (the dump keeps a table whole or not at all).
+bool TDatabaseRepair::verify(const QString &rebuilt, const Work &work, bool wholeOnly, TRepairReport &report) const
 {
-    const Connection check(rebuilt);
-    Statement integrity(check, QStringLiteral("pragma main.integrity_check"));
-    const bool sound = integrity && integrity.step() == SQLITE_ROW && integrity.text(0) == QLatin1String("ok") &&
-                       integrity.step() == SQLITE_DONE;
-    if (!sound) {
+    TConnection check(rebuilt);
+    check.useStandIns();
+    check.exec("pragma ignore_check_constraints=on");
+    if (!integrityClean(check)) {
         report.Cause = QStringLiteral("the rebuilt file failed the integrity check.");
         return false;
     }
     bool complete = false;
-    const QList<SchemaObject> schema = readSchema(check, complete);
+    const QList<TSchemaObject> schema = ReadSchema(check, complete);
     if (!complete) {
         report.Cause = QStringLiteral("the rebuilt file does not list its objects.");
         return false;
     }
+    for (const TSchemaObject &object : work.Schema) {
+        const TSchemaObject *copy = findObject(schema, object);
+        if (report.LostObjects.contains(Display(object.Name)))
+            continue;
+        if (!copy || !copy->sameDefinition(object)) {
+            report.Cause = QStringLiteral("the %1 \"%2\" is %3 in the rebuilt file.")
+                               .arg(QString::fromUtf8(object.Type), Display(object.Name),
+                                    copy ? QStringLiteral("defined differently") : QStringLiteral("missing"));
+            return false;
+        }
+    }
+    for (const TSchemaObject &object : schema) {
+        // sqlite_sequence comes with an AUTOINCREMENT table, also when its own schema row was
+        // in the unreadable part.
+        if (!findObject(work.Schema, object) && (work.SchemaComplete || !object.isInternal())) {
+            report.Cause = QStringLiteral("the rebuilt file holds the %1 \"%2\", which the damaged file does not.")
+                               .arg(QString::fromUtf8(object.Type), Display(object.Name));
+            return false;
+        }
+    }
+
+    TConnection damaged(work.Damaged);
+    damaged.tolerateDamagedSchema();
+    damaged.useStandIns();
     QList<TRepairedTable> tables;
-    for (const SchemaObject &object : schema) {
-        if (!isUserTable(object))
+    for (const TSchemaObject &object : work.Schema) {
+        if (!object.hasRows() || object.SqlNull || report.LostObjects.contains(Display(object.Name)))
             continue;
         TRepairedTable table;
-        table.Name = object.Name;
-        table.Rows = countRows(check, object.Name, false);
-        table.Original = work.Counts.value(object.Name, -1);
-        for (const TRepairedTable &salvaged : std::as_const(report.Tables)) {
-            if (salvaged.Name == object.Name)
-                table.Unreadable = salvaged.Unreadable;
+        table.Name = Display(object.Name);
+        TTableShape shape;
+        QString error;
+        if (!ReadTableShape(damaged, object.Name, shape, error) || shape.rowidHidden()) {
+            report.Cause = shape.rowidHidden() ? shape.rowidHiddenText() : error;
+            return false;
         }
-        tables << table;
+        const TTableComparison comparison = CompareTable(damaged, check, shape, work.RowLimit, FCancel);
+        if (cancelled())
+            return false;
+        if (!comparison.Difference.isEmpty() || (wholeOnly && !comparison.Whole)) {
+            report.Cause = comparison.Difference.isEmpty()
+                               ? QStringLiteral("the table \"%1\" could not be read whole.").arg(table.Name)
+                               : comparison.Difference;
+            return false;
+        }
+        if (comparison.Whole) {
+            table.Rows = comparison.Rows;
+            table.Original = comparison.Rows;
+        } else {
+            table.Rows = CountRows(check, object.Name, false);
+            // Counted on the table itself first: a damaged index would give a wrong count.
+            table.Original = CountRows(damaged, object.Name, true);
+            if (table.Original < 0)
+                table.Original = CountRows(damaged, object.Name, false);
+            table.Unreadable = true;
+        }
+        // The engine's own tables are named only when they lost rows.
+        if (!object.isInternal() || table.Unreadable)
+            tables << table;
     }
     report.Tables = tables;
     return true;
@@ -694,24 +546,8 @@ bool TDatabaseRepair::verify(const QString &rebuilt, const Work &work, TRepairRe
 void TDatabaseRepair::carryOverSettings(const Work &work, const QString &rebuilt) const
 {
     // What the dump leaves out: the versions applications keep in the header, and WAL mode.
-    qint64 userVersion = 0, applicationId = 0;
-    QString journalMode;
-    {
-        const Connection damaged(work.Damaged);
-        Statement version(damaged, QStringLiteral("pragma main.user_version"));
-        if (version && version.step() == SQLITE_ROW)
-            userVersion = version.integer(0);
-        Statement application(damaged, QStringLiteral("pragma main.application_id"));
-        if (application && application.step() == SQLITE_ROW)
-            applicationId = application.integer(0);
-        Statement mode(damaged, QStringLiteral("pragma main.journal_mode"));
-        if (mode && mode.step() == SQLITE_ROW)
-            journalMode = mode.text(0);
-    }
-    const Connection target(rebuilt);
-    target.exec(QStringLiteral("pragma user_version=%1; pragma application_id=%2").arg(userVersion).arg(applicationId));
-    if (journalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
-        target.exec(QStringLiteral("pragma journal_mode=wal"));
+    TConnection target(rebuilt);
+    target.exec(work.Settings.laterPragmas());
 }
 
 bool TDatabaseRepair::swap(const QString &rebuilt, TRepairReport &report) const

@@ -1,8 +1,12 @@
-// Rebuilding a damaged database file without ever losing it. The damaged file stays untouched
-// until a verified replacement exists beside it: the work runs on copies in a private folder
-// next to the file, first through the SQLite shell's dump piped into a second shell, and, when
-// that dump stops early or its result is not sound, through a row-by-row salvage on the engine.
-// Only then the damaged file is kept under a unique name and the rebuilt one takes its place.
+// Rebuilding a damaged database file without ever losing it. The file is held (no other
+// program reads or commits) and stays untouched until a verified replacement exists beside it:
+// the work runs on copies in a private folder next to the file, first through the SQLite
+// shell's dump piped into a second shell, and, when that result is not the damaged file's
+// content, through a row-by-row salvage on the engine. The result must hold every object with
+// its definition unchanged and, for every table the damaged file can still read whole, every
+// row with its rowid or key and every value with its storage class and bytes; otherwise the
+// repair refuses. Only then the damaged file is kept under a unique name and the rebuilt one
+// takes its place. A file in which no damage is found is left as it is.
 // Widget-free: the wizard and "dorvel --repair" both drive it, off the user interface thread.
 #pragma once
 
@@ -18,11 +22,13 @@ struct TRepairedTable {
     QString Name;
     qint64 Rows = 0;       // rows in the rebuilt file
     qint64 Original = -1;  // rows the damaged file reports, -1 when it cannot count them
-    bool Unreadable = false; // rows were stepped over (unreadable pages)
+    bool Unreadable = false; // the damaged file cannot read the table whole: rows were stepped
+                             // over; when false every row and value was compared and is the same
 };
 
 struct TRepairReport {
     bool Repaired = false;
+    bool Intact = false;         // no damage was found: the file was left as it is
     bool Salvaged = false;       // the row-by-row salvage made the file (the dump fell short)
     QString Cause;               // why the repair failed, when it did
     QString DamagedCopy;         // where the damaged file was kept
@@ -49,6 +55,9 @@ public:
     void SetCancel(CancelFn cancel) { FCancel = std::move(cancel); }
     // The damaged file's kept name gets this time stamp (tests fix it to force a clash).
     void SetTimeStamp(const QString &stamp) { FTimeStamp = stamp; }
+    // Rebuilds a file in which no damage is found instead of leaving it as it is. Not offered
+    // to users: tests use it to check that a rebuild keeps everything a sound file holds.
+    void SetRebuildIntact(bool rebuild) { FRebuildIntact = rebuild; }
 
     // Runs the whole repair. The caller must have closed every connection of its own on the
     // file. On failure the file and its companions are exactly as they were.
@@ -60,15 +69,18 @@ private:
     void progress(int percent, const QString &step) const;
     bool checkFile(TRepairReport &report) const;
     bool copyToWork(Work &work, TRepairReport &report) const;
+    void examine(Work &work) const;
+    bool runShell(const QStringList &arguments, int &exitCode, QByteArray &errors) const;
     bool dumpThroughShell(Work &work, TRepairReport &report) const;
     bool salvage(Work &work, TRepairReport &report) const;
-    bool verify(const QString &rebuilt, const Work &work, TRepairReport &report) const;
+    bool verify(const QString &rebuilt, const Work &work, bool wholeOnly, TRepairReport &report) const;
     void carryOverSettings(const Work &work, const QString &rebuilt) const;
     bool swap(const QString &rebuilt, TRepairReport &report) const;
 
     QString FFileName;
     QString FShell;
     QString FTimeStamp;
+    bool FRebuildIntact = false;
     ProgressFn FProgress;
     CancelFn FCancel;
 };

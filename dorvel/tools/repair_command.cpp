@@ -10,7 +10,8 @@ QString TRepairCommand::UsageText()
 {
     return QStringLiteral("Usage: dorvel --repair FILE\n"
                           "  Rebuilds a damaged database file; the damaged file is kept beside it as\n"
-                          "  FILE.damaged-<date>-<time>. Exit code 0 when repaired, 1 when the repair\n"
+                          "  FILE.damaged-<date>-<time>. A file without damage is left as it is.\n"
+                          "  Exit code 0 when repaired or no damage was found, 1 when the repair\n"
                           "  failed (the file is left as it was), 2 for bad arguments.");
 }
 
@@ -65,8 +66,9 @@ int TRepairCommand::Run(const QString &fileName, std::FILE *out, std::FILE *err,
     TDatabaseRepair repair(fileName);
     repair.SetCancel(stopRequested);
     const TRepairReport report = repair.Run();
-    std::fprintf(report.Repaired ? out : err, "%s\n", report.Message().toLocal8Bit().constData());
-    return report.Repaired ? ExitRepaired : ExitFailed;
+    const bool done = report.Repaired || report.Intact;
+    std::fprintf(done ? out : err, "%s\n", report.Message().toLocal8Bit().constData());
+    return done ? ExitRepaired : ExitFailed;
 }
 
 } // namespace dorvel::tools

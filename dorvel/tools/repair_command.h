@@ -1,6 +1,7 @@
 // "dorvel --repair FILE": the repair of a damaged database file without windows. The report is
-// printed on standard output (a failure on standard error); exit 0 when repaired, 1 when the
-// repair failed (the file left as it was), 2 for bad arguments.
+// printed on standard output (a failure on standard error); exit 0 when repaired or when no
+// damage was found (the file left as it is), 1 when the repair failed (the file left as it
+// was), 2 for bad arguments.
 #pragma once
 
 #include <QString>
@@ -28,7 +29,7 @@ public:
     // Bad (with error set) when it is but the rest does not fit.
     static TParse ParseArguments(const QStringList &arguments, QString &fileName, QString &error);
     // Binds the engine, runs the repair and prints its report. stopRequested is asked between
-    // rows and while the shell runs (Ctrl+C).
+    // rows and while the shell runs (Ctrl+C, SIGTERM, SIGHUP).
     static int Run(const QString &fileName, std::FILE *out, std::FILE *err,
                    const std::function<bool()> &stopRequested = {});
 };

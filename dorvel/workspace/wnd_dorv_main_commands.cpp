@@ -311,7 +311,7 @@ void Twnd_dorv_Main::RepairDatabase()
         fileName = FDataModule.GetDatabase(index).FileName;
     }
     const tools::TRepairReport report = RepairFile(fileName);
-    if (report.Repaired)
+    if (report.Repaired || report.Intact)
         ui::InfoBox(report.Message());
     else
         ui::ErrorBox(report.Message());

@@ -90,6 +90,8 @@ QByteArray RunRepair(const QString &database, const QString &outputFile)
     const QByteArray text = output.simplified().left(200);
     if (code < 0 || code > 1)
         return "crash (exit " + QByteArray::number(code) + ") " + text;
+    if (code == 0 && text.startsWith("No damage was found"))
+        return "intact: " + text;
     return (code == 0 ? "repaired: " : "not repaired: ") + text;
 }
 
@@ -177,6 +179,8 @@ TEST_P(DamagedDatabaseTest, NoCrashNoHangAClearMessageAndTheBytesKept)
                     kept = kept || ReadAll(entry.filePath()) == copy.bytes;
             }
             EXPECT_TRUE(kept) << "the repair lost the damaged file";
+        } else if (repaired.startsWith("intact")) {
+            EXPECT_EQ(ReadAll(copy.database), copy.bytes) << "a file found intact was changed";
         } else {
             EXPECT_EQ(ReadAll(copy.database), copy.bytes) << "a failed repair changed the file";
         }

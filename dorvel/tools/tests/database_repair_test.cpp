@@ -2,11 +2,9 @@
 // or cut short, repaired through the shell and the row-by-row salvage; the damaged file is
 // always kept, and every failure leaves the file as it was.
 #include "database_repair.h"
-
-#include "workspace_test_support.h"
+#include "repair_test_support.h"
 
 #include "dm_dorv_main.h"
-#include "sample_database.h"
 #include "sqlite_api.h"
 
 #include <QDir>
@@ -20,101 +18,60 @@
 namespace dorvel::tools::test {
 namespace {
 
-using workspace::test::WorkspaceTest;
-
-QByteArray contents(const QString &fileName)
+// A shell that ran the statements and then died without a word: the companions it leaves (a hot
+// journal of an unfinished transaction, a WAL of committed changes) belong to the file.
+void interruptedShell(const QString &file, const QByteArray &statements)
 {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    QProcess shell;
+    shell.start(TDatabaseRepair::FindShell(), {QStringLiteral("-batch"), QStringLiteral("-init"), QStringLiteral("/dev/null"), file});
+    ASSERT_TRUE(shell.waitForStarted());
+    shell.write(statements + "\nselect 'ready';\n");
+    QByteArray out;
+    while (!out.contains("ready") && shell.waitForReadyRead(30000))
+        out += shell.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("ready")) << shell.readAllStandardError().toStdString();
+    shell.kill();
+    shell.waitForFinished();
 }
 
-void writeContents(const QString &fileName, const QByteArray &bytes)
+// A file without damage is left as it is, companions and all, and the report says so.
+TEST_F(RepairTest, ASoundFileIsLeftAsItIs)
 {
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
+    const QList<std::pair<const char *, QByteArray>> cases{
+        {"rollback journal", ""},
+        {"WAL with committed changes in it", "pragma journal_mode=wal; pragma wal_autocheckpoint=0; "
+                                             "update Genre set Name = 'changed' where GenreId = 1;"},
+    };
+    for (const auto &[name, statements] : cases) {
+        SCOPED_TRACE(name);
+        const QString file = damagedChinook([](QByteArray bytes) { return bytes; }, QString::fromLatin1(name) + QStringLiteral(".db"));
+        if (!statements.isEmpty())
+            interruptedShell(file, statements);
+        QMap<QString, QByteArray> before;
+        for (const QString &entry : others(file))
+            before.insert(entry, contents(QFileInfo(file).absolutePath() + QLatin1Char('/') + entry));
+
+        const TRepairReport report = repair(file);
+        EXPECT_FALSE(report.Repaired);
+        EXPECT_TRUE(report.Intact) << report.Message().toStdString();
+        EXPECT_TRUE(report.Message().startsWith(QStringLiteral("No damage was found"))) << report.Message().toStdString();
+        EXPECT_TRUE(report.DamagedCopy.isEmpty());
+        QMap<QString, QByteArray> after;
+        for (const QString &entry : others(file))
+            after.insert(entry, contents(QFileInfo(file).absolutePath() + QLatin1Char('/') + entry));
+        EXPECT_EQ(after.keys(), before.keys());
+        EXPECT_TRUE(after == before) << "the repair changed a sound file";
+        for (const QString &entry : after.keys())
+            QFile::remove(QFileInfo(file).absolutePath() + QLatin1Char('/') + entry);
+    }
 }
 
-// The page size from the file header (1 stands for 65536).
-int pageSize(const QByteArray &bytes)
-{
-    const int size = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
-    return size == 1 ? 65536 : size;
-}
-
-// Garbage over the whole page that holds the text: a table page of known rows.
-QByteArray damagePageHolding(QByteArray bytes, const QByteArray &text)
-{
-    const qsizetype at = bytes.indexOf(text);
-    EXPECT_GE(at, 0);
-    const int size = pageSize(bytes);
-    const qsizetype page = at / size;
-    for (qsizetype i = page * size; i < (page + 1) * size; ++i)
-        bytes[i] = char(0xA5);
-    return bytes;
-}
-
-QByteArray truncated(QByteArray bytes)
-{
-    const int size = pageSize(bytes);
-    bytes.truncate(bytes.size() / size / 2 * size);
-    return bytes;
-}
-
-class RepairTest : public WorkspaceTest {
-protected:
-    // A folder whose name holds blanks and non-ASCII letters.
-    QString place(const QString &name) const
-    {
-        const QString sub = path(QStringLiteral("Räume mit Leerzeichen"));
-        QDir().mkpath(sub);
-        return sub + QLatin1Char('/') + name;
-    }
-    QString damagedChinook(const std::function<QByteArray(QByteArray)> &damage,
-                           const QString &name = QStringLiteral("chinook ö.sqlite")) const
-    {
-        const QString target = place(name);
-        writeContents(target, damage(contents(QStringLiteral(DORVEL_CHINOOK_DB))));
-        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        return target;
-    }
-    // The files in the folder of fileName, but for the ones named.
-    static QStringList others(const QString &fileName)
-    {
-        QFileInfo info(fileName);
-        return QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-    static TRepairReport repair(const QString &fileName, const QString &stamp = QString(),
-                                const QString &shell = TDatabaseRepair::FindShell())
-    {
-        TDatabaseRepair repair(fileName, shell);
-        repair.SetTimeStamp(stamp);
-        return repair.Run();
-    }
-    // One value of a query on a file of its own connection.
-    static QString value(const QString &fileName, const QString &sql)
-    {
-        sqlite3 *connection = nullptr;
-        db::OpenDatabase(fileName, connection);
-        const QString text = db::QueryValue(connection, sql).toText();
-        db::CloseDatabase(connection);
-        return text;
-    }
-    static QStringList column(const QString &fileName, const QString &sql)
-    {
-        sqlite3 *connection = nullptr;
-        db::OpenDatabase(fileName, connection);
-        db::QueryList list;
-        db::QueryToList(connection, sql, list, QString());
-        db::CloseDatabase(connection);
-        return db::Texts(list);
-    }
-};
-
+// Rebuilt all the same (as tests of what a rebuild keeps ask), a sound file comes through the
+// shell's dump whole.
 TEST_F(RepairTest, AHealthyCopyComesThroughTheShellWhole)
 {
     const QString file = damagedChinook([](QByteArray bytes) { return bytes; });
-    const TRepairReport report = repair(file);
+    const TRepairReport report = rebuild(file);
     ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
     EXPECT_FALSE(report.Salvaged);
     EXPECT_EQ(report.Tables.size(), 11);
@@ -158,8 +115,10 @@ TEST_F(RepairTest, ADamagedTablePageLosesOnlyItsOwnRows)
     EXPECT_EQ(contents(report.DamagedCopy), damaged);
     EXPECT_TRUE(report.Message().contains(QStringLiteral("rows of Track could not be read"))) << report.Message().toStdString();
     EXPECT_TRUE(report.Message().contains(report.DamagedCopy));
-    // No working files are left behind.
+    // No working files are left behind, and the rows found beyond the damage fill their pages
+    // as appended rows do (read and written downwards, they left them half empty).
     EXPECT_EQ(others(file).size(), 2) << others(file).join(QLatin1Char(' ')).toStdString();
+    EXPECT_LE(QFileInfo(file).size(), damaged.size());
 }
 
 TEST_F(RepairTest, ATruncatedCopyKeepsTheRowsBeforeTheCut)
@@ -203,7 +162,7 @@ TEST_F(RepairTest, TwoRepairsInARowKeepBothDamagedFiles)
     const TRepairReport once = repair(file, QStringLiteral("20260101-120000"));
     ASSERT_TRUE(once.Repaired) << once.Message().toStdString();
     const QByteArray second = contents(file);
-    const TRepairReport twice = repair(file, QStringLiteral("20260101-120000"));
+    const TRepairReport twice = repair(file, QStringLiteral("20260101-120000"), TDatabaseRepair::FindShell(), true);
     ASSERT_TRUE(twice.Repaired) << twice.Message().toStdString();
     EXPECT_NE(once.DamagedCopy, twice.DamagedCopy);
     EXPECT_EQ(contents(once.DamagedCopy), first);
@@ -230,6 +189,39 @@ TEST_F(RepairTest, ATableWithoutRowidIsReadFromBothEnds)
     EXPECT_EQ(value(file, QStringLiteral("select max(k) from %1").arg(table)), QStringLiteral("key00020000"));
 }
 
+// Four rows to a page (rows of about 900 bytes); the pages of rows 101-200 and 205-400 are
+// overwritten, the one of rows 201-204 between them is not. Probing forward from row 101 in
+// doubling steps lands in the holes on both sides of it; the salvage must still find it.
+TEST_F(RepairTest, AReadablePageBetweenTwoHolesIsFound)
+{
+    const QString file = place(QStringLiteral("holes.db"));
+    value(file, QStringLiteral("create table t(id integer primary key, pad text)"));
+    value(file, QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 400) "
+                               "insert into t select x, printf('row%05d-', x) || substr(hex(zeroblob(450)), 1, 900) from c"));
+    QByteArray bytes = contents(file);
+    auto pageOf = [&bytes](int row) { return bytes.indexOf(QStringLiteral("row%1-").arg(row, 5, 10, QLatin1Char('0')).toLatin1()) / pageSize(bytes); };
+    // The layout the test relies on: rows 201-204 alone on their page.
+    ASSERT_EQ(pageOf(201), pageOf(204));
+    ASSERT_NE(pageOf(200), pageOf(201));
+    ASSERT_NE(pageOf(204), pageOf(205));
+    for (int row = 101; row <= 400; ++row) {
+        const QByteArray marker = QStringLiteral("row%1-").arg(row, 5, 10, QLatin1Char('0')).toLatin1();
+        if ((row < 201 || row > 204) && bytes.contains(marker))
+            bytes = damagePageHolding(bytes, marker);
+    }
+    writeContents(file, bytes);
+    QStringList readable;
+    for (int row = 1; row <= 100; ++row)
+        readable << QString::number(row);
+    readable << QStringLiteral("201") << QStringLiteral("202") << QStringLiteral("203") << QStringLiteral("204");
+    ASSERT_EQ(column(file, QStringLiteral("select id from t where id between 201 and 204")), readable.mid(100));
+
+    const TRepairReport report = repair(file);
+    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+    EXPECT_EQ(column(file, QStringLiteral("select id from t order by id")), readable);
+    EXPECT_TRUE(report.Message().contains(QStringLiteral("some rows of t could not be read"))) << report.Message().toStdString();
+}
+
 // What the dump leaves out is carried over, whichever way the file was rebuilt.
 TEST_F(RepairTest, TheFileKeepsItsVersionsAndWALMode)
 {
@@ -243,7 +235,7 @@ TEST_F(RepairTest, TheFileKeepsItsVersionsAndWALMode)
         ASSERT_EQ(value(file, QStringLiteral("pragma journal_mode=wal")), QStringLiteral("wal"));
         value(file, QStringLiteral("pragma user_version=7"));
         value(file, QStringLiteral("pragma application_id=42"));
-        const TRepairReport report = repair(file);
+        const TRepairReport report = rebuild(file);
         ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
         EXPECT_EQ(value(file, QStringLiteral("pragma user_version")), QStringLiteral("7"));
         EXPECT_EQ(value(file, QStringLiteral("pragma application_id")), QStringLiteral("42"));
@@ -264,22 +256,6 @@ TEST_F(RepairTest, TheSalvageKeepsTheAutoincrementCounters)
     ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
     ASSERT_TRUE(report.Salvaged);
     EXPECT_EQ(column(file, QStringLiteral("select name || '=' || seq from sqlite_sequence")), QStringList{QStringLiteral("notes=5")});
-}
-
-// A shell that ran the statements and then died without a word: the companions it leaves (a hot
-// journal of an unfinished transaction, a WAL of committed changes) belong to the file.
-void interruptedShell(const QString &file, const QByteArray &statements)
-{
-    QProcess shell;
-    shell.start(TDatabaseRepair::FindShell(), {QStringLiteral("-batch"), QStringLiteral("-init"), QStringLiteral("/dev/null"), file});
-    ASSERT_TRUE(shell.waitForStarted());
-    shell.write(statements + "\nselect 'ready';\n");
-    QByteArray out;
-    while (!out.contains("ready") && shell.waitForReadyRead(30000))
-        out += shell.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("ready")) << shell.readAllStandardError().toStdString();
-    shell.kill();
-    shell.waitForFinished();
 }
 
 TEST_F(RepairTest, TheJournalOrWALGoesWithTheDamagedFile)
@@ -306,7 +282,7 @@ TEST_F(RepairTest, TheJournalOrWALGoesWithTheDamagedFile)
         const QByteArray before = contents(file);
         const QByteArray companionBefore = contents(companion);
 
-        const TRepairReport report = repair(file);
+        const TRepairReport report = rebuild(file);
         ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
         EXPECT_EQ(value(file, QStringLiteral("select Name from Genre where GenreId = 1")), QLatin1String(test.genre));
         EXPECT_EQ(value(file, QStringLiteral("select count(*) from Track where Name = 'changed'")), QStringLiteral("0"));
@@ -315,6 +291,80 @@ TEST_F(RepairTest, TheJournalOrWALGoesWithTheDamagedFile)
         EXPECT_EQ(contents(report.DamagedCopy), before);
         EXPECT_EQ(contents(report.DamagedCopy + QLatin1String(test.companion)), companionBefore);
     }
+}
+
+// Another program writes to the file while it is repaired: its write must fail, or be in the
+// repaired file; it must never land in the damaged copy that is put aside.
+TEST_F(RepairTest, AWriteDuringTheRepairFailsOrIsKept)
+{
+    struct Case {
+        const char *name;
+        const char *mode;    // the file's journal mode
+        const char *timeout; // how long the writer waits for a lock, in ms
+    };
+    const QList<Case> cases{
+        {"rollback journal, writer does not wait", "delete", "0"},
+        {"rollback journal, writer waits for the repair", "delete", "60000"},
+        {"WAL, writer does not wait", "wal", "0"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); },
+                                            QString::fromLatin1(test.name) + QStringLiteral(".db"));
+        value(file, QStringLiteral("pragma journal_mode=%1").arg(QLatin1String(test.mode)));
+        const QByteArray before = contents(file);
+        TDatabaseRepair repair(file);
+        QProcess writer;
+        bool started = false;
+        // Once the file is being dumped.
+        repair.SetProgress([&](int percent, const QString &) {
+            if (percent < 10 || started)
+                return;
+            started = true;
+            writer.start(TDatabaseRepair::FindShell(),
+                         {QStringLiteral("-batch"), QStringLiteral("-init"), QStringLiteral("/dev/null"), QStringLiteral("-cmd"),
+                          QStringLiteral(".timeout %1").arg(QLatin1String(test.timeout)), file,
+                          QStringLiteral("insert into Genre(Name) values('written during the repair')")});
+            writer.waitForStarted();
+            if (QLatin1String(test.timeout) == QLatin1String("0"))
+                writer.waitForFinished();
+        });
+        const TRepairReport report = repair.Run();
+        ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(writer.waitForFinished(90000) || writer.state() == QProcess::NotRunning);
+        const bool written = writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
+        if (written)
+            EXPECT_EQ(value(file, QStringLiteral("select count(*) from Genre where Name = 'written during the repair'")), QStringLiteral("1"))
+                << "the write was reported done and is not in the repaired file";
+        else
+            EXPECT_FALSE(QString::fromUtf8(writer.readAllStandardError()).isEmpty()) << "a failed write says why";
+        EXPECT_EQ(contents(report.DamagedCopy), before) << "the damaged copy was written to";
+    }
+}
+
+// A repair killed outright leaves its working folder (a copy of the whole file) behind; the next
+// repair of that file removes it, and nothing else.
+TEST_F(RepairTest, AWorkingFolderLeftByAKilledRepairIsRemoved)
+{
+    const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); },
+                                        QStringLiteral("left.db"));
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString left = folder + QStringLiteral("/.left.db.repair-Ab3xY9");
+    ASSERT_TRUE(QDir().mkpath(left));
+    writeContents(left + QStringLiteral("/damaged.db"), contents(file));
+    // Not a working folder of this file: another file's, a name that does not fit, a plain file.
+    const QStringList kept{QStringLiteral(".other.db.repair-Ab3xY9"), QStringLiteral(".left.db.repair-notes"),
+                           QStringLiteral(".left.db.repair-Zz9xY8.txt")};
+    QDir().mkpath(folder + QStringLiteral("/") + kept[0]);
+    QDir().mkpath(folder + QStringLiteral("/") + kept[1]);
+    writeContents(folder + QStringLiteral("/") + kept[2], "x");
+
+    const TRepairReport report = repair(file);
+    ASSERT_TRUE(report.Repaired) << report.Message().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/") + name)) << name.toStdString();
 }
 
 struct FailureCase {
@@ -331,17 +381,19 @@ TEST_F(RepairTest, AFailureNamesItsCauseAndLeavesTheFileAsItWas)
     const QString shell = TDatabaseRepair::FindShell();
     ASSERT_FALSE(shell.isEmpty()) << "the test needs the sqlite3 shell";
     auto nothing = [](const QString &) {};
-    // Another program in the middle of a write transaction on the file.
+    // Another program that ran the statements on the file and keeps it open.
     std::unique_ptr<QProcess> locker;
-    auto lock = [&locker, &shell](const QString &file) {
+    auto keepOpen = [&locker, &shell](const QString &file, const QByteArray &statements) {
         locker = std::make_unique<QProcess>();
         locker->start(shell, {QStringLiteral("-batch"), QStringLiteral("-init"), QStringLiteral("/dev/null"), file});
-        locker->write("begin exclusive;\nselect 'ready';\n");
+        locker->write(statements + "\nselect 'ready';\n");
         QByteArray out;
         while (!out.contains("ready") && locker->waitForReadyRead(30000))
             out += locker->readAllStandardOutput();
         EXPECT_TRUE(out.contains("ready"));
     };
+    // In the middle of a write transaction.
+    auto lock = [&keepOpen](const QString &file) { keepOpen(file, "begin exclusive;"); };
     auto unlock = [&locker](const QString &) {
         locker->kill();
         locker->waitForFinished();
@@ -355,6 +407,19 @@ TEST_F(RepairTest, AFailureNamesItsCauseAndLeavesTheFileAsItWas)
         {"locked file", lock, unlock, shell, "is locked by another program"},
         {"not a database", [](const QString &file) { writeContents(file, QByteArray(8192, 'x')); }, nothing, shell,
          "nothing in the file could be read"},
+        {"open in WAL mode by another program",
+         [&keepOpen](const QString &file) {
+             value(file, QStringLiteral("pragma journal_mode=wal"));
+             keepOpen(file, "select count(*) from Genre;");
+         },
+         unlock, shell, "is locked by another program"},
+        // Columns take every name of the rowid: the rows could not keep their rowids.
+        {"rowids hidden by columns",
+         [](const QString &file) {
+             value(file, QStringLiteral("create table hidden(rowid, _rowid_, oid)"));
+             value(file, QStringLiteral("insert into hidden values(1, 2, 3)"));
+         },
+         nothing, shell, "which hide its row ids"},
     };
     for (const FailureCase &failure : cases) {
         SCOPED_TRACE(failure.name);
@@ -365,7 +430,8 @@ TEST_F(RepairTest, AFailureNamesItsCauseAndLeavesTheFileAsItWas)
         const QByteArray before = contents(file);
         const TRepairReport report = repair(file, QString(), failure.shell);
         failure.undo(file);
-        QFile::remove(file + QStringLiteral("-journal"));
+        for (const char *companion : {"-journal", "-wal", "-shm"})
+            QFile::remove(file + QLatin1String(companion));
         EXPECT_FALSE(report.Repaired);
         EXPECT_TRUE(report.Message().contains(QLatin1String(failure.cause))) << report.Message().toStdString();
         EXPECT_TRUE(report.Message().contains(QStringLiteral("The file was left as it was.")));
@@ -409,41 +475,6 @@ TEST_F(RepairTest, ARepairedAttachedDatabaseIsListedAgain)
     db::NameValueList tables;
     dm->GetTableNamesEx(1, tables);
     EXPECT_EQ(tables.size(), 11);
-}
-
-// "dorvel --repair FILE" as a child process: the report on standard output, the exit codes.
-class RepairCommandTest : public RepairTest {
-protected:
-    using Outcome = TProgramOutcome;
-    Outcome dorvel(const QStringList &arguments) const
-    {
-        return runProgram(QStringLiteral(DORVEL_PROGRAM), arguments, QByteArray(), 60000);
-    }
-};
-
-TEST_F(RepairCommandTest, RepairsPrintsTheReportAndExitsWithItsCode)
-{
-    const QString file = damagedChinook([](QByteArray bytes) { return damagePageHolding(bytes, "Princess of the Dawn"); });
-    const Outcome repaired = dorvel({QStringLiteral("--repair"), file});
-    EXPECT_EQ(repaired.exitCode, 0) << repaired.err.toStdString();
-    EXPECT_TRUE(repaired.out.startsWith(QStringLiteral("Database repaired.\n"))) << repaired.out.toStdString();
-    EXPECT_TRUE(repaired.out.contains(file + QStringLiteral(".damaged-")));
-    EXPECT_EQ(value(file, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
-
-    QFile(file).setPermissions(QFile::ReadOwner);
-    const QByteArray before = contents(file);
-    const Outcome failed = dorvel({QStringLiteral("--repair"), file});
-    EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_TRUE(failed.err.contains(QStringLiteral("is read-only"))) << failed.err.toStdString();
-    EXPECT_EQ(contents(file), before);
-
-    for (const QStringList &bad : {QStringList{QStringLiteral("--repair")},
-                                   QStringList{QStringLiteral("--repair"), file, file},
-                                   QStringList{QStringLiteral("--repair"), QStringLiteral("--fast"), file}}) {
-        const Outcome usage = dorvel(bad);
-        EXPECT_EQ(usage.exitCode, 2) << bad.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(usage.err.contains(QStringLiteral("Usage: dorvel --repair FILE")));
-    }
 }
 
 } // namespace
