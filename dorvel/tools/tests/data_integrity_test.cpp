@@ -10,6 +10,7 @@
 #include "blob_store.h"
 #include "data_exporter.h"
 #include "data_importer.h"
+#include "database_repair.h"
 #include "import_sources.h"
 #include "row_identity.h"
 #include "table_data_page.h"
@@ -69,6 +70,16 @@ protected:
         WorkspaceTest::TearDown();
     }
     sqlite3 *target = nullptr;
+    // Every object of the main database with its definition, as stored (root pages aside).
+    QStringList schema() const
+    {
+        db::QueryList rows;
+        db::QueryNameList(db(),
+                          QStringLiteral("select type || ' ' || name || ' ' || tbl_name || ' ' || hex(sql) from main.sqlite_master"
+                                         " order by type, name"),
+                          rows, QString());
+        return db::Texts(rows);
+    }
     // Fresh tables for a seed in a database of their own.
     QList<THostileTable> make(THostileTables &generator)
     {
@@ -259,6 +270,44 @@ TEST_F(DataIntegrityTest, ExportAndImportBringEveryValueBack)
                 EXPECT_EQ(Difference(original, Snapshot(copy, QStringLiteral("main"), table.name)), QString()) << where;
             }
         }
+    }
+}
+
+// The repair of a sound copy (made to rebuild it) keeps every object with its definition, and
+// every row with its row id and every value.
+TEST_F(DataIntegrityTest, TheRepairOfASoundFileKeepsEveryObjectRowAndValue)
+{
+    const QString shell = TDatabaseRepair::FindShell();
+    for (const std::uint64_t seed : seeds()) {
+        THostileTables generator(seed);
+        const QList<THostileTable> tables = make(generator);
+        // Indexes, a view and a trigger over the tables, with hostile names of their own.
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const QString table = db::QuoteIdentifier(tables[i].name);
+            const QString column = db::QuoteIdentifier(tables[i].storedColumns().first().name);
+            Exec(db(), QStringLiteral("create index %1 on %2(%3)").arg(db::QuoteIdentifier(QStringLiteral("ix \"%1\" ").arg(i)), table, column));
+            Exec(db(), QStringLiteral("create view %1 as select * from %2").arg(db::QuoteIdentifier(QStringLiteral("view %1;--").arg(i)), table));
+            Exec(db(), QStringLiteral("create trigger %1 after delete on %2 begin select 1; end")
+                           .arg(db::QuoteIdentifier(QStringLiteral("trg %1%%").arg(i)), table));
+        }
+        QList<TTableSnapshot> before;
+        for (const THostileTable &table : tables)
+            before << Snapshot(db(), QStringLiteral("main"), table.name);
+        const QStringList schemaBefore = schema();
+        dm->DetachAll();
+
+        TDatabaseRepair repair(path(QStringLiteral("source.db")), shell);
+        repair.SetRebuildIntact(true);
+        const TRepairReport report = repair.Run();
+        const std::string where = "seed " + std::to_string(seed);
+        ASSERT_TRUE(report.Repaired) << where << ": " << report.Message().toStdString();
+        EXPECT_TRUE(report.LostObjects.isEmpty()) << where;
+
+        ASSERT_EQ(dm->AttachDatabase(path(QStringLiteral("source.db"))), 0);
+        EXPECT_EQ(schema(), schemaBefore) << where << ": the schema";
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            EXPECT_EQ(Difference(before[i], Snapshot(db(), QStringLiteral("main"), tables[i].name)), QString())
+                << where << ", table " << tables[i].create.toStdString();
     }
 }
 
