@@ -69,6 +69,14 @@ bool TExactValue::operator==(const TExactValue &other) const
     }
 }
 
+TExactValue TextValue(const QString &text)
+{
+    TExactValue value;
+    value.type = SQLITE_TEXT;
+    value.bytes = text.toUtf8();
+    return value;
+}
+
 TExactValue ColumnValue(sqlite3_stmt *stmt, int column)
 {
     const auto &api = SQLite();

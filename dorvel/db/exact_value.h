@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,9 @@ struct TExactValue {
     bool operator!=(const TExactValue &other) const { return !(*this == other); }
 };
 using TExactValues = std::vector<TExactValue>;
+
+// A text as a value (UTF-8).
+TExactValue TextValue(const QString &text);
 
 // A column of the statement's current row. Read before any sqlite3_column_text call on that
 // column: a conversion leaves the storage class undefined.

@@ -1,6 +1,7 @@
 // One BLOB value through the incremental BLOB interface, or by its row's key.
 #include "blob_store.h"
 
+#include "prepared_statement.h"
 #include "sql_text.h"
 #include "sqlite_api.h"
 #include "sqlite_library.h"
@@ -50,52 +51,32 @@ bool byRowId(const TBlobAddress &address)
         && address.row.key.size() == 1 && address.row.key[0].type == SQLITE_INTEGER;
 }
 
-// The value by the row's key: exactly one row must hold it, as text or BLOB.
-bool readByKey(sqlite3 *db, const TBlobAddress &address, QByteArray &bytes)
+// The value in the row the key names, read by one SELECT: false unless exactly one row holds
+// it.
+bool valueByKey(sqlite3 *db, const TBlobAddress &address, const db::TExactValues &key, db::TExactValue &value)
 {
-    if (address.identity.Kind() != TRowIdentity::TKind::Key || !address.row.IsValid())
+    db::TPreparedStatement select(db, QStringLiteral("select %1 from %2 where %3")
+                                          .arg(db::QuoteIdentifier(address.field), address.identity.QualifiedName(),
+                                               address.identity.KeyCondition()));
+    if (!select.ok() || key.empty())
         return false;
-    const QString sql = QStringLiteral("select %1 from %2 where %3")
-                            .arg(db::QuoteIdentifier(address.field), address.identity.QualifiedName(),
-                                 address.identity.KeyCondition());
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const auto &api = db::SQLite();
-    if (api.sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
-        api.sqlite3_finalize(stmt);
+    select.Bind(1, key);
+    if (select.Step() != SQLITE_ROW)
         return false;
-    }
-    for (std::size_t k = 0; k < address.row.key.size(); ++k)
-        db::BindValue(stmt, int(k) + 1, address.row.key[k]);
-    bool found = false;
-    if (api.sqlite3_step(stmt) == SQLITE_ROW) {
-        const db::TExactValue value = db::ColumnValue(stmt, 0);
-        found = (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) && api.sqlite3_step(stmt) == SQLITE_DONE;
-        if (found)
-            bytes = value.bytes;
-    }
-    api.sqlite3_finalize(stmt);
-    return found;
+    value = db::ColumnValue(select.get(), 0);
+    return select.Step() == SQLITE_DONE;
 }
 
-// The storage class the value has now (inside the change's savepoint).
-int storedType(sqlite3 *db, const TBlobAddress &address, const db::TExactValues &key)
+// Without a row id the value is read by the row's key, as a text's or a BLOB's bytes.
+bool readByKey(sqlite3 *db, const TBlobAddress &address, QByteArray &bytes)
 {
-    const QString sql = QStringLiteral("select %1 from %2 where %3")
-                            .arg(db::QuoteIdentifier(address.field), address.identity.QualifiedName(),
-                                 address.identity.KeyCondition());
-    const auto &api = db::SQLite();
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    int type = SQLITE_NULL;
-    if (api.sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) == SQLITE_OK && stmt) {
-        for (std::size_t k = 0; k < key.size(); ++k)
-            db::BindValue(stmt, int(k) + 1, key[k]);
-        if (api.sqlite3_step(stmt) == SQLITE_ROW)
-            type = api.sqlite3_column_type(stmt, 0);
-    }
-    api.sqlite3_finalize(stmt);
-    return type;
+    db::TExactValue value;
+    if (address.identity.Kind() != TRowIdentity::TKind::Key
+        || !valueByKey(db, address, address.row.key, value)
+        || (value.type != SQLITE_TEXT && value.type != SQLITE_BLOB))
+        return false;
+    bytes = value.bytes;
+    return true;
 }
 
 // One UPDATE with the bytes bound as a text or a BLOB; the rows it changed, -1 on a failure.
@@ -103,62 +84,47 @@ int bindValue(sqlite3 *db, const TBlobAddress &address, const db::TExactValues &
               QString &failure)
 {
     const int valueParameter = int(key.size()) + 1;
-    const QString sql = QStringLiteral("update %1 set %2=?%3 where %4")
-                            .arg(address.identity.QualifiedName(), db::QuoteIdentifier(address.field),
-                                 QString::number(valueParameter), address.identity.KeyCondition());
-    const auto &api = db::SQLite();
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (api.sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
-        failure = engineMessage(db);
-        api.sqlite3_finalize(stmt);
-        return -1;
-    }
-    for (std::size_t k = 0; k < key.size(); ++k)
-        db::BindValue(stmt, int(k) + 1, key[k]);
-    // A zero-length value needs a pointer that is not null, or it would be bound as NULL.
-    const char *data = bytes.isEmpty() ? "" : bytes.data();
-    if (type == SQLITE_TEXT)
-        api.sqlite3_bind_text(stmt, valueParameter, data, int(bytes.size()), SQLITE_TRANSIENT);
-    else
-        api.sqlite3_bind_blob(stmt, valueParameter, data, int(bytes.size()), SQLITE_TRANSIENT);
-    const int step = api.sqlite3_step(stmt);
-    api.sqlite3_finalize(stmt);
-    if (step != SQLITE_DONE) {
+    db::TPreparedStatement update(db, QStringLiteral("update %1 set %2=?%3 where %4")
+                                          .arg(address.identity.QualifiedName(), db::QuoteIdentifier(address.field),
+                                               QString::number(valueParameter), address.identity.KeyCondition()));
+    if (!update.ok()) {
         failure = engineMessage(db);
         return -1;
     }
-    return api.sqlite3_changes(db);
+    update.Bind(1, key);
+    db::TExactValue value;
+    value.type = type;
+    value.bytes = bytes.toByteArray();
+    db::BindValue(update.get(), valueParameter, value);
+    if (update.Step() != SQLITE_DONE) {
+        failure = engineMessage(db);
+        return -1;
+    }
+    return db::SQLite().sqlite3_changes(db);
 }
 
 // Resizes the value with zeroblob and writes the bytes through the incremental BLOB interface,
 // so no statement ever holds them; the rows changed, -1 on a failure.
 int writeIncrementally(sqlite3 *db, const TBlobAddress &address, QByteArrayView bytes, QString &failure)
 {
-    const std::int64_t rowId = address.row.key[0].integer;
-    const QString resize = QStringLiteral("update %1 set %2=zeroblob(%3) where %4")
-                               .arg(address.identity.QualifiedName(), db::QuoteIdentifier(address.field),
-                                    QString::number(bytes.size()), address.identity.KeyCondition());
+    db::TPreparedStatement resize(db, QStringLiteral("update %1 set %2=zeroblob(%3) where %4")
+                                          .arg(address.identity.QualifiedName(), db::QuoteIdentifier(address.field),
+                                               QString::number(bytes.size()), address.identity.KeyCondition()));
+    if (!resize.ok()) {
+        failure = engineMessage(db);
+        return -1;
+    }
+    resize.Bind(1, address.row.key);
+    if (resize.Step() != SQLITE_DONE) {
+        failure = engineMessage(db);
+        return -1;
+    }
     const auto &api = db::SQLite();
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray sql = resize.toUtf8();
-    if (api.sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        failure = engineMessage(db);
-        api.sqlite3_finalize(stmt);
-        return -1;
-    }
-    api.sqlite3_bind_int64(stmt, 1, rowId);
-    const int step = api.sqlite3_step(stmt);
-    api.sqlite3_finalize(stmt);
-    if (step != SQLITE_DONE) {
-        failure = engineMessage(db);
-        return -1;
-    }
     const int changed = api.sqlite3_changes(db);
     if (changed != 1)
         return changed;
     TBlobHandle blob;
-    if (blob.open(db, address, rowId, true) != SQLITE_OK) {
+    if (blob.open(db, address, address.row.key[0].integer, true) != SQLITE_OK) {
         failure = QStringLiteral("BLOB update failed: %1").arg(engineMessage(db));
         return -1;
     }
@@ -194,16 +160,11 @@ TBlobAddress BlobAddressByRowId(sqlite3 *db, const QString &schema, const QStrin
     key.integer = rowId;
     address.row.key = {key};
     // The row as it is now stands for the row as read.
-    if (address.identity.Kind() == TRowIdentity::TKind::RowId && db) {
-        sqlite3_stmt *stmt = nullptr;
-        const QByteArray sql = address.identity.RowStatement().toUtf8();
-        const auto &api = db::SQLite();
-        if (api.sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK && stmt) {
-            api.sqlite3_bind_int64(stmt, 1, rowId);
-            if (api.sqlite3_step(stmt) == SQLITE_ROW)
-                address.row.fingerprint = db::RowFingerprint(stmt, 0, address.identity.FieldCount());
-        }
-        api.sqlite3_finalize(stmt);
+    if (address.identity.Kind() == TRowIdentity::TKind::RowId) {
+        db::TPreparedStatement select(db, address.identity.RowStatement());
+        select.Bind(1, address.row.key);
+        if (select.ok() && select.Step() == SQLITE_ROW)
+            address.row.fingerprint = db::RowFingerprint(select.get(), 0, address.identity.FieldCount());
     }
     return address;
 }
@@ -255,7 +216,8 @@ bool WriteBlob(sqlite3 *db, TBlobAddress &address, QByteArrayView bytes, QString
     const db::TExactValues key = address.row.key;
     return finish(ChangeRow(db, identity, address.row, [&](sqlite3 *connection, QString &failure) {
                       // A text stays a text when the new bytes are one; anything else becomes a BLOB.
-                      const bool asText = storedType(connection, address, key) == SQLITE_TEXT
+                      db::TExactValue stored;
+                      const bool asText = valueByKey(connection, address, key, stored) && stored.type == SQLITE_TEXT
                           && QUtf8StringView(bytes).isValidUtf8();
                       if (asText || !byRowId(address))
                           return bindValue(connection, address, key, bytes, asText ? SQLITE_TEXT : SQLITE_BLOB, failure);

@@ -1,6 +1,7 @@
 // Row identities and checked changes of one row.
 #include "row_identity.h"
 
+#include "prepared_statement.h"
 #include "sql_text.h"
 #include "sqlite_api.h"
 #include "sqlite_library.h"
@@ -13,29 +14,6 @@ namespace dorvel::tools {
 
 namespace {
 
-// A prepared statement finalized at the end of a scope.
-class TStatement {
-public:
-    TStatement(sqlite3 *db, const QString &sql)
-    {
-        const QByteArray utf8 = sql.toUtf8();
-        FCode = db::SQLite().sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &FStmt, nullptr);
-    }
-    ~TStatement()
-    {
-        if (FStmt)
-            db::SQLite().sqlite3_finalize(FStmt);
-    }
-    TStatement(const TStatement &) = delete;
-    TStatement &operator=(const TStatement &) = delete;
-    sqlite3_stmt *get() const { return FStmt; }
-    bool ok() const { return FCode == SQLITE_OK && FStmt; }
-
-private:
-    sqlite3_stmt *FStmt = nullptr;
-    int FCode = SQLITE_ERROR;
-};
-
 QString engineMessage(sqlite3 *db)
 {
     return QString::fromUtf8(db::SQLite().sqlite3_errmsg(db));
@@ -44,15 +22,14 @@ QString engineMessage(sqlite3 *db)
 // Whether the view has a trigger that runs instead of a change to it.
 bool hasInsteadOfTrigger(sqlite3 *db, const QString &schema, const QString &view)
 {
-    TStatement triggers(db, QStringLiteral("select sql from %1.sqlite_master where type='trigger' and tbl_name=?1")
+    db::TPreparedStatement triggers(db, QStringLiteral("select sql from %1.sqlite_master where type='trigger' and tbl_name=?1")
                                 .arg(db::QuoteIdentifier(schema)));
     if (!triggers.ok())
         return false;
-    const QByteArray name = view.toUtf8();
-    db::SQLite().sqlite3_bind_text(triggers.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    triggers.Bind(1, {db::TextValue(view)});
     static const QRegularExpression insteadOf(QStringLiteral("\\binstead\\s+of\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
-    while (db::SQLite().sqlite3_step(triggers.get()) == SQLITE_ROW) {
+    while (triggers.Step() == SQLITE_ROW) {
         if (insteadOf.match(db::EngineText(db::SQLite().sqlite3_column_text(triggers.get(), 0))).hasMatch())
             return true;
     }
@@ -69,15 +46,12 @@ struct TColumnInfo {
 QList<TColumnInfo> allColumns(sqlite3 *db, const QString &schema, const QString &table)
 {
     QList<TColumnInfo> columns;
-    TStatement info(db, QStringLiteral("select name, pk from pragma_table_xinfo(?1, ?2)"));
+    db::TPreparedStatement info(db, QStringLiteral("select name, pk from pragma_table_xinfo(?1, ?2)"));
     if (!info.ok())
         return columns;
-    const QByteArray tableName = table.toUtf8();
-    const QByteArray schemaName = schema.toUtf8();
+    info.Bind(1, {db::TextValue(table), db::TextValue(schema)});
     const auto &api = db::SQLite();
-    api.sqlite3_bind_text(info.get(), 1, tableName.constData(), int(tableName.size()), SQLITE_TRANSIENT);
-    api.sqlite3_bind_text(info.get(), 2, schemaName.constData(), int(schemaName.size()), SQLITE_TRANSIENT);
-    while (api.sqlite3_step(info.get()) == SQLITE_ROW) {
+    while (info.Step() == SQLITE_ROW) {
         const auto *name = reinterpret_cast<const char *>(api.sqlite3_column_text(info.get(), 0));
         columns << TColumnInfo{QString::fromUtf8(name ? name : ""), api.sqlite3_column_int(info.get(), 1)};
     }
@@ -86,7 +60,7 @@ QList<TColumnInfo> allColumns(sqlite3 *db, const QString &schema, const QString 
 
 bool prepares(sqlite3 *db, const QString &sql)
 {
-    return TStatement(db, sql).ok();
+    return db::TPreparedStatement(db, sql).ok();
 }
 
 // Steps the row statement with the key bound: how many rows the key names (0, 1 or 2 for
@@ -94,17 +68,15 @@ bool prepares(sqlite3 *db, const QString &sql)
 int findRow(sqlite3 *db, const TRowIdentity &identity, const TRowRef &row, std::uint64_t &fingerprint,
             QString &error)
 {
-    TStatement select(db, identity.RowStatement());
+    db::TPreparedStatement select(db, identity.RowStatement());
     if (!select.ok()) {
         error = engineMessage(db);
         return -1;
     }
-    for (std::size_t k = 0; k < row.key.size(); ++k)
-        db::BindValue(select.get(), int(k) + 1, row.key[k]);
-    const auto &api = db::SQLite();
+    select.Bind(1, row.key);
     int found = 0;
     int step = SQLITE_ROW;
-    while (found < 2 && (step = api.sqlite3_step(select.get())) == SQLITE_ROW) {
+    while (found < 2 && (step = select.Step()) == SQLITE_ROW) {
         if (found == 0)
             fingerprint = db::RowFingerprint(select.get(), 0, identity.FieldCount());
         ++found;
@@ -332,16 +304,15 @@ TRowChangeResult ChangeRow(sqlite3 *db, const TRowIdentity &identity, TRowRef &r
 {
     const db::TExactValues key = row.key;
     return ChangeRow(db, identity, row, [&](sqlite3 *connection, QString &error) {
-        TStatement statement(connection, sql);
+        db::TPreparedStatement statement(connection, sql);
         if (!statement.ok()) {
             error = engineMessage(connection);
             return -1;
         }
-        for (std::size_t k = 0; k < key.size(); ++k)
-            db::BindValue(statement.get(), int(k) + 1, key[k]);
+        statement.Bind(1, key);
         if (bindOthers)
             bindOthers(statement.get());
-        const int step = db::SQLite().sqlite3_step(statement.get());
+        const int step = statement.Step();
         if (step != SQLITE_DONE && step != SQLITE_ROW) {
             error = engineMessage(connection);
             return -1;

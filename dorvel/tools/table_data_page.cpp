@@ -2,6 +2,7 @@
 #include "table_data_page.h"
 
 #include "dm_dorv_main.h"
+#include "prepared_statement.h"
 #include "sqlite_api.h"
 #include "sqlite_library.h"
 
@@ -9,27 +10,6 @@
 #include <new>
 
 namespace dorvel::tools {
-
-namespace {
-
-// A statement finalized at the end of a scope.
-struct TPrepared {
-    sqlite3_stmt *stmt = nullptr;
-    TPrepared(sqlite3 *db, const QString &sql)
-    {
-        if (db)
-            db::SQLite().sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
-    }
-    ~TPrepared()
-    {
-        if (stmt)
-            db::SQLite().sqlite3_finalize(stmt);
-    }
-    TPrepared(const TPrepared &) = delete;
-    TPrepared &operator=(const TPrepared &) = delete;
-};
-
-} // namespace
 
 TTableDataPage::TTableDataPage(const db::Tdm_dorv_Main &dataModule)
     : FDataModule(dataModule)
@@ -95,9 +75,9 @@ int TTableDataPage::RefreshSet(const TRowFocus &focus)
     FReadError.clear();
     bool read = false;
     if (connection && !FName.isEmpty()) {
-        const TPrepared select(connection, FIdentity.ReadStatement());
+        const db::TPreparedStatement select(connection, FIdentity.ReadStatement());
         try {
-            read = FRows.Read(select.stmt, layout);
+            read = FRows.Read(select.get(), layout);
         } catch (const std::bad_alloc &) {
             // A table larger than the memory: the page stays empty and says so.
             FRows.Clear();
@@ -299,11 +279,11 @@ TRowChangeResult TTableDataPage::SetToNull(int column)
     // changed is found again by a whole read.
     bool replaced = false;
     if (row.IsValid()) {
-        const TPrepared select(connection, FIdentity.ReadStatement() + QStringLiteral(" where ") + FIdentity.KeyCondition());
-        if (select.stmt) {
-            for (std::size_t k = 0; k < row.key.size(); ++k)
-                db::BindValue(select.stmt, int(k) + 1, row.key[k]);
-            replaced = db::SQLite().sqlite3_step(select.stmt) == SQLITE_ROW && FRows.ReplaceRow(RowAt(FFocused), select.stmt);
+        db::TPreparedStatement select(connection,
+                                      FIdentity.ReadStatement() + QStringLiteral(" where ") + FIdentity.KeyCondition());
+        if (select.ok()) {
+            select.Bind(1, row.key);
+            replaced = select.Step() == SQLITE_ROW && FRows.ReplaceRow(RowAt(FFocused), select.get());
         }
     }
     if (!replaced) {
