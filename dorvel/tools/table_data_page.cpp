@@ -33,16 +33,16 @@ QString TTableDataPage::TableName() const
     return FDataModule.GetTableName(FDB, FName);
 }
 
-int TTableDataPage::RefreshSet(std::int64_t rowId)
+TRowFocus TRowFocus::FromRowId(std::int64_t rowId)
 {
     if (rowId == -2)
-        return RefreshSet(TRowFocus{TRowFocus::Last, {}});
+        return TRowFocus{Last, {}, 0};
     if (rowId < 0)
-        return RefreshSet(TRowFocus{});
+        return TRowFocus{};
     db::TExactValue key;
     key.type = SQLITE_INTEGER;
     key.integer = rowId;
-    return RefreshSet(TRowFocus::OnKey({key}));
+    return OnKey({key});
 }
 
 int TTableDataPage::RefreshSet(const TRowFocus &focus)
@@ -286,10 +286,8 @@ TRowChangeResult TTableDataPage::SetToNull(int column)
             replaced = select.Step() == SQLITE_ROW && FRows.ReplaceRow(RowAt(FFocused), select.get());
         }
     }
-    if (!replaced) {
+    if (!replaced)
         RefreshSet(TRowFocus::OnKey(row.IsValid() ? row.key : before.key));
-        return result;
-    }
     return result;
 }
 

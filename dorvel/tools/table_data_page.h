@@ -30,6 +30,9 @@ struct TRowFocus {
     int position = 0;
     static TRowFocus OnKey(db::TExactValues key) { return {Key, std::move(key), 0}; }
     static TRowFocus AtPosition(int position) { return {Position, {}, position}; }
+    // As numbers have it: -2 the last row, another negative value the first, 0 or more the row
+    // with that row id.
+    static TRowFocus FromRowId(std::int64_t rowId);
 };
 
 class TTableDataPage {
@@ -47,9 +50,7 @@ public:
     // Reads every row with one statement and focuses a row. Returns the focused grid position,
     // -1 when none. A failing read leaves no rows and says why (ReadError).
     int RefreshSet(const TRowFocus &focus);
-    // The same with a number: -2 focuses the last row, another negative value the first, 0 or
-    // more the row with that row id.
-    int RefreshSet(std::int64_t rowId);
+    int RefreshSet(std::int64_t rowId) { return RefreshSet(TRowFocus::FromRowId(rowId)); }
 
     // How the rows are found again; whether and why they cannot be changed.
     const TRowIdentity &Identity() const { return FIdentity; }

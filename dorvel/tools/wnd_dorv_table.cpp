@@ -333,17 +333,6 @@ void Twnd_dorv_Table::followDatabase()
         FPage->SetObject(Database(), FName, FType);
 }
 
-void Twnd_dorv_Table::RefreshSet(std::int64_t rowId)
-{
-    followDatabase();
-    if (rowId == -2)
-        RefreshSet(TRowFocus{TRowFocus::Last, {}});
-    else if (rowId < 0)
-        RefreshSet(TRowFocus{});
-    else
-        RefreshSet(TRowFocus::OnKey({db::TExactValue{SQLITE_INTEGER, rowId, 0, {}}}));
-}
-
 void Twnd_dorv_Table::RefreshSet(const TRowFocus &focus)
 {
     followDatabase();

@@ -43,9 +43,7 @@ public:
 
     // Loads the object (its columns and DDL), then acts as if the current page had been shown.
     void RefreshData(int database, db::TObjectType type, const QString &name);
-    // Reads all rows again: -2 focuses the last row, another negative value the first, 0 or
-    // more the row with that row id.
-    void RefreshSet(std::int64_t rowId);
+    // Reads all rows again and focuses the row focus names.
     void RefreshSet(const TRowFocus &focus);
     // Which actions are enabled for the object kind, the rows and the focused cell.
     void SetControls();
